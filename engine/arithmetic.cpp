@@ -1,0 +1,18 @@
+#include "engine/arithmetic.h"
+
+#include <cfenv>
+
+#include "engine/errors.h"
+
+namespace engine {
+
+void ClearArithmeticFlags(const void*) { std::feclearexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW); }
+
+void CheckArithmetic(const void*) {
+  const int raised = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+  if (raised & FE_DIVBYZERO) throw ArithmeticError(kDivisionByZero);
+  if (raised & FE_INVALID) throw ArithmeticError(kInvalidOperation);
+  if (raised & FE_OVERFLOW) throw ArithmeticError(kOverflow);
+}
+
+}  // namespace engine

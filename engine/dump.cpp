@@ -1,0 +1,84 @@
+#include "engine/dump.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/errors.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+}  // namespace
+
+TextFile::TextFile(std::string path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (error == ELOOP) throw InputOutputError("Refused to write " + path_ + ": it is a symbolic link");
+    Fail("create", error);
+  }
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) Fail("create", errno);
+  if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+    ::close(fd_);
+    fd_ = -1;
+    throw InputOutputError("Refused to write " + path_ +
+                           ": it exists but is not a regular file of this user with a single link");
+  }
+  if (::fcntl(fd_, F_SETFL, 0) != 0 || ::ftruncate(fd_, 0) != 0) Fail("create", errno);
+  buffer_.reserve(kBufferSize);  // the sweep then writes without allocating
+}
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TextFile::Fail(const char* action, int error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  throw InputOutputError(std::string("Cannot ") + action + " " + path_ + ": " + std::strerror(error));
+}
+
+void TextFile::WriteLine(std::string_view text) {
+  if (buffer_.size() + text.size() + 2 > kBufferSize) Flush();
+  buffer_.append(text);
+  buffer_.append("\r\n");
+}
+
+void TextFile::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail("write", errno);
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  buffer_.clear();
+}
+
+void TextFile::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int error = errno;
+    throw InputOutputError("Cannot close " + path_ + ": " + std::strerror(error));
+  }
+}
+
+DumpFiles::DumpFiles(const std::string& directory) : Csv(directory + "/NMR.csv"), Log(directory + "/NMR.log") {}
+
+void DumpFiles::Close() {
+  Csv.Close();
+  Log.Close();
+}
+
+}  // namespace engine
