@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bench/literal_elimination.h"
+#include "models/three_spin.h"
 #include "models/two_spin.h"
 #include "tests/test_support.h"
 
@@ -40,6 +41,24 @@ void TwoSpinDefaultRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (program->Spectrum.PointCount + 1));
 }
 BENCHMARK(TwoSpinDefaultRun)->Unit(benchmark::kMillisecond);
+
+void ThreeSpinSolvePoint(benchmark::State& state) {
+  auto program = Calculated<trilex::ThreeSpinModel>();
+  for (auto _ : state) benchmark::DoNotOptimize(engine::SolvePoint(program->System));
+}
+BENCHMARK(ThreeSpinSolvePoint);
+
+// A whole Calculate on the defaults (801 points), or with FMAX raised to give
+// the full 25001 points.
+void ThreeSpinRun(benchmark::State& state) {
+  auto program = std::make_unique<trilex::Program>();
+  auto inputs = FakeInputs::Defaults<trilex::ThreeSpinModel>();
+  if (state.range(0) == 25000) inputs.Set<trilex::ThreeSpinModel>("FMAX", "1850");
+  NoMessages messages;
+  for (auto _ : state) program->CalculateClick(inputs, messages);
+  state.SetItemsProcessed(state.iterations() * (program->Spectrum.PointCount + 1));
+}
+BENCHMARK(ThreeSpinRun)->Arg(800)->Arg(25000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

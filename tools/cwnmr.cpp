@@ -14,12 +14,13 @@
 #include "engine/number_text.h"
 #include "engine/observation.h"
 #include "engine/program.h"
+#include "models/three_spin.h"
 #include "models/two_spin.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cwnmr duolex [KEY=VALUE ...] [--observe LIST] [--csv FILE]\n"
+    "usage: cwnmr duolex|trilex [KEY=VALUE ...] [--observe LIST] [--csv FILE]\n"
     "       cwnmr --help\n";
 
 constexpr const char* kHelp =
@@ -27,17 +28,21 @@ constexpr const char* kHelp =
     "\n"
     "usage: cwnmr PROGRAM [KEY=VALUE ...] [--observe LIST] [--csv FILE]\n"
     "\n"
-    "PROGRAM   duolex (two spins A, B)\n"
+    "PROGRAM   duolex (two spins A, B) or trilex (three spins A, B, C)\n"
     "KEY=VALUE the text typed into a parameter edit before the first Calculate;\n"
     "          it is converted exactly as the window converts it. Keys:\n"
     "          duolex: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL\n"
     "                  ASYM RT QA RJQ DIPOLE\n"
+    "          trilex: FNORM JAB JAC JBC VA VB VC FMIN FMAX FINC RFF DV FA FB FC\n"
+    "                  CAB CAC CBC QA RJQAB RJQAC DA DB DC DAB DAC DBC\n"
     "          both:   PENSIZE FONTTITLE FONTAXIS FONTSCALE XOFFSET YOFFSET\n"
     "                  (plot options, whole numbers)\n"
     "--observe LIST  observe by density matrix: a comma-separated list of\n"
     "          element boxes, e.g. P12Im,P13Im,P11 (duolex: P12Im P13Im P24Im\n"
     "          P34Im P12Re P13Re P24Re P34Re P11 P22 P33 P44 P14Re P14Im P23Re\n"
-    "          P23Im). Without it the single-quantum absorption is observed.\n"
+    "          P23Im; trilex: P11 ... P88 and PabRe, PabIm for the 28 elements\n"
+    "          a < b, e.g. P58Im, P18Re). Without it the single-quantum\n"
+    "          absorption is observed.\n"
     "--csv FILE  write the spectrum to FILE instead of standard output\n"
     "\n"
     "Output: one line per point, \"frequency,intensity\" (5 significant digits).\n"
@@ -182,10 +187,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    if (args.empty()) throw UsageError{"which program: duolex"};
+    if (args.empty()) throw UsageError{"which program: duolex or trilex"};
     const std::string_view program = args[0];
     args.erase(args.begin());
     if (program == "duolex") return Run<duolex::TwoSpinModel>(args);
+    if (program == "trilex") return Run<trilex::ThreeSpinModel>(args);
     throw UsageError{"unknown program \"" + std::string(program) + "\""};
   } catch (const UsageError& error) {
     std::cerr << "cwnmr: " << error.message << '\n' << kUsage;

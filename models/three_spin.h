@@ -1,0 +1,70 @@
+// The three-spin ABC system: eight levels, 64 real unknowns, full strong
+// coupling and a relaxation tensor from random fields, dipolar modulation,
+// scalar relaxation of the second kind and the spectrometer window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/dump.h"
+#include "engine/liouville.h"
+#include "engine/observation.h"
+#include "engine/parameters.h"
+#include "engine/plot_settings.h"
+#include "engine/program.h"
+#include "models/three_spin_basis.h"
+#include "models/three_spin_relaxation.h"
+
+namespace trilex {
+
+class ThreeSpinModel {
+ public:
+  static constexpr int Order = 65;
+  static constexpr bool kSpectrumLinesInLog = true;
+  using Parameters = RunParameters;
+  using Matrix = engine::BorderedMatrix<Order>;
+
+  static std::span<const engine::ParameterField<RunParameters>> Fields();
+  static std::span<const std::string_view> IntakeOrder();
+  static std::span<const engine::PlotNumberField> PlotNumberFields() { return engine::ThreeSpinPlotNumberFields(); }
+  static std::span<const engine::ObservationBox> ObservationBoxes();
+
+  // Step 4 of a run: copy every field into the run values and derive QB, QC,
+  // their squares and the field in tesla.
+  void Prepare(const RunParameters& p);
+  void WriteParameterLines(engine::TextFile& log, const RunParameters& p) const;
+  // The frequency-independent cells and the right-hand side.
+  void Build(Matrix& c, const RunParameters& p);
+  void WriteDefaultObservation(Matrix& c) const;
+
+  double FMIN() const { return run_.p.FMIN; }
+  double FMAX() const { return run_.p.FMAX; }
+  double FINC() const { return run_.p.FINC; }
+  const RunValues& Run() const { return run_; }
+  const RelaxationTensor& Relaxation() const { return relaxation_; }
+
+  // Point j lies at (FMIN - FINC) + j * FINC: one multiplication, no running sum.
+  void StartSweep() {}
+  engine::SweepPoint Point(std::int32_t j) const {
+    const double f = (run_.p.FMIN - run_.p.FINC) + j * run_.p.FINC;
+    return {f, -(2 * engine::Pi) * f};
+  }
+  double TableFrequency(const engine::SweepPoint& point) const { return -point.Omega / (2 * engine::Pi); }
+  // The 44 diagonal cells of the coherences of order q >= 1: 2 Pi (nu - q f).
+  void SetPointCells(Matrix& c, const engine::SweepPoint& point) const;
+  double Solve(engine::LiouvilleSystem<Order>& system) const { return engine::SolvePoint(system); }
+
+  std::string FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const;
+
+ private:
+  RunValues run_{};
+  std::array<double, kCoherenceCount> lineFrequency_{};  // nu of each coherence, Hz
+  RelaxationTensor relaxation_;
+};
+
+using Program = engine::Program<ThreeSpinModel>;
+
+}  // namespace trilex
