@@ -15,27 +15,48 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
+// Why an existing path is no place to write the dump, or nullptr.
+const char* RefusalReason(const struct stat& status) {
+  if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (status.st_uid != ::geteuid()) return "it belongs to another user";
+  if (status.st_nlink != 1) return "it has other hard links";
+  return nullptr;
+}
+
 TextFile::TextFile(std::string path) : path_(std::move(path)) {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int error = errno;
-    if (error == ELOOP) throw InputOutputError("Refused to write " + path_ + ": it is a symbolic link");
+    struct stat status {};
+    if (::lstat(path_.c_str(), &status) == 0) {
+      if (const char* reason = RefusalReason(status)) Refuse(reason);
+    }
     Fail("create", error);
   }
   struct stat status {};
   if (::fstat(fd_, &status) != 0) Fail("create", errno);
-  if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
-    ::close(fd_);
-    fd_ = -1;
-    throw InputOutputError("Refused to write " + path_ +
-                           ": it exists but is not a regular file of this user with a single link");
-  }
+  if (const char* reason = RefusalReason(status)) Refuse(reason);
   if (::fcntl(fd_, F_SETFL, 0) != 0 || ::ftruncate(fd_, 0) != 0) Fail("create", errno);
   buffer_.reserve(kBufferSize);  // the sweep then writes without allocating
 }
 
 TextFile::~TextFile() {
+  if (fd_ < 0) return;
+  // An error has ended the run: keep what it wrote, then close.
+  for (std::size_t done = 0; done < buffer_.size();) {
+    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  ::close(fd_);
+}
+
+void TextFile::Refuse(const char* reason) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  throw InputOutputError("Refused to write " + path_ + ": " + reason);
 }
 
 void TextFile::Fail(const char* action, int error) {

@@ -28,6 +28,7 @@ class TextFile {
  private:
   void Flush();
   [[noreturn]] void Fail(const char* action, int error);
+  [[noreturn]] void Refuse(const char* reason);
 
   std::string path_;
   int fd_ = -1;

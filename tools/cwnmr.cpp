@@ -20,13 +20,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cwnmr duolex|trilex [KEY=VALUE ...] [--observe LIST] [--csv FILE]\n"
+    "usage: cwnmr duolex|trilex [KEY=VALUE ...] [--observe LIST] [--csv FILE] [--dump DIR]\n"
     "       cwnmr --help\n";
 
 constexpr const char* kHelp =
     "cwnmr - continuous-wave NMR spectra of coupled spin-1/2 systems, headless\n"
     "\n"
-    "usage: cwnmr PROGRAM [KEY=VALUE ...] [--observe LIST] [--csv FILE]\n"
+    "usage: cwnmr PROGRAM [KEY=VALUE ...] [--observe LIST] [--csv FILE] [--dump DIR]\n"
     "\n"
     "PROGRAM   duolex (two spins A, B) or trilex (three spins A, B, C)\n"
     "KEY=VALUE the text typed into a parameter edit before the first Calculate;\n"
@@ -44,6 +44,9 @@ constexpr const char* kHelp =
     "          a < b, e.g. P58Im, P18Re). Without it the single-quantum\n"
     "          absorption is observed.\n"
     "--csv FILE  write the spectrum to FILE instead of standard output\n"
+    "--dump DIR  also write the program's spectrum dump DIR/NMR.csv and run log\n"
+    "          DIR/NMR.log, as the window's \"Output Spectrum to csv file\" does in\n"
+    "          /tmp (DIR must exist; links and other users' files are refused)\n"
     "\n"
     "Output: one line per point, \"frequency,intensity\" (5 significant digits).\n"
     "The finish message (or the too-many-points message) goes to standard error.\n"
@@ -103,6 +106,7 @@ int Run(const std::vector<std::string_view>& args) {
   for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = box.checkedAtStart;
 
   std::string csvPath;
+  std::string dumpDirectory;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     auto value = [&]() -> std::string_view {
@@ -121,6 +125,9 @@ int Run(const std::vector<std::string_view>& args) {
       }
     } else if (arg == "--csv") {
       csvPath = value();
+    } else if (arg == "--dump") {
+      dumpDirectory = value();
+      inputs.boxes[std::string(engine::kSpecDumpCheckBox)] = true;
     } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
       const std::string_view key = arg.substr(0, eq);
       std::string edit;
@@ -144,6 +151,7 @@ int Run(const std::vector<std::string_view>& args) {
   }
 
   auto program = std::make_unique<engine::Program<Model>>();
+  if (!dumpDirectory.empty()) program->DumpDirectory = dumpDirectory;
   StderrMessages messages;
   try {
     if (program->CalculateClick(inputs, messages) == engine::RunOutcome::Refused) return 1;

@@ -1,0 +1,230 @@
+// The run log and the spectrum dump: contents at each way a run can end, and
+// the safe creation of the files in a folder that other users can write.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/errors.h"
+#include "models/three_spin.h"
+#include "models/two_spin.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FakeInputs;
+using testing_support::RecordedMessages;
+
+// Splits a file at CR LF and checks that every line, the last included, ends so.
+std::vector<std::string> Lines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << path << ": last line without CR LF";
+      break;
+    }
+    EXPECT_EQ(text.substr(start, end - start).find('\n'), std::string::npos) << path << ": bare LF";
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+template <class Model>
+struct DumpRun {
+  fs::path dir;
+  std::unique_ptr<engine::Program<Model>> program = std::make_unique<engine::Program<Model>>();
+  FakeInputs inputs = FakeInputs::Defaults<Model>();
+  RecordedMessages messages;
+
+  explicit DumpRun(const fs::path& directory) : dir(directory) {
+    program->DumpDirectory = dir.string();
+    inputs.boxes["SpecDumpCheckBox"] = true;
+  }
+  DumpRun& Set(std::string_view key, std::string text) {
+    inputs.Set<Model>(key, std::move(text));
+    return *this;
+  }
+  engine::RunOutcome Calculate() { return program->CalculateClick(inputs, messages); }
+  std::string Error() {
+    try {
+      Calculate();
+    } catch (const engine::Error& error) {
+      return error.what();
+    }
+    return "no error";
+  }
+  std::vector<std::string> Csv() const { return Lines(dir / "NMR.csv"); }
+  std::vector<std::string> Log() const { return Lines(dir / "NMR.log"); }
+};
+
+class Dump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/nmr-dump-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(Dump, DefaultTwoSpinRunWritesTheSpectrumAndTheParametersWithTheFirstMatrix) {
+  DumpRun<duolex::TwoSpinModel> run(dir);
+  run.Calculate();
+  const auto csv = run.Csv();
+  ASSERT_EQ(csv.size(), 2002u);
+  EXPECT_EQ(csv.front(), "-1.0000E+01,8.5691E-05");
+  EXPECT_TRUE(csv.back().starts_with("1.0010E+01,"));
+  const auto log = run.Log();
+  ASSERT_EQ(log.size(), 17u + 289u);
+  const std::vector<std::string> head(log.begin(), log.begin() + 5);
+  EXPECT_EQ(head, (std::vector<std::string>{"FNORM = 1", "WO = 0", "AJB = 2", "DELTA = 5", "FMIN = -10"}));
+  EXPECT_EQ(log[16], "DIPOLE = 0");
+  EXPECT_EQ(log[17], "C[1,1] = " + engine::GeneralNumberText(2 * engine::Pi * -10.0 - engine::Pi * 2 -
+                                                              2 * engine::Pi * -2.5));
+  EXPECT_EQ(log[17 + 16], "C[1,17] = 0");
+  EXPECT_EQ(log.back(), "C[17,17] = 0");
+}
+
+TEST_F(Dump, DefaultThreeSpinLogCarriesTheParametersTheMatrixAndTheSpectrum) {
+  DumpRun<trilex::ThreeSpinModel> run(dir);
+  run.Calculate();
+  const auto csv = run.Csv();
+  const auto log = run.Log();
+  ASSERT_EQ(csv.size(), 802u);
+  ASSERT_EQ(log.size(), 28u + 4225u + 802u);
+  EXPECT_EQ(log[0], "FNORM = 1");
+  EXPECT_EQ(log[10], "RFF = 1E-10");
+  EXPECT_EQ(log[24], "QB = 0.1");
+  EXPECT_EQ(log[27], "RJQAC = 1");
+  EXPECT_EQ(log[28], "C[1,1] = " + engine::GeneralNumberText(run.program->System.Coefficients(1, 1)));
+  EXPECT_EQ(log[28 + 4224], "C[65,65] = 0");
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 28 + 4225, log.end()), csv);
+  EXPECT_EQ(csv.front().substr(0, 11), "6.0000E+02,");
+  EXPECT_EQ(csv.back().substr(0, 11), "6.4005E+02,");
+  // The matrix shows the first point's per-point cells: P12 at f = 600.
+  const int p12 = 21;
+  EXPECT_EQ(log[28 + (p12 - 1) * 65 + (p12 - 1)], "C[21,21] = " + engine::GeneralNumberText(2 * engine::Pi * (635.0 - 600.0)));
+
+  // The intake logs CAB as typed; leaving its edit applies the near-zero rule.
+  EXPECT_EQ(log[20], "CAB = 0");
+  run.program->ParameterEditChanged("CABt", "0.0");
+  run.Calculate();
+  EXPECT_EQ(run.Log()[20], "CAB = 0.00001");
+}
+
+TEST_F(Dump, EveryEarlyEndClosesBothFilesWithWhatTheRunReached) {
+  DumpRun<duolex::TwoSpinModel> run(dir);
+  run.Calculate();
+
+  // A bad text at the first intake: both files created, nothing written.
+  DumpRun<duolex::TwoSpinModel> badText(dir);
+  badText.Set("RT", "x");
+  EXPECT_EQ(badText.Error(), "\"x\" is an invalid float");
+  EXPECT_TRUE(badText.Csv().empty());
+  EXPECT_TRUE(badText.Log().empty());
+
+  // Too many points: the parameter lines only, an empty CSV.
+  badText.Set("RT", "1000").Set("FINC", "0.0001");
+  EXPECT_EQ(badText.Calculate(), engine::RunOutcome::Refused);
+  EXPECT_TRUE(badText.Csv().empty());
+  EXPECT_EQ(badText.Log().size(), 17u);
+
+  // An arithmetic fault in the sweep: the lines of the points before it.
+  DumpRun<duolex::TwoSpinModel> fault(dir);
+  fault.Set("FMIN", "1e307").Set("FMAX", "1.7e308").Set("FINC", "1e307");
+  EXPECT_EQ(fault.Error(), "Floating point overflow");
+  EXPECT_EQ(fault.Csv().size(), 1u);  // 2 Omega overflows at the second point
+  EXPECT_EQ(fault.Log().size(), 17u + 289u);
+
+  // A later run replaces both files entirely.
+  fault.program->ParameterEditChanged("FMINt", "0");
+  fault.program->ParameterEditChanged("FMAXt", "1");
+  fault.program->ParameterEditChanged("FINCt", "0.5");
+  fault.Calculate();
+  EXPECT_EQ(fault.Csv().size(), 4u);
+  EXPECT_EQ(fault.Log().size(), 17u + 289u);
+  EXPECT_EQ(fault.Log()[4], "FMIN = 0");
+
+  // With the box unticked the files of the last dump stay as they are.
+  fault.inputs.boxes["SpecDumpCheckBox"] = false;
+  fault.program->ParameterEditChanged("FINCt", "0.25");
+  fault.Calculate();
+  EXPECT_EQ(fault.Csv().size(), 4u);
+}
+
+TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
+  const fs::path victim = dir / "precious.txt";
+  { std::ofstream(victim) << "keep me\n"; }
+  const fs::path csv = dir / "NMR.csv";
+
+  struct Plant {
+    const char* reason;
+    std::function<void()> make;
+  };
+  const std::vector<Plant> plants = {
+      {"it is a symbolic link", [&] { fs::create_symlink(victim, csv); }},
+      {"it is a symbolic link", [&] { fs::create_symlink(dir / "nowhere", csv); }},
+      {"it has other hard links", [&] { fs::create_hard_link(victim, csv); }},
+      {"it is not a regular file", [&] { ASSERT_EQ(::mkfifo(csv.c_str(), 0600), 0); }},
+      {"it is not a regular file", [&] { fs::create_directory(csv); }},
+  };
+  for (const auto& plant : plants) {
+    plant.make();
+    DumpRun<duolex::TwoSpinModel> run(dir);
+    EXPECT_EQ(run.Error(), "Refused to write " + csv.string() + ": " + plant.reason);
+    EXPECT_EQ(run.program->Spectrum.PointCount, 0) << plant.reason;
+    fs::remove_all(csv);
+  }
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep me");
+
+  // A file of another user (only root can make one here).
+  if (::geteuid() == 0) {
+    { std::ofstream(csv) << "theirs\n"; }
+    ASSERT_EQ(::chown(csv.c_str(), 65534, 65534), 0);
+    DumpRun<duolex::TwoSpinModel> run(dir);
+    EXPECT_EQ(run.Error(), "Refused to write " + csv.string() + ": it belongs to another user");
+    EXPECT_EQ(fs::file_size(csv), 7u);
+  }
+}
+
+TEST_F(Dump, InputOutputErrorsNameTheFile) {
+  DumpRun<duolex::TwoSpinModel> missing(dir / "missing");
+  EXPECT_EQ(missing.Error(), "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory");
+
+  // A file-size limit makes the writes of the log fail part-way.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  DumpRun<trilex::ThreeSpinModel> full(dir);
+  const std::string error = full.Error();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(error, "Cannot write " + (dir / "NMR.log").string() + ": File too large");
+}
+
+}  // namespace
