@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -21,7 +22,10 @@ struct Result {
 };
 
 Result RunCwnmr(const std::string& arguments) {
-  const std::string errorFile = testing::TempDir() + "cwnmr-stderr.txt";
+  // ctest runs the tests of this file in parallel processes: one file each.
+  static int calls = 0;
+  const std::string errorFile = testing::TempDir() + "cwnmr-stderr-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(++calls) + ".txt";
   const std::string command = std::string(CWNMR_PATH) + " " + arguments + " 2>" + errorFile;
   FILE* pipe = ::popen(command.c_str(), "r");
   Result result{};
@@ -35,6 +39,7 @@ Result RunCwnmr(const std::string& arguments) {
   std::stringstream text;
   text << errors.rdbuf();
   result.errors = text.str();
+  std::filesystem::remove(errorFile);
   return result;
 }
 
@@ -65,7 +70,7 @@ TEST(Cwnmr, TakesParametersObservationAndOutputFiles) {
   ASSERT_EQ(populations.lines.size(), 6u);
   for (const auto& line : populations.lines) EXPECT_TRUE(line.ends_with(",-1.0000E+00")) << line;
 
-  const std::filesystem::path dir = testing::TempDir() + "cwnmr-files";
+  const std::filesystem::path dir = testing::TempDir() + "cwnmr-files-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const Result files = RunCwnmr("trilex FINC=1 --csv " + (dir / "spectrum.csv").string() + " --dump " + dir.string());
   EXPECT_EQ(files.status, 0);
