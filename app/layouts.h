@@ -1,0 +1,12 @@
+// The layouts of the two main windows.
+#pragma once
+
+#include "app/form_layout.h"
+
+namespace duolex {
+const app::FormLayout& WindowLayout();
+}
+
+namespace trilex {
+const app::FormLayout& WindowLayout();
+}

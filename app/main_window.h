@@ -1,0 +1,124 @@
+// The main window of both programs. FormShell builds the window from the
+// layout and the model's tables and holds every handler; TForm1<Model> adds
+// the program state of one model and lets the handlers reach it.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/form_layout.h"
+#include "app/plot_window.h"
+#include "engine/observation.h"
+#include "engine/parameters.h"
+#include "engine/plot_settings.h"
+#include "engine/program.h"
+#include "engine/run_io.h"
+
+namespace platform {
+class Edit;
+class CheckBox;
+}  // namespace platform
+
+namespace app {
+
+// One parameter as the window shows it: the model's field and its place.
+struct ParameterControl {
+  std::string_view edit;
+  std::string_view caption;
+  std::string_view defaultText;
+  std::string_view hint;
+  std::string labelName;
+  engine::ParameterTab tab;
+  bool onChange;
+  const ParameterPlace* place;
+};
+
+class FormShell : public QMainWindow, public engine::RunInputs {
+ public:
+  FormShell(const FormLayout& layout, const std::vector<ParameterControl>& parameters,
+            std::span<const engine::ObservationBox> boxes, std::span<const engine::PlotNumberField> plotNumbers);
+  ~FormShell() override;
+
+  // The run's view of the controls.
+  std::string EditText(std::string_view edit) const override;
+  bool IsChecked(std::string_view checkBox) const override;
+
+  // The plot window, shown by Plot.
+  void SetPlotWindow(TForm2* plotWindow) { plotWindow_ = plotWindow; }
+
+  // Handlers.
+  void ParameterEditChange(std::string_view edit);  // VAtChange and the others: edit name + "Change"
+  void CalculateClick();
+  void PlotButtonClick();
+  void PrintButtonClick();
+  void SpecDumpCheckBoxClick();
+  void Exit1Click();
+  void About1Click();
+  void Help2Click();
+
+ protected:
+  virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
+  virtual void RunCalculate(engine::MessageSink& messages) = 0;
+  virtual bool Calculated() const = 0;
+  void DeleteControls();
+
+ private:
+  QWidget* Sheet(Tab tab) const { return sheets_[static_cast<int>(tab)]; }
+  void AddParameter(const ParameterControl& parameter);
+  void AddControl(const ControlPlace& control, std::span<const engine::PlotNumberField> plotNumbers);
+  void AddMenus();
+
+  const FormLayout& layout_;
+  QWidget* sheets_[5] = {};
+  std::map<std::string, platform::Edit*, std::less<>> edits_;
+  std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
+  TForm2* plotWindow_ = nullptr;
+};
+
+// Joins the model's fields with their places. Every field must have one.
+template <class Model>
+std::vector<ParameterControl> ParameterControls(const FormLayout& layout) {
+  std::vector<ParameterControl> controls;
+  for (const auto& field : Model::Fields()) {
+    const ParameterPlace* place = nullptr;
+    for (const auto& candidate : layout.parameters) {
+      if (candidate.key == field.key) place = &candidate;
+    }
+    if (place == nullptr) throw std::logic_error("no place on the window for " + std::string(field.key));
+    std::string labelName = place->labelName.empty() ? std::string(field.key) + "Label" : std::string(place->labelName);
+    controls.push_back({field.edit, field.caption, field.defaultText, field.hint, std::move(labelName), field.tab,
+                        field.onChange, place});
+  }
+  return controls;
+}
+
+template <class Model>
+class TForm1 final : public FormShell {
+ public:
+  explicit TForm1(const FormLayout& layout)
+      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()) {}
+  // The controls go before the state that their handlers use.
+  ~TForm1() override { DeleteControls(); }
+
+  // The state of the program: parameters, plot settings, spectrum, flags.
+  engine::Program<Model>& State() { return *program_; }
+  const engine::Program<Model>& State() const { return *program_; }
+
+ protected:
+  void ParameterEditChanged(std::string_view edit, std::string_view text) override {
+    program_->ParameterEditChanged(edit, text);
+  }
+  void RunCalculate(engine::MessageSink& messages) override { program_->CalculateClick(*this, messages); }
+  bool Calculated() const override { return program_->Calculated; }
+
+ private:
+  // Large (the system and the spectrum table), so it lives on the heap.
+  std::unique_ptr<engine::Program<Model>> program_ = std::make_unique<engine::Program<Model>>();
+};
+
+}  // namespace app

@@ -1,0 +1,189 @@
+#include "platform/controls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+void Place(QWidget* widget, std::string_view name, Bounds bounds) {
+  widget->setObjectName(ToQString(name));
+  widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+void Fill(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+// The whole rectangle of the control in its colour.
+void FillBackground(QWidget* widget, const QColor& colour) {
+  Fill(widget, widget->backgroundRole(), colour);
+  widget->setAutoFillBackground(true);
+}
+
+void FillBackground(QWidget* widget, OptionalColour colour) {
+  if (colour) FillBackground(widget, ColourOf(*colour));
+}
+
+void SetHint(QWidget* widget, std::string_view hint) {
+  if (!hint.empty()) widget->setToolTip(ToQString(hint));
+}
+
+}  // namespace
+
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor ColourOf(engine::Colour colour) {
+  switch (colour) {
+    case engine::Colour::Lime: return QColor(0x00, 0xFF, 0x00);
+    case engine::Colour::Yellow: return QColor(0xFF, 0xFF, 0x00);
+    case engine::Colour::Red: return QColor(0xFF, 0x00, 0x00);
+    case engine::Colour::Aqua: return QColor(0x00, 0xFF, 0xFF);
+    case engine::Colour::Fuchsia: return QColor(0xFF, 0x00, 0xFF);
+    case engine::Colour::SkyBlue: return QColor(0xA6, 0xCA, 0xF0);
+  }
+  return {};
+}
+
+QFont ClassicFont() {
+  const QString classic = QStringLiteral("MS Sans Serif");
+  if (QFontDatabase::families().contains(classic)) return QFont(classic, 8);
+  // The captions were fitted to a narrow bitmap face; the platform's
+  // sans-serif is wider, so its condensed face is taken where it has one.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPointSize(8);
+  font.setStretch(QFont::Condensed);
+  return font;
+}
+
+void UseButtonFace(QWidget* widget) { FillBackground(widget, QApplication::palette().color(QPalette::Button)); }
+
+Label::Label(QWidget* parent, std::string_view name, std::string_view caption, Bounds bounds, OptionalColour colour)
+    : QLabel(ToQString(caption), parent) {
+  setTextFormat(Qt::PlainText);
+  Place(this, name, bounds);
+  if (bounds.width == 0) {
+    adjustSize();
+    move(bounds.left, bounds.top);
+  }
+  FillBackground(this, colour);
+}
+
+Edit::Edit(QWidget* parent, std::string_view name, std::string_view text, Bounds bounds, OptionalColour colour,
+           std::string_view hint)
+    : QLineEdit(ToQString(text), parent) {
+  Place(this, name, bounds);
+  if (colour) Fill(this, QPalette::Base, ColourOf(*colour));
+  setCursorPosition(0);  // show the beginning of a text longer than the edit
+  SetHint(this, hint);
+}
+
+void Edit::BindExit(std::string_view handlerName, Handler handler) {
+  setProperty(kOnExit, ToQString(handlerName));
+  onExit_ = std::move(handler);
+}
+
+void Edit::BindChange(std::string_view handlerName, Handler handler) {
+  setProperty(kOnChange, ToQString(handlerName));
+  // textChanged, not textEdited: the field follows the text whoever changes it.
+  QObject::connect(this, &QLineEdit::textChanged, this, [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+std::string Edit::Text() const { return text().toStdString(); }
+
+void Edit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // The exit event belongs to a move of the focus within the window. When the
+  // whole window loses the focus (another window, a message box, a menu that
+  // opens), the edit stays the window's focused control and nothing is
+  // exited; otherwise an error box raised by this very edit would exit it
+  // again.
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) {
+    return;
+  }
+  RunHandler(onExit_);
+}
+
+Button::Button(QWidget* parent, std::string_view name, std::string_view caption, Bounds bounds)
+    : QPushButton(ToQString(caption), parent) {
+  Place(this, name, bounds);
+  setAutoDefault(false);
+}
+
+void Button::BindClick(std::string_view handlerName, Handler handler) {
+  setProperty(kOnClick, ToQString(handlerName));
+  QObject::connect(this, &QPushButton::clicked, this, [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+CheckBox::CheckBox(QWidget* parent, std::string_view name, std::string_view caption, Bounds bounds,
+                   OptionalColour colour, std::string_view hint, bool checked)
+    : QCheckBox(ToQString(caption), parent) {
+  Place(this, name, bounds);
+  setChecked(checked);
+  if (colour) colour_ = ColourOf(*colour);
+  SetHint(this, hint);
+}
+
+QRect CheckBox::ColourBand() const {
+  const int indicator = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+  const int band = std::min(height(), std::max(fontMetrics().height(), indicator) + 2);
+  return {0, (height() - band) / 2, width(), band};
+}
+
+void CheckBox::paintEvent(QPaintEvent* event) {
+  if (colour_) QPainter(this).fillRect(ColourBand(), *colour_);
+  QCheckBox::paintEvent(event);
+}
+
+void CheckBox::BindClick(std::string_view handlerName, Handler handler) {
+  setProperty(kOnClick, ToQString(handlerName));
+  QObject::connect(this, &QCheckBox::clicked, this, [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+Panel::Panel(QWidget* parent, std::string_view name, std::string_view caption, Bounds bounds, OptionalColour colour)
+    : QLabel(ToQString(caption), parent) {
+  setTextFormat(Qt::PlainText);
+  Place(this, name, bounds);
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setAlignment(Qt::AlignCenter);
+  FillBackground(this, colour);
+}
+
+TabControl::TabControl(QWidget* parent, std::string_view name, Bounds bounds) : QTabWidget(parent) {
+  Place(this, name, bounds);
+}
+
+QWidget* TabControl::AddSheet(std::string_view name, std::string_view caption) {
+  auto* sheet = new QWidget;
+  sheet->setObjectName(ToQString(name));
+  addTab(sheet, ToQString(caption));
+  return sheet;
+}
+
+QMenu* AddMenu(QMenuBar* bar, std::string_view name, std::string_view caption) {
+  QMenu* menu = bar->addMenu(ToQString(caption));
+  menu->setObjectName(ToQString(name));
+  return menu;
+}
+
+QAction* AddMenuItem(QMenu* menu, std::string_view name, std::string_view caption, std::string_view handlerName,
+                     Handler handler) {
+  QAction* action = menu->addAction(ToQString(caption));
+  action->setObjectName(ToQString(name));
+  action->setProperty(kOnClick, ToQString(handlerName));
+  QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] { RunHandler(handler); });
+  return action;
+}
+
+}  // namespace platform

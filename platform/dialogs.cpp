@@ -1,0 +1,39 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+namespace platform {
+namespace {
+
+MessageBoxDialogs realDialogs;
+Dialogs* current = &realDialogs;
+
+// The texts use CR LF between lines; a label wants LF alone.
+QString DisplayText(const std::string& text) {
+  QString display = QString::fromStdString(text);
+  display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return display;
+}
+
+void ShowBox(QMessageBox::Icon icon, const std::string& text) {
+  QMessageBox box(icon, QApplication::applicationName(), DisplayText(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
+
+void MessageBoxDialogs::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
+
+void MessageBoxDialogs::ShowError(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
+
+Dialogs& CurrentDialogs() { return *current; }
+
+DialogsOverride::DialogsOverride(Dialogs& dialogs) : previous_(current) { current = &dialogs; }
+
+DialogsOverride::~DialogsOverride() { current = previous_; }
+
+}  // namespace platform
