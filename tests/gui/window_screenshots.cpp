@@ -1,12 +1,19 @@
 // Saves a picture of every tab of a main window, for looking at the layout:
 //   gui_screenshots duolex|trilex DIRECTORY [ZOOM]
 // writes DIRECTORY/<program>-<tab sheet>.png, enlarged ZOOM times (default 1)
-// without smoothing, so that single pixels can be checked.
+// without smoothing, so that single pixels can be checked, and pictures of the
+// real message boxes: About, Help, Plot before Calculate, the finish message
+// and the error box of a lone minus sign left in the first parameter edit.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTabWidget>
 #include <QTimer>
+#include <QAction>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <functional>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +26,17 @@
 
 namespace {
 
+void Activate(QWidget& window) {
+  window.activateWindow();
+  QDeadlineTimer deadline(3000);
+  while (!window.isActiveWindow() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 template <class Model>
 int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& directory, int zoom) {
   app::TForm1<Model> form(layout);
   form.show();
+  Activate(form);
   auto* pages = form.template findChild<QTabWidget*>(QStringLiteral("PageControl1"));
   for (int i = 0; i < pages->count(); ++i) {
     pages->setCurrentIndex(i);
@@ -36,6 +50,37 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
     }
     std::printf("%s\n", qPrintable(file));
   }
+  pages->setCurrentIndex(0);
+
+  // Each box is modal: a timer takes its picture and closes it.
+  auto box = [&](const char* name, const std::function<void()>& open) {
+    const QString file = directory.filePath(program + "-box-" + name + ".png");
+    bool shown = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->grab().save(file);
+        std::printf("%s\n", qPrintable(file));
+        shown = true;
+        modal->close();
+      }
+    });
+    Activate(form);  // without a window manager nothing gives it back after a box
+    timer.start(300);
+    open();
+    if (!shown) std::printf("no box for %s\n", name);
+  };
+  box("About", [&] { form.template findChild<QAction*>("About1")->trigger(); });
+  box("Help", [&] { form.template findChild<QAction*>("Help2")->trigger(); });
+  box("Plot", [&] { form.template findChild<QPushButton*>("PlotButton")->click(); });
+  box("Calculate", [&] { form.template findChild<QPushButton*>("Calculate")->click(); });
+  box("Error", [&] {
+    auto* edit = form.template findChild<QLineEdit*>(QString::fromUtf8(Model::Fields()[0].edit.data()));
+    edit->setFocus();
+    edit->setText("-");
+    edit->clearFocus();
+  });
   return 0;
 }
 

@@ -1,0 +1,270 @@
+// The handlers of the main windows: the parameter edits' exit and change
+// events with the near-zero rule, the first-run intake, Calculate end to end,
+// errors shown in the error box, the dump switch, Plot and Print before a
+// Calculate.
+#include <QFile>
+#include <QFocusEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <regex>
+#include <stdexcept>
+
+#include "engine/errors.h"
+#include "gui_support.h"
+#include "platform/events.h"
+
+namespace {
+
+using duolex::TwoSpinModel;
+using gui_testing::RecordingDialogs;
+using gui_testing::Window;
+using trilex::ThreeSpinModel;
+using Strings = std::vector<std::string>;
+
+struct TrilexWindow : ::testing::Test, Window<ThreeSpinModel> {};
+struct DuolexWindow : ::testing::Test, Window<TwoSpinModel> {};
+
+TEST_F(TrilexWindow, LeavingAnEditStoresItsTextWithTheNearZeroRule) {
+  auto& p = Parameters();
+  EXPECT_EQ(p.CAB, 0);
+  EnterAndLeave("CABt");  // untouched "0.0"
+  EXPECT_EQ(p.CAB, 1e-5);
+
+  const struct {
+    const char* edit;
+    const char* text;
+    double expected;
+    double trilex::RunParameters::*field;
+  } cases[] = {
+      {"CABt", "0.5", 0.5, &trilex::RunParameters::CAB},
+      {"CABt", "-5e-7", 1e-5, &trilex::RunParameters::CAB},  // small negative becomes +1e-5
+      {"CABt", "0.000001", 1e-6, &trilex::RunParameters::CAB},  // the bound itself stays
+      {"VAt", "0", 1e-5, &trilex::RunParameters::VA},
+      {"FINCt", "0", 0, &trilex::RunParameters::FINC},  // no near-zero rule for the sweep
+      {"FINCt", "", 0, &trilex::RunParameters::FINC},   // an empty text changes nothing
+      {"RFFt", "2.5E1", 25, &trilex::RunParameters::RFF},
+  };
+  for (const auto& c : cases) {
+    TypeAndLeave(c.edit, c.text);
+    EXPECT_EQ(p.*c.field, c.expected) << c.edit << " \"" << c.text << "\"";
+  }
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(TrilexWindow, ExitOnlyEditsWaitForTheFocusToLeaveWithinTheWindow) {
+  Enter("JABt");
+  Edit("JABt")->selectAll();
+  QTest::keyClicks(Edit("JABt"), "7");
+  EXPECT_EQ(Parameters().JAB, 0);  // typing alone does not store
+
+  // The whole window losing the focus (a message box, another window) is not
+  // an exit of the edit.
+  QFocusEvent windowLeft(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(Edit("JABt"), &windowLeft);
+  EXPECT_EQ(Parameters().JAB, 0);
+
+  // Clicking a button moves the focus, so the edit is left before the click.
+  Click("PlotButton");
+  EXPECT_EQ(Parameters().JAB, 7);
+
+  // So does changing the tab.
+  Enter("VAt");
+  Edit("VAt")->selectAll();
+  QTest::keyClicks(Edit("VAt"), "615");
+  auto* tabs = gui_testing::Find<QTabWidget>(form, "PageControl1")->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+  ASSERT_EQ(tabs->currentIndex(), 2);
+  EXPECT_EQ(Parameters().VA, 615);
+}
+
+TEST_F(DuolexWindow, ChangeHandlersFollowEveryKeystroke) {
+  auto& p = Parameters();
+  Enter("DELTAt");
+  Edit("DELTAt")->clear();  // empty: nothing stored, nothing reported
+  EXPECT_EQ(p.DELTA, 0);
+  QTest::keyClicks(Edit("DELTAt"), "-");  // the lone minus sign is reported at once
+  EXPECT_EQ(dialogs.errors, Strings{"\"-\" is an invalid float"});
+  QTest::keyClicks(Edit("DELTAt"), "5");
+  EXPECT_EQ(p.DELTA, -5);
+  QTest::keyClicks(Edit("DELTAt"), "e-7");  // -5e-7: the near-zero rule applies on change too
+  EXPECT_EQ(p.DELTA, 1e-5);
+
+  Enter("FNORMt");
+  Edit("FNORMt")->selectAll();
+  QTest::keyClicks(Edit("FNORMt"), "3");
+  EXPECT_EQ(p.FNORM, 3);
+  QTest::keyClicks(Edit("FNORMt"), "e-7");
+  EXPECT_EQ(p.FNORM, 3e-7);  // no near-zero rule for the normalisation
+  EXPECT_EQ(dialogs.errors, Strings({"\"-\" is an invalid float", "\"-5e\" is an invalid float",
+                                     "\"-5e-\" is an invalid float", "\"3e\" is an invalid float",
+                                     "\"3e-\" is an invalid float"}));
+
+  // An exit-only edit does not follow the keystrokes.
+  Enter("AJBt");
+  QTest::keyClicks(Edit("AJBt"), "x");
+  EXPECT_EQ(dialogs.errors.size(), 5u);
+  EXPECT_EQ(p.AJB, 0);
+}
+
+TEST_F(DuolexWindow, LeavingUntouchedEditsStoresTheirDefaults) {
+  const struct {
+    const char* edit;
+    double expected;
+    double duolex::RunParameters::*field;
+  } cases[] = {
+      {"AJBt", 2, &duolex::RunParameters::AJB},
+      {"ASYMt", 1e-5, &duolex::RunParameters::ASYM},  // "0.0" with the near-zero rule
+      {"WOt", 0, &duolex::RunParameters::WO},         // "0.0" without it
+      {"FMINt", -10, &duolex::RunParameters::FMIN},
+  };
+  for (const auto& c : cases) {
+    Parameters().*c.field = 123;
+    EnterAndLeave(c.edit);
+    EXPECT_EQ(Parameters().*c.field, c.expected) << c.edit;
+  }
+}
+
+TEST_F(TrilexWindow, FirstCalculateReadsEveryEditWithoutTheNearZeroRule) {
+  EnterAndLeave("CABt");
+  ASSERT_EQ(Parameters().CAB, 1e-5);
+  Click("Calculate");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(std::regex_match(dialogs.messages[0],
+                               std::regex("Calculation Finished\r\nSolved 64 simultaneous equations at each of 801 "
+                                          "points\r\nNow Plot or Print\r\n\r\nCalculation time [0-9]+ ms\r\n\r\n"
+                                          "Legacy 1970s mainframe \\(Tarvo ICL 1905E\\) calculation time  .*  hours")))
+      << dialogs.messages[0];
+  EXPECT_EQ(Parameters().CAB, 0);  // the intake took "0.0" as it stands
+  EXPECT_EQ(Parameters().FMAX, 640);
+  EXPECT_EQ(form.State().Plot.FONTSCALE, 6);
+  EXPECT_FALSE(form.State().IntakePending);
+
+  // Later runs use what the handlers stored; the edits are not read again.
+  EnterAndLeave("CABt");
+  Edit("FMAXt")->setText("650");  // not left: never read
+  Click("Calculate");
+  EXPECT_EQ(Parameters().CAB, 1e-5);
+  EXPECT_EQ(Parameters().FMAX, 640);
+  EXPECT_EQ(form.State().Spectrum.PointCount, 801);  // 600 to 640 Hz still
+}
+
+TEST_F(DuolexWindow, CalculateEndToEndReportsTheFinishMessage) {
+  Click("Calculate");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(std::regex_match(dialogs.messages[0],
+                               std::regex("Calculation finished\r\nSolved 16 simultaneous equations at each of 2001 "
+                                          "points\r\nNow select Plot or Print\r\n\r\nCalculation time [0-9]+ "
+                                          "ms\r\nLegacy 1970s mainframe \\(Tarvo ICL 1905E\\) cpu time  1000  secs")))
+      << dialogs.messages[0];
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_NEAR(form.State().Spectrum.Frequency[2001], 10.01, 1e-9);
+}
+
+// A bad text ends its handler with the conversion message in the error box;
+// the window goes on working.
+TEST_F(DuolexWindow, BadTextsShowTheErrorBoxAndTheProgramGoesOn) {
+  Edit("RTt")->setText("abc");  // typed without leaving: found by the intake
+  Click("Calculate");
+  EXPECT_EQ(dialogs.errors, Strings{"\"abc\" is an invalid float"});
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(form.State().IntakePending);
+  EXPECT_EQ(Parameters().FMIN, -10);  // read before the bad edit
+
+  Edit("RTt")->setText("1000.0");
+  Edit("FONTSCALEt")->setText("6.5");
+  Click("Calculate");
+  EXPECT_EQ(dialogs.errors.back(), "\"6.5\" is an invalid integer");
+
+  Edit("FONTSCALEt")->setText("6");
+  Click("Calculate");
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_FALSE(form.State().IntakePending);
+
+  // After the first run: the error box when the edit is left, the old value
+  // stays and the next run uses it.
+  dialogs.errors.clear();
+  TypeAndLeave("FMAXt", "1O");
+  EXPECT_EQ(dialogs.errors, Strings{"\"1O\" is an invalid float"});
+  EXPECT_EQ(Parameters().FMAX, 10);
+  Click("Calculate");
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+}
+
+TEST_F(DuolexWindow, ArithmeticErrorOfARunShowsTheErrorBox) {
+  TypeAndLeave("FINCt", "0");
+  Click("Calculate");
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(dialogs.messages.empty());
+  TypeAndLeave("FINCt", "0.01");
+  Click("Calculate");
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(DuolexWindow, DumpSwitchAnnouncesItselfAndCalculateWritesTheFiles) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  form.State().DumpDirectory = directory.path().toStdString();
+
+  Click("SpecDumpCheckBox");
+  EXPECT_EQ(dialogs.messages, Strings{"Output to /tmp/NMR.csv"});
+  Click("SpecDumpCheckBox");  // unticked: nothing
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_FALSE(QFile::exists(directory.filePath("NMR.csv")));
+  Click("SpecDumpCheckBox");
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+
+  Click("Calculate");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+  auto lines = [&](const char* name) {
+    QFile file(directory.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().split('\n');
+  };
+  const auto csv = lines("NMR.csv");
+  ASSERT_EQ(csv.size(), 2002 + 1);  // every line ends with CR LF
+  EXPECT_TRUE(csv.front().startsWith("-1.0000E+01,"));
+  EXPECT_TRUE(csv[2001].startsWith("1.0010E+01,"));
+  const auto log = lines("NMR.log");
+  EXPECT_EQ(log.size(), 17 + 289 + 1);
+  EXPECT_EQ(log.front(), "FNORM = 1\r");
+}
+
+template <class Model>
+void ExpectPlotAndPrintRefuseBeforeCalculate() {
+  Window<Model> window;
+  window.Click("PlotButton");
+  window.Click("PrintButton");
+  EXPECT_EQ(window.dialogs.messages, Strings({"Do CALCULATE first", "Do CALCULATE first"}));
+  window.Click("Calculate");
+  window.Click("PlotButton");
+  window.Click("PrintButton");
+  EXPECT_EQ(window.dialogs.messages.size(), 3u);  // the finish message only
+  EXPECT_TRUE(window.dialogs.errors.empty());
+}
+
+TEST(DuolexWindowCommands, PlotAndPrintRefuseBeforeCalculate) {
+  ExpectPlotAndPrintRefuseBeforeCalculate<TwoSpinModel>();
+}
+TEST(TrilexWindowCommands, PlotAndPrintRefuseBeforeCalculate) {
+  ExpectPlotAndPrintRefuseBeforeCalculate<ThreeSpinModel>();
+}
+
+TEST(HandlerErrors, EveryErrorEndsItsHandlerInTheErrorBox) {
+  RecordingDialogs dialogs;
+  platform::DialogsOverride record(dialogs);
+  bool after = false;
+  platform::RunHandler([] { throw engine::InputOutputError("cannot create /tmp/NMR.csv"); });
+  platform::RunHandler([&] {
+    throw std::out_of_range("index");
+    after = true;
+  });
+  platform::RunHandler([] { throw 42; });
+  platform::RunHandler([&] { after = true; });
+  EXPECT_EQ(dialogs.errors, Strings({"cannot create /tmp/NMR.csv", "index", "Unknown error"}));
+  EXPECT_TRUE(after);
+}
+
+}  // namespace
