@@ -248,10 +248,14 @@ void ExpectControls(std::span<const Expected> expected) {
     EXPECT_EQ(control->parentWidget()->objectName().toStdString(), e.sheet);
     EXPECT_EQ(TextOf(control).toStdString(), e.text);
     EXPECT_EQ(control->pos(), QPoint(e.left, e.top));
-    if (e.width != 0) EXPECT_EQ(control->size(), QSize(e.width, e.height));
+    if (e.width != 0) {
+      EXPECT_EQ(control->size(), QSize(e.width, e.height));
+    }
     EXPECT_EQ(ColourOf(control), e.colour) << std::hex << ColourOf(control);
     EXPECT_EQ(control->toolTip().toStdString(), e.hint);
-    if (e.checked >= 0) EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->isChecked(), e.checked == 1);
+    if (e.checked >= 0) {
+      EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->isChecked(), e.checked == 1);
+    }
   }
 }
 
