@@ -10,9 +10,11 @@ void ClearArithmeticFlags(const void*) { std::feclearexcept(FE_DIVBYZERO | FE_IN
 
 void CheckArithmetic(const void*) {
   const int raised = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+  // An overflow is reported before the invalid operations that its
+  // infinities lead to (inf - inf, 0 * inf): it is the cause.
   if (raised & FE_DIVBYZERO) throw ArithmeticError(kDivisionByZero);
-  if (raised & FE_INVALID) throw ArithmeticError(kInvalidOperation);
   if (raised & FE_OVERFLOW) throw ArithmeticError(kOverflow);
+  if (raised & FE_INVALID) throw ArithmeticError(kInvalidOperation);
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 
 #include "engine/arithmetic.h"
 #include "engine/errors.h"
+#include "engine/solver_kernel.h"
 
 namespace engine {
 
@@ -28,7 +29,23 @@ struct BorderedMatrix {
   double& operator()(int row, int column) { return cells[(row - 1) * Stride + (column - 1)]; }
   double operator()(int row, int column) const { return cells[(row - 1) * Stride + (column - 1)]; }
   void Clear() { std::memset(cells, 0, sizeof cells); }
+
+  // Stores every zero cell as +0. The sign of a zero cell means nothing to the
+  // system, and without negative zeros the solver can skip the rows whose
+  // multiplier is zero without changing a bit of the result.
+  void PositiveZeros() {
+    for (double& cell : cells) {
+      if (cell == 0) cell = 0.0;
+    }
+  }
 };
+
+// Copies `source` (N rows of Stride doubles) into `work` and eliminates it in
+// place; returns the corner. Defined for every order in solver_kernel.h; the
+// orders of the two programs (and of the three-spin remainder) are compiled
+// once per instruction set and chosen at run time.
+template <int N>
+double EliminateBordered(const double* source, double* work);
 
 template <int N>
 struct LiouvilleSystem {
@@ -51,39 +68,16 @@ struct LiouvilleSystem {
 // candidates, and no choice is made for i = n-1. An exchange swaps columns
 // i..n only. Then every row r below subtracts Work[r][i] * (Work[i][c] / pivot)
 // from Work[r][c], with the quotient formed once per column as
-// Work[i][c] * (1 / pivot). The updates are done row by row over contiguous
-// columns; each element sees exactly the same operations as in the
-// column-by-column formulation. A pivot that is exactly zero is a division by
-// zero.
+// Work[i][c] * (1 / pivot). A pivot that is exactly zero is a division by zero.
+//
+// The kernel gives every element exactly the operations of that column-by-
+// column formulation, in a faster order: row by row over whole aligned blocks
+// of columns (the quotients outside the active columns are zero), and rows
+// whose multiplier is exactly zero are skipped when no element is a negative
+// zero (subtracting zero then changes no bit, and no negative zero can arise).
 template <int N>
 double SolvePoint(LiouvilleSystem<N>& system) {
-  constexpr int S = BorderedMatrix<N>::Stride;
-  std::memcpy(system.Work.cells, system.Coefficients.cells, sizeof system.Work.cells);
-  double* w = system.Work.cells;
-  alignas(64) double t[S];
-
-  for (int i = 0; i < N - 1; ++i) {  // 0-based pivot row
-    if (i < N - 2) {
-      int best = i;
-      for (int k = i + 1; k <= N - 3; ++k) {
-        if (std::fabs(w[k * S + i]) >= std::fabs(w[best * S + i])) best = k;
-      }
-      if (best != i) {
-        for (int j = i; j < N; ++j) std::swap(w[i * S + j], w[best * S + j]);
-      }
-    }
-    const double pivot = w[i * S + i];
-    if (pivot == 0.0) throw ArithmeticError(kDivisionByZero);
-    const double p = 1.0 / pivot;
-    const double* pivotRow = w + i * S;
-    for (int c = i + 1; c < N; ++c) t[c] = pivotRow[c] * p;
-    for (int r = i + 1; r < N; ++r) {
-      double* row = w + r * S;
-      const double m = row[i];
-      for (int c = i + 1; c < N; ++c) row[c] -= m * t[c];
-    }
-  }
-  return w[(N - 1) * S + (N - 1)];
+  return EliminateBordered<N>(system.Coefficients.cells, system.Work.cells);
 }
 
 }  // namespace engine

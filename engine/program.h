@@ -113,6 +113,7 @@ class Program {
       model.WriteDefaultObservation(System.Coefficients);
     }
     CheckArithmetic(&System);
+    System.Coefficients.PositiveZeros();
 
     const auto count = CountPoints();
     if (!count) {

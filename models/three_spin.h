@@ -17,6 +17,7 @@
 #include "engine/program.h"
 #include "models/three_spin_basis.h"
 #include "models/three_spin_relaxation.h"
+#include "models/three_spin_solver.h"
 
 namespace trilex {
 
@@ -47,7 +48,7 @@ class ThreeSpinModel {
   const RelaxationTensor& Relaxation() const { return relaxation_; }
 
   // Point j lies at (FMIN - FINC) + j * FINC: one multiplication, no running sum.
-  void StartSweep() {}
+  void StartSweep() { solver_.Reset(); }
   engine::SweepPoint Point(std::int32_t j) const {
     const double f = (run_.p.FMIN - run_.p.FINC) + j * run_.p.FINC;
     return {f, -(2 * engine::Pi) * f};
@@ -55,7 +56,8 @@ class ThreeSpinModel {
   double TableFrequency(const engine::SweepPoint& point) const { return -point.Omega / (2 * engine::Pi); }
   // The 44 diagonal cells of the coherences of order q >= 1: 2 Pi (nu - q f).
   void SetPointCells(Matrix& c, const engine::SweepPoint& point) const;
-  double Solve(engine::LiouvilleSystem<Order>& system) const { return engine::SolvePoint(system); }
+  double Solve(engine::LiouvilleSystem<Order>& system) { return solver_.Solve(system); }
+  const ThreeSpinSweepSolver& SweepSolver() const { return solver_; }
 
   std::string FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const;
 
@@ -63,6 +65,7 @@ class ThreeSpinModel {
   RunValues run_{};
   std::array<double, kCoherenceCount> lineFrequency_{};  // nu of each coherence, Hz
   RelaxationTensor relaxation_;
+  ThreeSpinSweepSolver solver_;
 };
 
 using Program = engine::Program<ThreeSpinModel>;

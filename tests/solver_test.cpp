@@ -10,6 +10,9 @@
 #include "bench/literal_elimination.h"
 #include "engine/errors.h"
 #include "engine/liouville.h"
+#include "models/three_spin.h"
+#include "models/two_spin.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -79,6 +82,111 @@ TEST(SolvePoint, GivesTheWeightedSolutionBitForBitAsTheLiteralElimination) {
   ExpectMatchesReferences<17>(200, 0.5);
   ExpectMatchesReferences<65>(50, 0.3);
   ExpectMatchesReferences<65>(20, 1.0);
+  ExpectMatchesReferences<9>(100, 0.4);
+}
+
+std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// The fast kernel and the literal elimination on the same system: the same
+// bits, or the same error.
+template <int N>
+void ExpectSameOutcome(const engine::LiouvilleSystem<N>& system, const char* what) {
+  auto fast = std::make_unique<engine::LiouvilleSystem<N>>(system);
+  auto literal = std::make_unique<engine::LiouvilleSystem<N>>(system);
+  std::string fastError, literalError;
+  double x = 0, reference = 0;
+  try {
+    x = engine::SolvePoint(*fast);
+  } catch (const engine::ArithmeticError& error) {
+    fastError = error.what();
+  }
+  try {
+    reference = reference::LiteralSolvePoint(*literal);
+  } catch (const engine::ArithmeticError& error) {
+    literalError = error.what();
+  }
+  EXPECT_EQ(fastError, literalError) << what;
+  EXPECT_EQ(Bits(x), Bits(reference)) << what << ": " << x << " vs " << reference;
+}
+
+// Small integers: pivot ties everywhere, many zero multipliers, zero pivots
+// now and then, and negative zeros in some systems.
+template <int N>
+void ExpectSameOutcomeOnTies(int systems) {
+  std::mt19937_64 rng(N);
+  std::uniform_int_distribution<int> small(-2, 2);
+  std::bernoulli_distribution negativeZeros(0.3);
+  auto s = std::make_unique<engine::LiouvilleSystem<N>>();
+  for (int k = 0; k < systems; ++k) {
+    const bool withNegativeZeros = negativeZeros(rng);
+    for (int r = 1; r <= N; ++r) {
+      for (int c = 1; c <= N; ++c) {
+        double v = r == N && c == N ? 0.0 : small(rng);
+        if (v == 0 && withNegativeZeros && small(rng) < 0) v = -0.0;
+        s->Coefficients(r, c) = v;
+      }
+    }
+    ExpectSameOutcome(*s, "ties");
+  }
+}
+
+TEST(SolvePoint, MatchesTheLiteralEliminationOnPivotTiesZeroRowsAndNegativeZeros) {
+  ExpectSameOutcomeOnTies<17>(2000);
+  ExpectSameOutcomeOnTies<45>(300);
+  ExpectSameOutcomeOnTies<65>(200);
+  ExpectSameOutcomeOnTies<6>(2000);
+}
+
+TEST(SolvePoint, MatchesTheLiteralEliminationOnSparseSystems) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> value(-1e3, 1e3);
+  auto s17 = std::make_unique<engine::LiouvilleSystem<17>>();
+  auto s65 = std::make_unique<engine::LiouvilleSystem<65>>();
+  for (double density : {0.05, 0.1, 0.2}) {
+    std::bernoulli_distribution present(density);
+    for (int k = 0; k < 200; ++k) {
+      for (int r = 1; r <= 17; ++r) {
+        for (int c = 1; c <= 17; ++c) s17->Coefficients(r, c) = present(rng) && r + c < 34 ? value(rng) : 0.0;
+      }
+      ExpectSameOutcome(*s17, "sparse 17");
+    }
+    for (int k = 0; k < 50; ++k) {
+      for (int r = 1; r <= 65; ++r) {
+        for (int c = 1; c <= 65; ++c) s65->Coefficients(r, c) = present(rng) && r + c < 130 ? value(rng) : 0.0;
+      }
+      ExpectSameOutcome(*s65, "sparse 65");
+    }
+  }
+}
+
+// Every point of the default sweeps of both programs, the three-spin one
+// through the sweep solver that keeps the first steps of the run.
+template <class Model>
+void ExpectSweepMatchesTheLiteralElimination(bool remainder, const char* rff = nullptr) {
+  auto program = std::make_unique<engine::Program<Model>>();
+  testing_support::RecordedMessages messages;
+  auto inputs = testing_support::FakeInputs::Defaults<Model>();
+  if (rff != nullptr) inputs.template Set<Model>("RFF", rff);
+  program->CalculateClick(inputs, messages);
+  auto& model = program->model;
+  auto literal = std::make_unique<engine::LiouvilleSystem<Model::Order>>();
+  model.StartSweep();
+  for (int j = 1; j <= program->Spectrum.PointCount + 1; ++j) {
+    model.SetPointCells(program->System.Coefficients, model.Point(j));
+    *literal = program->System;
+    const double x = model.Solve(program->System);
+    ASSERT_EQ(Bits(x), Bits(reference::LiteralSolvePoint(*literal))) << "point " << j;
+    ASSERT_EQ(Bits(x), Bits(program->Spectrum.Intensity[j - 1])) << "point " << j;
+  }
+  if constexpr (requires { model.SweepSolver(); }) EXPECT_EQ(model.SweepSolver().UsesRemainder(), remainder);
+}
+
+TEST(SolvePoint, DefaultSweepsGiveTheBitsOfTheLiteralElimination) {
+  ExpectSweepMatchesTheLiteralElimination<duolex::TwoSpinModel>(false);
+  ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(true);
+  // A strong field makes the single-quantum rows the pivots of the first
+  // steps: every point is then solved in full.
+  ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(false, "100000");
 }
 
 // A 4-unknown system (order 5) whose column 1 holds equal magnitudes in rows
