@@ -139,7 +139,16 @@ template <int N>
   return Eliminate<N>(work, !negativeZero);
 }
 
-// The orders of the programs, cloned per instruction set in solver.cpp.
+// The orders of the programs, compiled in solver.cpp once per instruction
+// set; the widest one that the processor supports is used. One build thus
+// runs on any x86-64.
+enum class InstructionSet { Baseline, Avx2, Avx512 };
+InstructionSet SupportedInstructionSet();
+InstructionSet CurrentInstructionSet();
+// Selects a narrower set than the processor supports (for tests); a wider
+// one is clamped to what is supported. Returns the set now in use.
+InstructionSet UseInstructionSet(InstructionSet set);
+
 double Eliminate17(const double* source, double* work);
 double Eliminate45(const double* source, double* work);
 double Eliminate65(const double* source, double* work);

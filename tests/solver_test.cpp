@@ -130,14 +130,35 @@ void ExpectSameOutcomeOnTies(int systems) {
   }
 }
 
-TEST(SolvePoint, MatchesTheLiteralEliminationOnPivotTiesZeroRowsAndNegativeZeros) {
+// The kernel is compiled once per instruction set: each one that this
+// processor runs must give the same bits.
+class EachInstructionSet : public ::testing::TestWithParam<engine::kernel::InstructionSet> {
+ protected:
+  void SetUp() override {
+    if (engine::kernel::UseInstructionSet(GetParam()) != GetParam()) GTEST_SKIP() << "not supported here";
+  }
+  void TearDown() override { engine::kernel::UseInstructionSet(engine::kernel::SupportedInstructionSet()); }
+};
+
+std::string SetName(const ::testing::TestParamInfo<engine::kernel::InstructionSet>& info) {
+  constexpr const char* kNames[] = {"Baseline", "Avx2", "Avx512"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, EachInstructionSet,
+                         ::testing::Values(engine::kernel::InstructionSet::Baseline,
+                                           engine::kernel::InstructionSet::Avx2,
+                                           engine::kernel::InstructionSet::Avx512),
+                         SetName);
+
+TEST_P(EachInstructionSet, MatchesTheLiteralEliminationOnPivotTiesZeroRowsAndNegativeZeros) {
   ExpectSameOutcomeOnTies<17>(2000);
   ExpectSameOutcomeOnTies<45>(300);
   ExpectSameOutcomeOnTies<65>(200);
   ExpectSameOutcomeOnTies<6>(2000);
 }
 
-TEST(SolvePoint, MatchesTheLiteralEliminationOnSparseSystems) {
+TEST_P(EachInstructionSet, MatchesTheLiteralEliminationOnSparseSystems) {
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> value(-1e3, 1e3);
   auto s17 = std::make_unique<engine::LiouvilleSystem<17>>();
@@ -181,7 +202,7 @@ void ExpectSweepMatchesTheLiteralElimination(bool remainder, const char* rff = n
   if constexpr (requires { model.SweepSolver(); }) EXPECT_EQ(model.SweepSolver().UsesRemainder(), remainder);
 }
 
-TEST(SolvePoint, DefaultSweepsGiveTheBitsOfTheLiteralElimination) {
+TEST_P(EachInstructionSet, DefaultSweepsGiveTheBitsOfTheLiteralElimination) {
   ExpectSweepMatchesTheLiteralElimination<duolex::TwoSpinModel>(false);
   ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(true);
   // A strong field makes the single-quantum rows the pivots of the first
