@@ -1,6 +1,7 @@
 // cwnmr: the headless front end. It fills the edits and check boxes of a
 // program's main window from the command line, presses Calculate once, and
 // writes the spectrum in the dump's line format.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -171,11 +172,14 @@ int Run(const std::vector<std::string_view>& args) {
   std::ostream& out = csvPath.empty() ? std::cout : file;
   const auto& table = program->Spectrum;
   std::string text;
+  text.reserve(static_cast<std::size_t>(std::max(table.PointCount + 1, 0)) * (2 * engine::kNumberTextCapacity));
   for (std::int32_t k = 0; k <= table.PointCount; ++k) {
-    text += engine::ExponentNumberText(table.Frequency[k]);
-    text += ',';
-    text += engine::ExponentNumberText(table.Intensity[k]);
-    text += '\n';
+    char line[2 * engine::kNumberTextCapacity + 2];
+    int length = engine::WriteExponentNumberText(table.Frequency[k], line);
+    line[length++] = ',';
+    length += engine::WriteExponentNumberText(table.Intensity[k], line + length);
+    line[length++] = '\n';
+    text.append(line, length);
   }
   out << text;
   out.flush();
