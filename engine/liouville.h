@@ -24,7 +24,7 @@ struct BorderedMatrix {
   static constexpr int Order = N;
   static constexpr int Stride = (N + 7) / 8 * 8;
 
-  alignas(64) double cells[N * Stride];
+  alignas(64) double cells[N * Stride] = {};  // the padding stays zero: the solver runs over it
 
   double& operator()(int row, int column) { return cells[(row - 1) * Stride + (column - 1)]; }
   double operator()(int row, int column) const { return cells[(row - 1) * Stride + (column - 1)]; }
