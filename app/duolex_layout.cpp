@@ -3,6 +3,7 @@
 // for the spin-system terms, red for the radio-frequency and dipolar fields,
 // aqua for the quadrupolar (scalar second kind) terms.
 #include "app/layouts.h"
+#include "display/plot_options.h"
 
 namespace duolex {
 namespace {
@@ -62,9 +63,9 @@ constexpr ControlPlace kControls[] = {
      {},
      {0, 216, 670, 41}},
 
-    {Tab::General, Kind::Edit, "PltTitle", "Title for Plot", Colour::SkyBlue, {24, 32, 121, 21}},
-    {Tab::General, Kind::Edit, "PltXlabel", "X axis label (Frequency)", Colour::Yellow, {24, 88, 121, 21}},
-    {Tab::General, Kind::Edit, "PltYlabel", "Y axis label (Intensity)", Colour::Yellow, {24, 144, 121, 21}},
+    {Tab::General, Kind::Edit, "PltTitle", display::kTitleForPlot, Colour::SkyBlue, {24, 32, 121, 21}},
+    {Tab::General, Kind::Edit, "PltXlabel", display::kXAxisLabel, Colour::Yellow, {24, 88, 121, 21}},
+    {Tab::General, Kind::Edit, "PltYlabel", display::kYAxisLabel, Colour::Yellow, {24, 144, 121, 21}},
     {Tab::General, Kind::Label, "Label2", "Font size for title", {}, {192, 40}},
     {Tab::General, Kind::NumberEdit, "FONTTITLEt", {}, Colour::SkyBlue, {160, 32, 25, 21}},
     {Tab::General, Kind::Label, "Label1", "Pen size for plotting", {}, {360, 40}},
@@ -115,6 +116,7 @@ constexpr app::FormLayout kLayout{
     kControls,
     kAbout,
     kHelp,
+    /*reloadPrintersBeforePrinting=*/true,
 };
 
 }  // namespace

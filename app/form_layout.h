@@ -62,12 +62,15 @@ struct FormLayout {
   std::span<const ControlPlace> controls;
   std::string_view aboutText;
   std::string_view helpText;
+  bool reloadPrintersBeforePrinting = false;  // Print has the printer list read anew after the dialog
 };
 
 // Control names that carry handlers of their own.
 inline constexpr std::string_view kCalculate = "Calculate";
 inline constexpr std::string_view kPlotButton = "PlotButton";
 inline constexpr std::string_view kPrintButton = "PrintButton";
+inline constexpr std::string_view kNormaliseCheckBox = "NormaliseCheckBox";
+inline constexpr std::string_view kPrintParamsCheckBox = "PrintParamsCheckBox";
 
 // The check box that switches the observation to the "Density Matrix" tab;
 // the same in both programs apart from its height on the tab.

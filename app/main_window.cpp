@@ -1,10 +1,12 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <stdexcept>
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/printing.h"
 
 namespace app {
 
@@ -36,6 +38,13 @@ constexpr SheetName kSheets[] = {
 };
 
 constexpr const char* kDoCalculateFirst = "Do CALCULATE first";
+
+const engine::PlotNumberField* FindPlotNumber(std::span<const engine::PlotNumberField> fields, std::string_view edit) {
+  for (const auto& field : fields) {
+    if (field.edit == edit) return &field;
+  }
+  return nullptr;
+}
 constexpr const char* kOutputTo = "Output to /tmp/NMR.csv";
 
 }  // namespace
@@ -76,6 +85,7 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
 FormShell::~FormShell() = default;
 
 void FormShell::DeleteControls() {
+  if (plotWindow_ != nullptr) plotWindow_->SetDrawing({});
   edits_.clear();
   checkBoxes_.clear();
   delete centralWidget();
@@ -89,6 +99,26 @@ void FormShell::AddMenus() {
   QMenu* help = platform::AddMenu(bar, "Help1", "Help");
   platform::AddMenuItem(help, "About1", "About", "About1Click", [this] { About1Click(); });
   platform::AddMenuItem(help, "Help2", "Help", "Help2Click", [this] { Help2Click(); });
+}
+
+// The handlers of the "Print/Plot Options" tab, by the edit's name. An edit
+// without an entry in the tables (the two-spin offsets) has no handler.
+void FormShell::BindPlotOption(platform::Edit* edit, std::span<const engine::PlotNumberField> plotNumbers) {
+  const std::string name = edit->objectName().toStdString();
+  for (const auto& option : display::PlotTextOptions()) {
+    if (option.edit == name) edit->BindChange(option.handler, [this, &option] { PlotTextChange(option); });
+  }
+  for (const auto& option : display::PlotNumberOptions()) {
+    if (option.edit != name) continue;
+    const engine::PlotNumberField* field = FindPlotNumber(plotNumbers, option.edit);
+    if (field == nullptr) throw std::logic_error("no plot setting for " + name);
+    edit->BindChange(option.handler, [this, field] { PlotNumberChange(*field); });
+    if (option.onExit) edit->BindExit(option.handler, [this, field] { PlotNumberChange(*field); });
+  }
+}
+
+void FormShell::TakeDesignedPlotTexts() {
+  for (const auto& option : display::PlotTextOptions()) PlotTextChange(option);
 }
 
 void FormShell::AddParameter(const ParameterControl& parameter) {
@@ -114,18 +144,19 @@ void FormShell::AddControl(const ControlPlace& control, std::span<const engine::
     case Kind::Panel:
       new platform::Panel(sheet, control.name, control.text, control.bounds, control.colour);
       break;
-    case Kind::Edit:
-      edits_[std::string(control.name)] =
-          new platform::Edit(sheet, control.name, control.text, control.bounds, control.colour, control.hint);
+    case Kind::Edit: {
+      auto* edit = new platform::Edit(sheet, control.name, control.text, control.bounds, control.colour, control.hint);
+      edits_[std::string(control.name)] = edit;
+      BindPlotOption(edit, plotNumbers);
       break;
+    }
     case Kind::NumberEdit: {
-      const engine::PlotNumberField* field = nullptr;
-      for (const auto& candidate : plotNumbers) {
-        if (candidate.edit == control.name) field = &candidate;
-      }
+      const engine::PlotNumberField* field = FindPlotNumber(plotNumbers, control.name);
       if (field == nullptr) throw std::logic_error("no plot setting for " + std::string(control.name));
-      edits_[std::string(control.name)] =
+      auto* edit =
           new platform::Edit(sheet, control.name, field->defaultText, control.bounds, control.colour, control.hint);
+      edits_[std::string(control.name)] = edit;
+      BindPlotOption(edit, plotNumbers);
       break;
     }
     case Kind::CheckBox: {
@@ -161,15 +192,52 @@ bool FormShell::IsChecked(std::string_view checkBox) const {
 
 void FormShell::ParameterEditChange(std::string_view edit) { ParameterEditChanged(edit, EditText(edit)); }
 
-void FormShell::CalculateClick() { RunCalculate(platform::CurrentDialogs()); }
-
-// Plot and Print need a spectrum; drawing it is the plot window's business.
-void FormShell::PlotButtonClick() {
-  if (!Calculated()) platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
+void FormShell::PlotTextChange(const display::PlotTextOption& option) {
+  display::ApplyPlotText(option, PlotOptions(), EditText(option.edit));
 }
 
+void FormShell::PlotNumberChange(const engine::PlotNumberField& field) {
+  display::ApplyPlotNumber(field, PlotOptions(), EditText(field.edit));
+}
+
+void FormShell::SetPlotWindow(TForm2* plotWindow) {
+  plotWindow_ = plotWindow;
+  plotWindow_->SetDrawing([this](display::Canvas& window) { DrawWindowPlot(window); });
+}
+
+void FormShell::CalculateClick() { RunCalculate(platform::CurrentDialogs()); }
+
+// The normalise choice is taken here, on each press; the window then draws
+// the last spectrum on every paint until the user closes it.
+void FormShell::PlotButtonClick() {
+  if (!Calculated()) {
+    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
+    return;
+  }
+  PlotOptions().Normalise = IsChecked(kNormaliseCheckBox);
+  if (plotWindow_ == nullptr) throw std::logic_error("the main window has no plot window");
+  plotWindow_->ShowModal();
+}
+
+platform::Printing& FormShell::Printing() {
+  if (platform::Printing* overriding = platform::PrintingOverride::Active()) return *overriding;
+  if (!PrintDialog1_) PrintDialog1_ = std::make_unique<platform::PrintDialog>(QApplication::applicationName());
+  return *PrintDialog1_;
+}
+
+// The dialog comes first, even before a Calculate. The page reads both check
+// boxes as they stand now; nothing is stored.
 void FormShell::PrintButtonClick() {
-  if (!Calculated()) platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
+  platform::Printing& printing = Printing();
+  if (!printing.ShowPrintDialog(this)) return;
+  if (!Calculated()) {
+    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
+    return;
+  }
+  if (layout_.reloadPrintersBeforePrinting) printing.ReloadPrinters();
+  const bool normalise = IsChecked(kNormaliseCheckBox);
+  const bool listParameters = IsChecked(kPrintParamsCheckBox);
+  printing.PrintPage([&](display::Canvas& page) { DrawPrintedPage(page, normalise, listParameters); });
 }
 
 void FormShell::SpecDumpCheckBoxClick() {

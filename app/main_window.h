@@ -13,6 +13,9 @@
 
 #include "app/form_layout.h"
 #include "app/plot_window.h"
+#include "display/canvas.h"
+#include "display/plot_options.h"
+#include "display/program_plot.h"
 #include "engine/observation.h"
 #include "engine/parameters.h"
 #include "engine/plot_settings.h"
@@ -22,6 +25,8 @@
 namespace platform {
 class Edit;
 class CheckBox;
+class Printing;
+class PrintDialog;
 }  // namespace platform
 
 namespace app {
@@ -48,11 +53,15 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   std::string EditText(std::string_view edit) const override;
   bool IsChecked(std::string_view checkBox) const override;
 
-  // The plot window, shown by Plot.
-  void SetPlotWindow(TForm2* plotWindow) { plotWindow_ = plotWindow; }
+  // The plot window, shown by Plot; its paints draw this window's plot.
+  void SetPlotWindow(TForm2* plotWindow);
 
   // Handlers.
   void ParameterEditChange(std::string_view edit);  // VAtChange and the others: edit name + "Change"
+  void PlotTextChange(const display::PlotTextOption& option);  // PltTitleChange, PltXlabelChange, PltYlabelChange
+  // PenSizetChange, FONTTITLEtChange, FONTAXIStChange, FONTSCALEtChange and,
+  // three-spin, XoffsettChange, YoffsettChange.
+  void PlotNumberChange(const engine::PlotNumberField& field);
   void CalculateClick();
   void PlotButtonClick();
   void PrintButtonClick();
@@ -65,6 +74,12 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
   virtual void RunCalculate(engine::MessageSink& messages) = 0;
   virtual bool Calculated() const = 0;
+  virtual engine::PlotSettings& PlotOptions() = 0;
+  virtual void DrawWindowPlot(display::Canvas& window) = 0;
+  virtual void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters) = 0;
+  // The designed texts of the title and axis-label edits count as their
+  // first change, so the first plot carries the captions the user sees.
+  void TakeDesignedPlotTexts();
   void DeleteControls();
 
  private:
@@ -72,12 +87,15 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   void AddParameter(const ParameterControl& parameter);
   void AddControl(const ControlPlace& control, std::span<const engine::PlotNumberField> plotNumbers);
   void AddMenus();
+  void BindPlotOption(platform::Edit* edit, std::span<const engine::PlotNumberField> plotNumbers);
+  platform::Printing& Printing();
 
   const FormLayout& layout_;
   QWidget* sheets_[5] = {};
   std::map<std::string, platform::Edit*, std::less<>> edits_;
   std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
   TForm2* plotWindow_ = nullptr;
+  std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
 };
 
 // Joins the model's fields with their places. Every field must have one.
@@ -101,7 +119,9 @@ template <class Model>
 class TForm1 final : public FormShell {
  public:
   explicit TForm1(const FormLayout& layout)
-      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()) {}
+      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()) {
+    TakeDesignedPlotTexts();
+  }
   // The controls go before the state that their handlers use.
   ~TForm1() override { DeleteControls(); }
 
@@ -115,6 +135,11 @@ class TForm1 final : public FormShell {
   }
   void RunCalculate(engine::MessageSink& messages) override { program_->CalculateClick(*this, messages); }
   bool Calculated() const override { return program_->Calculated; }
+  engine::PlotSettings& PlotOptions() override { return program_->Plot; }
+  void DrawWindowPlot(display::Canvas& window) override { display::DrawWindowPlot(window, *program_); }
+  void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters) override {
+    display::DrawPrintedPage(page, *program_, normalise, listParameters);
+  }
 
  private:
   // Large (the system and the spectrum table), so it lives on the heap.

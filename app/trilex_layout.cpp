@@ -3,6 +3,7 @@
 // correlations, yellow for shifts and couplings, red for the radio-frequency
 // and dipolar terms, aqua for the quadrupolar (scalar second kind) terms.
 #include "app/layouts.h"
+#include "display/plot_options.h"
 
 namespace trilex {
 namespace {
@@ -61,9 +62,9 @@ constexpr ControlPlace kControls[] = {
     {Tab::DM, Kind::Panel, "DoubleQuantumPanel", "Double Quantum ", Colour::Fuchsia, {328, 336, 104, 41}},
     {Tab::DM, Kind::Panel, "TripleQuantumPanel", "Triple Quantum ", Colour::Aqua, {432, 336, 126, 41}},
 
-    {Tab::General, Kind::Edit, "PltTitle", "Title for Plot", Colour::SkyBlue, {24, 32, 152, 21}},
-    {Tab::General, Kind::Edit, "PltXlabel", "X axis label (Frequency)", Colour::Yellow, {24, 88, 152, 21}},
-    {Tab::General, Kind::Edit, "PltYlabel", "Y axis label (Intensity)", Colour::Yellow, {24, 144, 152, 21}},
+    {Tab::General, Kind::Edit, "PltTitle", display::kTitleForPlot, Colour::SkyBlue, {24, 32, 152, 21}},
+    {Tab::General, Kind::Edit, "PltXlabel", display::kXAxisLabel, Colour::Yellow, {24, 88, 152, 21}},
+    {Tab::General, Kind::Edit, "PltYlabel", display::kYAxisLabel, Colour::Yellow, {24, 144, 152, 21}},
     {Tab::General, Kind::Label, "Label2", "Font size for title", {}, {200, 16}},
     {Tab::General, Kind::NumberEdit, "FONTTITLEt", {}, Colour::SkyBlue, {200, 32, 40, 21}},
     {Tab::General, Kind::Label, "Label1", "Pen size for plotting", {}, {360, 16}},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/pixels.h"
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
 #include "engine/number_text.h"
@@ -15,24 +16,6 @@ namespace display {
 namespace {
 
 enum class BaselineMode { Bottom, Centre, AllNegative };
-
-// Whole-pixel arithmetic runs in 64 bits: a margin is the product of a
-// percentage and a size, both 32-bit numbers typed by the user or given by the
-// surface, and must not wrap.
-using Pixels = std::int64_t;
-
-// Coordinates handed to the canvas stay within this bound, so that they fit an
-// int and the fixed-point arithmetic of any surface. A point beyond it lies far
-// off every real surface, and moving it there changes no visible pixel.
-constexpr double kCoordinateLimit = 1 << 22;
-
-int ToCoordinate(double v) {
-  if (v > kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
-  if (v >= -kCoordinateLimit) return static_cast<int>(v);
-  // Also a NaN, which only follows an arithmetic fault that is reported
-  // before anything is drawn.
-  return static_cast<int>(-kCoordinateLimit);
-}
 
 // Halves go to the even neighbour (the default rounding mode).
 double Round(double x) { return std::nearbyint(x); }
@@ -71,9 +54,8 @@ Plan MakePlan(const engine::SpectrumTable& table, const engine::PlotSettings& se
   Plan p;
   p.W = width;
   p.H = height;
-  // Integer division truncates toward zero, as trunc of the real quotient does.
-  p.Mx = Pixels{settings.XOFFSET} * p.W / 100;
-  p.My = Pixels{settings.YOFFSET} * p.H / 100;
+  p.Mx = Margin(settings.XOFFSET, width);
+  p.My = Margin(settings.YOFFSET, height);
   double& f = p.VerticalScaleFactor;
   f = 0.75;
 
@@ -178,7 +160,7 @@ void DrawPlot(Canvas& canvas, const engine::SpectrumTable& table, const engine::
   plan = MakePlan(table, settings, inputs, canvas.Width(), canvas.Height());
   engine::CheckArithmetic(&plan);
 
-  const auto at = [](Pixels v) { return ToCoordinate(static_cast<double>(v)); };
+  const auto at = [](Pixels v) { return ToCoordinate(v); };
   const auto move = [&](Pixels x, Pixels y) { canvas.MoveTo(at(x), at(y)); };
   const auto line = [&](Pixels x, Pixels y) { canvas.LineTo(at(x), at(y)); };
   const auto text = [&](Pixels x, Pixels y, std::string_view s) { canvas.TextOut(at(x), at(y), s); };

@@ -1,7 +1,6 @@
 // The handlers of the main windows: the parameter edits' exit and change
 // events with the near-zero rule, the first-run intake, Calculate end to end,
-// errors shown in the error box, the dump switch, Plot and Print before a
-// Calculate.
+// errors shown in the error box, the dump switch.
 #include <QFile>
 #include <QFocusEvent>
 #include <QTabBar>
@@ -230,26 +229,6 @@ TEST_F(DuolexWindow, DumpSwitchAnnouncesItselfAndCalculateWritesTheFiles) {
   const auto log = lines("NMR.log");
   EXPECT_EQ(log.size(), 17 + 289 + 1);
   EXPECT_EQ(log.front(), "FNORM = 1\r");
-}
-
-template <class Model>
-void ExpectPlotAndPrintRefuseBeforeCalculate() {
-  Window<Model> window;
-  window.Click("PlotButton");
-  window.Click("PrintButton");
-  EXPECT_EQ(window.dialogs.messages, Strings({"Do CALCULATE first", "Do CALCULATE first"}));
-  window.Click("Calculate");
-  window.Click("PlotButton");
-  window.Click("PrintButton");
-  EXPECT_EQ(window.dialogs.messages.size(), 3u);  // the finish message only
-  EXPECT_TRUE(window.dialogs.errors.empty());
-}
-
-TEST(DuolexWindowCommands, PlotAndPrintRefuseBeforeCalculate) {
-  ExpectPlotAndPrintRefuseBeforeCalculate<TwoSpinModel>();
-}
-TEST(TrilexWindowCommands, PlotAndPrintRefuseBeforeCalculate) {
-  ExpectPlotAndPrintRefuseBeforeCalculate<ThreeSpinModel>();
 }
 
 TEST(HandlerErrors, EveryErrorEndsItsHandlerInTheErrorBox) {

@@ -1,0 +1,48 @@
+// The plot and the printed page of each program, drawn from its state: the
+// spectrum table and run values of the last Calculate, the current entries
+// and the plot settings.
+#pragma once
+
+#include <vector>
+
+#include "display/canvas.h"
+#include "display/draw_plot.h"
+#include "display/parameter_listing.h"
+#include "models/three_spin.h"
+#include "models/two_spin.h"
+
+namespace display {
+
+PlotInputs PlotInputsOf(const duolex::Program& program, Surface surface);
+PlotInputs PlotInputsOf(const trilex::Program& program, Surface surface);
+
+// The lines of the parameter listing. Two-spin: every value as entered now.
+// Three-spin: the sweep, the random fields, correlations, quadrupolar and
+// dipolar terms as the last run used them, the shifts, couplings,
+// radio-frequency field and window as entered now. Throws
+// engine::ArithmeticError when a derived value overflows.
+std::vector<ListingLine> ParameterListingLines(const duolex::Program& program);
+std::vector<ListingLine> ParameterListingLines(const trilex::Program& program);
+
+// The plot window: the plot settings as they stand, Normalise as Plot last
+// set it.
+template <class Program>
+void DrawWindowPlot(Canvas& window, const Program& program) {
+  DrawPlot(window, program.Spectrum, program.Plot, PlotInputsOf(program, Surface::Window));
+}
+
+// The printed page: the plot in the printed font sizes, normalised as the
+// check box says at the time of printing, and the parameter listing when
+// asked for. The listing is worked out first, so that an arithmetic fault
+// stops the page before anything is drawn.
+template <class Program>
+void DrawPrintedPage(Canvas& page, const Program& program, bool normalise, bool listParameters) {
+  std::vector<ListingLine> listing;
+  if (listParameters) listing = ParameterListingLines(program);
+  engine::PlotSettings settings = program.Plot;
+  settings.Normalise = normalise;
+  DrawPlot(page, program.Spectrum, settings, PlotInputsOf(program, Surface::Page));
+  if (listParameters) ParameterListing(page, listing, settings);
+}
+
+}  // namespace display

@@ -1,0 +1,132 @@
+#include "platform/plot_output.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSvgGenerator>
+#include <cctype>
+#include <string>
+
+#include "display/canvas_recording.h"
+#include "engine/errors.h"
+#include "platform/painter_canvas.h"
+
+namespace platform {
+namespace {
+
+constexpr int kImageDpi = 96;
+constexpr int kPdfPrinterDpi = 600;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+[[noreturn]] void CannotWrite(const QString& path) {
+  throw engine::InputOutputError("Cannot write " + path.toStdString());
+}
+
+// Plays a composed picture on a device that a painter has just begun.
+void PlayOn(QPainter& painter, const display::CanvasRecording& picture, bool whiteBackground) {
+  if (whiteBackground) painter.fillRect(0, 0, picture.Width(), picture.Height(), Qt::white);
+  PainterCanvas canvas(painter, picture.Width(), picture.Height());
+  picture.PlayBack(canvas);
+}
+
+}  // namespace
+
+std::optional<ImageFormat> ImageFormatOf(std::string_view path) {
+  const std::string lower = Lower(path);
+  const auto dot = lower.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string extension = lower.substr(dot);
+  if (extension == ".png") return ImageFormat::Png;
+  if (extension == ".svg") return ImageFormat::Svg;
+  if (extension == ".pdf") return ImageFormat::Pdf;
+  return std::nullopt;
+}
+
+void WriteImage(const QString& path, ImageFormat format, int width, int height, const Drawing& draw) {
+  display::CanvasRecording picture(width, height);
+  draw(picture);
+
+  switch (format) {
+    case ImageFormat::Png: {
+      QImage image(width, height, QImage::Format_RGB32);
+      if (image.isNull()) throw engine::InputOutputError("Not enough memory for a picture of that size");
+      const int dotsPerMetre = static_cast<int>(kImageDpi / 0.0254 + 0.5);
+      image.setDotsPerMeterX(dotsPerMetre);
+      image.setDotsPerMeterY(dotsPerMetre);
+      {
+        QPainter painter(&image);
+        PlayOn(painter, picture, true);
+      }
+      if (!image.save(path, "PNG")) CannotWrite(path);
+      return;
+    }
+    case ImageFormat::Svg: {
+      QSvgGenerator svg;
+      svg.setFileName(path);
+      svg.setSize(QSize(width, height));
+      svg.setViewBox(QRect(0, 0, width, height));
+      svg.setResolution(kImageDpi);
+      QPainter painter;
+      if (!painter.begin(&svg)) CannotWrite(path);
+      PlayOn(painter, picture, true);
+      if (!painter.end()) CannotWrite(path);
+      break;
+    }
+    case ImageFormat::Pdf: {
+      QPdfWriter pdf(path);
+      pdf.setResolution(kImageDpi);
+      const QSizeF points(width * 72.0 / kImageDpi, height * 72.0 / kImageDpi);
+      pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                    QPageLayout::Portrait, QMarginsF()));
+      QPainter painter;
+      if (!painter.begin(&pdf)) CannotWrite(path);
+      PlayOn(painter, picture, false);
+      if (!painter.end()) CannotWrite(path);
+      break;
+    }
+  }
+  // The vector writers report no failure of their own while writing.
+  if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) CannotWrite(path);
+}
+
+void PrintPage(QPrinter& printer, const Drawing& draw) {
+  display::CanvasRecording page(printer.width(), printer.height());
+  draw(page);
+
+  const QString file = printer.outputFileName();
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    if (!file.isEmpty()) CannotWrite(file);
+    throw engine::InputOutputError("The printer could not start the print job");
+  }
+  try {
+    PlayOn(painter, page, false);
+  } catch (...) {
+    printer.abort();
+    painter.end();
+    throw;
+  }
+  if (!painter.end() || printer.printerState() == QPrinter::Error) {
+    if (!file.isEmpty()) CannotWrite(file);
+    throw engine::InputOutputError("The print job failed");
+  }
+}
+
+void UsePdfFile(QPrinter& printer, const QString& path, const QPageSize& pageSize) {
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  printer.setResolution(kPdfPrinterDpi);
+  printer.setPageSize(pageSize);
+  printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+}  // namespace platform

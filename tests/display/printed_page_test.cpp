@@ -1,0 +1,264 @@
+// The printed page on a recording canvas: the parameter listing of each
+// program (texts, rows, run and entry values), the page's plot and the page
+// composed before it is printed. The standard page is 1000 x 800 pixels with
+// 5 % margins: the listing starts at x = 50 + 100, row n at y = 40 + 24 n.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/canvas_recording.h"
+#include "display/plot_options.h"
+#include "display/program_plot.h"
+#include "engine/errors.h"
+#include "tests/display/recording_canvas.h"
+
+namespace {
+
+using display::ListingLine;
+using testing_support::RecordingCanvas;
+
+}  // namespace
+
+namespace display {
+void PrintTo(const ListingLine& line, std::ostream* out) { *out << line.row << " \"" << line.text << "\""; }
+}  // namespace display
+
+namespace {
+
+// A program after a Calculate of the default parameters: the entries and the
+// run values are the designed defaults, the table one of the run.
+template <class Model>
+std::unique_ptr<engine::Program<Model>> CalculatedDefaults() {
+  auto program = std::make_unique<engine::Program<Model>>();
+  for (const auto& field : Model::Fields()) program->RunParameters.*field.value = engine::TextToFloat(field.defaultText);
+  for (const auto& field : Model::PlotNumberFields()) program->Plot.*field.value = engine::TextToInt32(field.defaultText);
+  for (const auto& option : display::PlotTextOptions()) program->Plot.*option.field = option.designedText;
+  program->model.Prepare(program->RunParameters);
+  program->Calculated = true;
+  auto& table = program->Spectrum;
+  table.PointCount = 10;
+  for (int k = 0; k <= 10; ++k) {
+    table.Frequency[k] = program->model.FMIN() + k;
+    table.Intensity[k] = k == 5 ? 1.0 : 0.1;
+  }
+  return program;
+}
+
+TEST(ParameterListing, ThreeSpinDefaultsLineByLine) {
+  const auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  const std::vector<ListingLine> expected = {
+      {0, "Normalisation Factor = 1"},
+      {1, "Frequency Min. =600:  Max. =640:  Increment =0.05"},
+      {2, "Frequency VA =610  Hz"},
+      {3, "Frequency VB =620  Hz"},
+      {4, "Frequency VC =630  Hz"},
+      {5, "Scalar coupling JAB =5  Hz"},
+      {6, "Scalar coupling JAC =5  Hz"},
+      {7, "Scalar coupling JBC =5  Hz"},
+      {8, "Radio Frequency Field =0.1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz"},
+      {10, "Spectrometer Window =0.01  Hz"},
+      {11, "Random Field at nucleus A =0.5  rad -1/2 sec -1/2    :     FA*FA=3.9789E-02 Hz"},
+      {12, "Random Field at nucleus B =0.5  rad -1/2 sec -1/2    :     FB*FB=3.9789E-02 Hz"},
+      {13, "Random Field at nucleus C =0.5  rad -1/2 sec -1/2    :     FC*FC=3.9789E-02 Hz"},
+      {14, "Correlation of Random Fields at A&B =0"},
+      {15, "Correlation of Random Fields at A&C =0"},
+      {16, "Correlation of Random Fields at B&C =0"},
+      {17, "Scalar II field (Quadrupolar) at nucleus A =0.1  rad -1/2 sec -1/2    :     QA*QA=1.5916E-03 Hz"},
+      {18, "Scalar II field (Quadrupolar) at nucleus B =0.1  rad -1/2 sec -1/2    :     QB*QB=1.5916E-03 Hz"},
+      {19, "Scalar II field (Quadrupolar) at nucleus C =0.1  rad -1/2 sec -1/2    :     QC*QC=1.5916E-03 Hz"},
+      {20, "Ratio of scalar couplings to quadrupolar nucleus JQAB =1"},
+      {21, "Ratio of scalar couplings to quadrupolar nucleus JQAC =1"},
+      {22, "Dipolar modulation Field DAB=0.01  rad -1/2 sec -1/2    :     DAB*DAB=1.5916E-05 Hz"},
+      {23, "Dipolar modulation Field DAC=0.01  rad -1/2 sec -1/2    :     DAC*DAC=1.5916E-05 Hz"},
+      {24, "Dipolar modulation Field DBC=0.01  rad -1/2 sec -1/2    :     DBC*DBC=1.5916E-05 Hz"},
+      {25, "Dipolar correlation DA=5E-6"},
+      {26, "Dipolar correlation DB=5E-6"},
+      {27, "Dipolar correlation DC=5E-6"},
+  };
+  EXPECT_EQ(display::ParameterListingLines(*program), expected);
+}
+
+TEST(ParameterListing, TwoSpinDefaultsLineByLine) {
+  const auto program = CalculatedDefaults<duolex::TwoSpinModel>();
+  const std::vector<ListingLine> expected = {
+      {0, "Normalisation Factor = 1:  Centre Frequency =0"},
+      {1, "Frequency Min. =-10:  Max. =10:  Increment =0.01"},
+      {3, "Chemical Shift =5  Hz:  Jab scalar coupling =2  Hz"},
+      {5, "Radio Frequency Field =0.1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz"},
+      {6, "Phase Error =0  % dispersion mode"},
+      {7, "Spectrometer Window =0.01  Hz"},
+      {9, "Random Field at nucleus A =0.1  rad -1/2 sec -1/2    :     FA*FA=1.5916E-03 Hz"},
+      {10, "Correlation of Random Fields at A&B =1"},
+      {11, "Asymmetry of random fields at A&B =0"},
+      {13, "AB Exchange mean residence time =1000  secs."},
+      {15, "Scalar II field (Quadrupolar) at nucleus A =0  rad -1/2 sec -1/2    :     QA*QA=0.0000E+00 Hz"},
+      {16, "Ratio of scalar couplings to quadrupolar nucleus =1"},
+      {18, "Dipolar Field =0  rad -1/2 sec -1/2    :     D*D=0.0000E+00 Hz"},
+  };
+  EXPECT_EQ(display::ParameterListingLines(*program), expected);
+}
+
+std::string Row(const std::vector<ListingLine>& lines, int row) {
+  for (const auto& line : lines) {
+    if (line.row == row) return line.text;
+  }
+  return "(no row " + std::to_string(row) + ")";
+}
+
+// Edits after the last Calculate: the three-spin listing shows the run's
+// value or the entry line by line, the two-spin listing the entries only.
+TEST(ParameterListing, RunValuesAndEntriesAfterAnEditWithoutANewRun) {
+  auto trilex = CalculatedDefaults<trilex::ThreeSpinModel>();
+  auto& e = trilex->RunParameters;
+  e.FMIN = 590, e.VA = 611, e.RFF = 1, e.FA = 2, e.CAB = 0.5, e.QA = 0.2, e.RJQAB = 3, e.DAB = 2, e.DA = 1;
+  const auto lines = display::ParameterListingLines(*trilex);
+  EXPECT_EQ(Row(lines, 1), "Frequency Min. =600:  Max. =640:  Increment =0.05");
+  EXPECT_EQ(Row(lines, 2), "Frequency VA =611  Hz");
+  EXPECT_EQ(Row(lines, 8), "Radio Frequency Field =1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-02 Hz");
+  // The field of the run beside the square of the entry (4 / 2 pi).
+  EXPECT_EQ(Row(lines, 11), "Random Field at nucleus A =0.5  rad -1/2 sec -1/2    :     FA*FA=6.3662E-01 Hz");
+  EXPECT_EQ(Row(lines, 14), "Correlation of Random Fields at A&B =0");
+  EXPECT_EQ(Row(lines, 17), "Scalar II field (Quadrupolar) at nucleus A =0.1  rad -1/2 sec -1/2    :     QA*QA=1.5916E-03 Hz");
+  EXPECT_EQ(Row(lines, 18), "Scalar II field (Quadrupolar) at nucleus B =0.1  rad -1/2 sec -1/2    :     QB*QB=1.5916E-03 Hz");
+  EXPECT_EQ(Row(lines, 20), "Ratio of scalar couplings to quadrupolar nucleus JQAB =1");
+  EXPECT_EQ(Row(lines, 22), "Dipolar modulation Field DAB=0.01  rad -1/2 sec -1/2    :     DAB*DAB=6.3662E-01 Hz");
+  EXPECT_EQ(Row(lines, 25), "Dipolar correlation DA=5E-6");
+
+  auto duolex = CalculatedDefaults<duolex::TwoSpinModel>();
+  duolex->RunParameters.FMIN = -20;
+  duolex->RunParameters.FA = 2;
+  const auto twoSpin = display::ParameterListingLines(*duolex);
+  EXPECT_EQ(Row(twoSpin, 1), "Frequency Min. =-20:  Max. =10:  Increment =0.01");
+  EXPECT_EQ(Row(twoSpin, 9), "Random Field at nucleus A =2  rad -1/2 sec -1/2    :     FA*FA=6.3662E-01 Hz");
+}
+
+// The dipolar correlations are the products of the run's values, each
+// with its own pair of modulation fields.
+TEST(ParameterListing, DipolarCorrelationsAreTheProductsOfTheRun) {
+  auto program = std::make_unique<trilex::Program>();
+  auto& p = program->RunParameters;
+  p.DA = 2, p.DB = 3, p.DC = 5, p.DAB = 7, p.DAC = 11, p.DBC = 13;
+  program->model.Prepare(p);
+  const auto lines = display::ParameterListingLines(*program);
+  EXPECT_EQ(Row(lines, 25), "Dipolar correlation DA=154");   // 2 * 7 * 11
+  EXPECT_EQ(Row(lines, 26), "Dipolar correlation DB=273");   // 3 * 13 * 7
+  EXPECT_EQ(Row(lines, 27), "Dipolar correlation DC=715");   // 5 * 13 * 11
+}
+
+TEST(ParameterListing, LinesStandAtTheirRowsInTheScaleFont) {
+  const std::vector<ListingLine> lines = {{0, "first"}, {9, "ninth"}, {27, "last"}};
+  const struct {
+    int width, height, xoffset;
+    int left, top, step;
+  } cases[] = {
+      {1000, 800, 5, 150, 40, 24},
+      {1000, 800, 20, 300, 40, 24},
+      {4961, 7016, 5, 248 + 496, 350, 210},  // an A4 page at 600 dpi: 3 H div 100 = 210
+  };
+  for (const auto& c : cases) {
+    RecordingCanvas page(c.width, c.height);
+    engine::PlotSettings settings;
+    settings.FONTSCALE = 7;
+    settings.XOFFSET = c.xoffset;
+    display::ParameterListing(page, lines, settings);
+    ASSERT_EQ(page.texts.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(page.texts[i].x, c.left);
+      EXPECT_EQ(page.texts[i].y, c.top + lines[i].row * c.step);
+      EXPECT_EQ(page.texts[i].text, lines[i].text);
+      EXPECT_EQ(page.texts[i].fontSize, 7);
+    }
+  }
+}
+
+// The page: the plot in the printed fonts, normalised as asked at the time
+// of printing, the listing after the plot only when asked for.
+TEST(PrintedPage, PlotThenListingWithTheCallersNormalise) {
+  auto program = CalculatedDefaults<duolex::TwoSpinModel>();
+  program->Plot.FONTTITLE = 17, program->Plot.FONTAXIS = 11, program->Plot.FONTSCALE = 7;
+  program->Plot.Normalise = false;  // as the last Plot left it
+
+  RecordingCanvas plain(1000, 800);
+  display::DrawPrintedPage(plain, *program, /*normalise=*/true, /*listParameters=*/false);
+  EXPECT_EQ(plain.FindText("Normalisation Factor = 1:  Centre Frequency =0"), nullptr);
+  const auto* title = plain.FindText("Title for Plot");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->fontSize, 17);
+  const auto* xLabel = plain.FindText("X axis label (Frequency)");
+  ASSERT_NE(xLabel, nullptr);
+  EXPECT_EQ(xLabel->fontSize, 11);
+  EXPECT_EQ(xLabel->y, 800 - 3 * 40);  // two-spin page: 3 My above the bottom
+  // Normalised: the labels run from the bottom 0.1 to the top 1 (without: 0.75
+  // of the intensities).
+  EXPECT_NE(plain.FindText("0.91"), nullptr);
+  EXPECT_EQ(plain.FindText("0.68"), nullptr);
+
+  RecordingCanvas listed(1000, 800);
+  display::DrawPrintedPage(listed, *program, /*normalise=*/false, /*listParameters=*/true);
+  EXPECT_NE(listed.FindText("0.68"), nullptr);
+  ASSERT_EQ(listed.texts.size(), plain.texts.size() + 13);
+  const auto& first = listed.texts[plain.texts.size()];
+  EXPECT_EQ(first.text, "Normalisation Factor = 1:  Centre Frequency =0");
+  EXPECT_EQ(first.fontSize, 7);
+  EXPECT_FALSE(program->Plot.Normalise);  // printing changes no state
+}
+
+// A listing value that overflows stops the page before anything is drawn.
+TEST(PrintedPage, OverflowInTheListingDrawsNothing) {
+  auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  program->RunParameters.FB = 1e200;  // its square overflows
+  RecordingCanvas page(1000, 800);
+  try {
+    display::DrawPrintedPage(page, *program, false, true);
+    ADD_FAILURE() << "no error";
+  } catch (const engine::ArithmeticError& error) {
+    EXPECT_STREQ(error.what(), "Floating point overflow");
+  }
+  EXPECT_TRUE(page.texts.empty());
+  EXPECT_TRUE(page.lines.empty());
+  display::DrawPrintedPage(page, *program, false, false);  // the plot alone needs no square
+  EXPECT_FALSE(page.lines.empty());
+}
+
+// A composed page played back draws exactly what drawing it directly does.
+TEST(CanvasRecording, PlaysBackEveryCallInOrder) {
+  auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  RecordingCanvas direct(700, 500);
+  display::DrawPrintedPage(direct, *program, false, true);
+  display::CanvasRecording recording(700, 500);
+  display::DrawPrintedPage(recording, *program, false, true);
+  RecordingCanvas played(700, 500);
+  recording.PlayBack(played);
+  ASSERT_EQ(played.lines.size(), direct.lines.size());
+  ASSERT_EQ(played.texts.size(), direct.texts.size());
+  ASSERT_EQ(played.moves.size(), direct.moves.size());
+  for (std::size_t i = 0; i < direct.lines.size(); ++i) {
+    const auto &a = direct.lines[i], &b = played.lines[i];
+    EXPECT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.colour == b.colour &&
+                a.width == b.width)
+        << "line " << i;
+  }
+  for (std::size_t i = 0; i < direct.texts.size(); ++i) {
+    const auto &a = direct.texts[i], &b = played.texts[i];
+    EXPECT_TRUE(a.x == b.x && a.y == b.y && a.text == b.text && a.fontSize == b.fontSize) << "text " << i;
+  }
+}
+
+TEST(PlotOptions, NumberTextsAreWholeNumbersAndTheEmptyTextIsSkipped) {
+  const engine::PlotNumberField& pen = engine::TwoSpinPlotNumberFields()[0];
+  ASSERT_EQ(pen.key, "PENSIZE");
+  engine::PlotSettings settings;
+  settings.PENSIZE = 4;
+  display::ApplyPlotNumber(pen, settings, "");
+  EXPECT_EQ(settings.PENSIZE, 4);
+  display::ApplyPlotNumber(pen, settings, "-2");
+  EXPECT_EQ(settings.PENSIZE, -2);
+  for (const char* bad : {"1x", "-", "2.0", "3000000000"}) {
+    EXPECT_THROW(display::ApplyPlotNumber(pen, settings, bad), engine::ConversionError) << bad;
+    EXPECT_EQ(settings.PENSIZE, -2);
+  }
+}
+
+}  // namespace
