@@ -108,4 +108,180 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
   EXPECT_GT(help.lines.size(), 10u);
 }
 
+// Pictures need the Qt build of cwnmr.
+bool HasPictures() {
+  const Result result = RunCwnmr("duolex --plot x.bmp");
+  return result.errors.find("built without Qt") == std::string::npos;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// Standard output of a command, for the poppler tools.
+std::string Output(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return output;
+}
+
+// Runs of blanks and line breaks as one blank.
+std::string OneBlank(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\f';
+    if (blank && (result.empty() || result.back() == ' ')) continue;
+    result += blank ? ' ' : c;
+  }
+  return result;
+}
+
+struct Directory {
+  std::filesystem::path path = testing::TempDir() + "cwnmr-pictures-" + std::to_string(::getpid()) + "-" +
+                               testing::UnitTest::GetInstance()->current_test_info()->name();
+  Directory() { std::filesystem::create_directories(path); }
+  ~Directory() { std::filesystem::remove_all(path); }
+  std::string operator/(const char* name) const { return (path / name).string(); }
+};
+
+TEST(CwnmrPictures, PlotFilesByExtensionAtTheirSize) {
+  if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";
+  const Directory dir;
+  const Result png = RunCwnmr("duolex --plot " + dir / "plot.png");
+  EXPECT_EQ(png.status, 0) << png.errors;
+  EXPECT_TRUE(png.lines.empty());  // the picture replaces the spectrum on standard output
+  std::string bytes = ReadFile(dir / "plot.png");
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  const auto number = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(number(16), 1200u);  // the header chunk: width, height
+  EXPECT_EQ(number(20), 800u);
+
+  EXPECT_EQ(RunCwnmr("trilex --plot " + dir / "small.PNG" + " --size 300x200").status, 0);
+  bytes = ReadFile(dir / "small.PNG");
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(number(16), 300u);
+  EXPECT_EQ(number(20), 200u);
+
+  // The vector files carry the texts: the normalised labels end at 0.90.
+  EXPECT_EQ(RunCwnmr("trilex --normalise --plot " + dir / "plot.svg" + " --csv " + dir / "s.csv").status, 0);
+  const std::string svg = ReadFile(dir / "plot.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find(">Title for Plot</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">0.90</text>"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "s.csv"));  // --csv still writes the spectrum
+
+  EXPECT_EQ(RunCwnmr("trilex --plot " + dir / "plot.pdf").status, 0);
+  EXPECT_EQ(ReadFile(dir / "plot.pdf").substr(0, 5), "%PDF-");
+  EXPECT_NE(OneBlank(Output("pdftotext " + dir / "plot.pdf" + " -")).find("1.08"), std::string::npos);
+}
+
+TEST(CwnmrPictures, PictureOptionsThatMakeNoSenseAreUsageErrors) {
+  if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"duolex --plot out.bmp", "cwnmr: --plot FILE must end in .png, .svg or .pdf: \"out.bmp\""},
+      {"duolex --plot out", "cwnmr: --plot FILE must end in .png, .svg or .pdf"},
+      {"duolex --plot out.png --size 1200", "cwnmr: --size needs WIDTHxHEIGHT in pixels, each 1 to 10000"},
+      {"duolex --plot out.png --size 0x800", "cwnmr: --size needs WIDTHxHEIGHT"},
+      {"duolex --plot out.png --size 20000x800", "cwnmr: --size needs WIDTHxHEIGHT"},
+      {"duolex --plot out.png --size 12x-8", "cwnmr: --size needs WIDTHxHEIGHT"},
+      {"duolex --plot out.png --size", "cwnmr: --size needs a value"},
+      {"duolex --size 300x200", "cwnmr: --size is the size of a --plot"},
+      {"duolex --normalise", "cwnmr: --normalise acts on a --plot or a --report"},
+      {"trilex --report page.ps", "cwnmr: --report FILE must end in .pdf"},
+      {"trilex --report page.pdf --page-size A99", "cwnmr: unknown page size \"A99\""},
+      {"trilex --page-size Letter", "cwnmr: --page-size is the paper of a --report"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << ": " << result.errors;
+    EXPECT_NE(result.errors.find("usage: cwnmr"), std::string::npos) << c.arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists("out.png"));
+  const Result unwritable = RunCwnmr("duolex --plot /nonexistent/dir/out.png");
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.errors.find("cwnmr: Cannot write /nonexistent/dir/out.png"), std::string::npos);
+}
+
+// The printed page of each program: the plot and every line of the listing.
+TEST(CwnmrPictures, ReportPagesCarryThePlotAndTheWholeListing) {
+  if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";
+  const Directory dir;
+  const struct {
+    const char* program;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"duolex",
+       {"Normalisation Factor = 1:  Centre Frequency =0",
+        "Frequency Min. =-10:  Max. =10:  Increment =0.01",
+        "Chemical Shift =5  Hz:  Jab scalar coupling =2  Hz",
+        "Radio Frequency Field =0.1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz",
+        "Phase Error =0  % dispersion mode",
+        "Spectrometer Window =0.01  Hz",
+        "Random Field at nucleus A =0.1  rad -1/2 sec -1/2    :     FA*FA=1.5916E-03 Hz",
+        "Correlation of Random Fields at A&B =1",
+        "Asymmetry of random fields at A&B =0",
+        "AB Exchange mean residence time =1000  secs.",
+        "Scalar II field (Quadrupolar) at nucleus A =0  rad -1/2 sec -1/2    :     QA*QA=0.0000E+00 Hz",
+        "Ratio of scalar couplings to quadrupolar nucleus =1",
+        "Dipolar Field =0  rad -1/2 sec -1/2    :     D*D=0.0000E+00 Hz"}},
+      {"trilex",
+       {"Normalisation Factor = 1",
+        "Frequency Min. =600:  Max. =640:  Increment =0.05",
+        "Frequency VA =610  Hz",
+        "Frequency VB =620  Hz",
+        "Frequency VC =630  Hz",
+        "Scalar coupling JAB =5  Hz",
+        "Scalar coupling JAC =5  Hz",
+        "Scalar coupling JBC =5  Hz",
+        "Radio Frequency Field =0.1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz",
+        "Spectrometer Window =0.01  Hz",
+        "Random Field at nucleus A =0.5  rad -1/2 sec -1/2    :     FA*FA=3.9789E-02 Hz",
+        "Random Field at nucleus B =0.5  rad -1/2 sec -1/2    :     FB*FB=3.9789E-02 Hz",
+        "Random Field at nucleus C =0.5  rad -1/2 sec -1/2    :     FC*FC=3.9789E-02 Hz",
+        "Correlation of Random Fields at A&B =0",
+        "Correlation of Random Fields at A&C =0",
+        "Correlation of Random Fields at B&C =0",
+        "Scalar II field (Quadrupolar) at nucleus A =0.1  rad -1/2 sec -1/2    :     QA*QA=1.5916E-03 Hz",
+        "Scalar II field (Quadrupolar) at nucleus B =0.1  rad -1/2 sec -1/2    :     QB*QB=1.5916E-03 Hz",
+        "Scalar II field (Quadrupolar) at nucleus C =0.1  rad -1/2 sec -1/2    :     QC*QC=1.5916E-03 Hz",
+        "Ratio of scalar couplings to quadrupolar nucleus JQAB =1",
+        "Ratio of scalar couplings to quadrupolar nucleus JQAC =1",
+        "Dipolar modulation Field DAB=0.01  rad -1/2 sec -1/2    :     DAB*DAB=1.5916E-05 Hz",
+        "Dipolar modulation Field DAC=0.01  rad -1/2 sec -1/2    :     DAC*DAC=1.5916E-05 Hz",
+        "Dipolar modulation Field DBC=0.01  rad -1/2 sec -1/2    :     DBC*DBC=1.5916E-05 Hz",
+        "Dipolar correlation DA=5E-6",
+        "Dipolar correlation DB=5E-6",
+        "Dipolar correlation DC=5E-6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string page = dir / (std::string(c.program) + ".pdf").c_str();
+    const Result result = RunCwnmr(std::string(c.program) + " --report " + page);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(result.lines.empty());
+    const std::string text = OneBlank(Output("pdftotext -raw " + page + " -"));
+    for (const std::string& line : c.lines) EXPECT_NE(text.find(OneBlank(line)), std::string::npos) << line;
+    for (const char* plot : {"Title for Plot", "X axis label (Frequency)", "Y axis label (Intensity)"}) {
+      EXPECT_NE(text.find(plot), std::string::npos) << plot;
+    }
+    EXPECT_NE(Output("pdfinfo " + page).find("595 x 842 pts (A4)"), std::string::npos);
+  }
+  ASSERT_EQ(RunCwnmr("duolex --report " + dir / "letter.pdf" + " --page-size letter").status, 0);
+  EXPECT_NE(Output("pdfinfo " + dir / "letter.pdf").find("612 x 792 pts (letter)"), std::string::npos);
+}
+
 }  // namespace

@@ -1,16 +1,22 @@
 // cwnmr: the headless front end. It fills the edits and check boxes of a
 // program's main window from the command line, presses Calculate once, and
-// writes the spectrum in the dump's line format.
+// writes the spectrum in the dump's line format, the plot as an image, or the
+// printed page as a PDF file.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "display/plot_options.h"
+#include "display/program_plot.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
 #include "engine/observation.h"
@@ -18,16 +24,27 @@
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 
+#ifdef CWNMR_PICTURES
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPrinter>
+
+#include "platform/plot_output.h"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
     "usage: cwnmr duolex|trilex [KEY=VALUE ...] [--observe LIST] [--csv FILE] [--dump DIR]\n"
+    "             [--plot FILE [--size WxH]] [--report FILE.pdf [--page-size NAME]] [--normalise]\n"
     "       cwnmr --help\n";
 
 constexpr const char* kHelp =
     "cwnmr - continuous-wave NMR spectra of coupled spin-1/2 systems, headless\n"
     "\n"
     "usage: cwnmr PROGRAM [KEY=VALUE ...] [--observe LIST] [--csv FILE] [--dump DIR]\n"
+    "                     [--plot FILE [--size WxH]] [--report FILE.pdf [--page-size NAME]]\n"
+    "                     [--normalise]\n"
     "\n"
     "PROGRAM   duolex (two spins A, B) or trilex (three spins A, B, C)\n"
     "KEY=VALUE the text typed into a parameter edit before the first Calculate;\n"
@@ -48,8 +65,22 @@ constexpr const char* kHelp =
     "--dump DIR  also write the program's spectrum dump DIR/NMR.csv and run log\n"
     "          DIR/NMR.log, as the window's \"Output Spectrum to csv file\" does in\n"
     "          /tmp (DIR must exist; links and other users' files are refused)\n"
+    "--plot FILE  draw the plot as the plot window shows it (\"Title for Plot\",\n"
+    "          the designed axis labels, pen and margins from the plot options)\n"
+    "          into FILE: PNG, SVG or PDF by its extension (.png, .svg, .pdf)\n"
+    "--size WxH  size of that plot in pixels (96 per inch), each 1 to 10000;\n"
+    "          default 1200x800\n"
+    "--report FILE.pdf  write the printed page: the plot in the printed font\n"
+    "          sizes (FONTTITLE, FONTAXIS, FONTSCALE) with the parameter listing,\n"
+    "          through the same printing code as the window's Print, at 600\n"
+    "          pixels per inch\n"
+    "--page-size NAME  paper of that page: A4 (default), Letter, Legal, A3, A5,\n"
+    "          B5, Executive, ...; always portrait\n"
+    "--normalise  normalise the intensities of the plot and of the page, as the\n"
+    "          \"Normalise Intensity\" box does\n"
     "\n"
-    "Output: one line per point, \"frequency,intensity\" (5 significant digits).\n"
+    "Output: one line per point, \"frequency,intensity\" (5 significant digits),\n"
+    "on standard output unless --csv, --plot or --report names a file.\n"
     "The finish message (or the too-many-points message) goes to standard error.\n"
     "Exit status: 0 done, 1 run error or refused run, 2 usage error.\n";
 
@@ -97,6 +128,102 @@ std::vector<std::string_view> SplitList(std::string_view list) {
   return items;
 }
 
+// The picture outputs and what they are drawn with.
+struct PictureOptions {
+  std::string plotPath;
+  int width = 1200, height = 800;
+  bool sizeGiven = false;
+  std::string reportPath;
+  std::string pageSize = "A4";
+  bool pageSizeGiven = false;
+  bool normalise = false;
+};
+
+// "1200x800": two whole numbers of pixels, each 1 to 10000.
+void ParseSize(std::string_view text, PictureOptions& options) {
+  const auto number = [](std::string_view digits, int& value) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 10000;
+  };
+  const auto x = text.find('x');
+  if (x == std::string_view::npos || !number(text.substr(0, x), options.width) ||
+      !number(text.substr(x + 1), options.height)) {
+    throw UsageError{"--size needs WIDTHxHEIGHT in pixels, each 1 to 10000, e.g. 1200x800; not \"" +
+                     std::string(text) + "\""};
+  }
+  options.sizeGiven = true;
+}
+
+bool EndsWithPdf(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string extension(path.substr(path.size() - 4));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".pdf";
+}
+
+#ifdef CWNMR_PICTURES
+
+std::optional<QPageSize> PageSizeNamed(std::string_view name) {
+  const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+    const auto size = static_cast<QPageSize::PageSizeId>(id);
+    if (size != QPageSize::Custom && QPageSize::key(size).compare(wanted, Qt::CaseInsensitive) == 0) {
+      return QPageSize(size);
+    }
+  }
+  return std::nullopt;
+}
+
+void CheckPictureOptions(const PictureOptions& options) {
+  if (!options.plotPath.empty() && !platform::ImageFormatOf(options.plotPath)) {
+    throw UsageError{"--plot FILE must end in .png, .svg or .pdf: \"" + options.plotPath + "\""};
+  }
+  if (!PageSizeNamed(options.pageSize)) {
+    throw UsageError{"unknown page size \"" + options.pageSize + "\" (A4, Letter, Legal, A3, A5, B5, Executive, ...)"};
+  }
+}
+
+// The plot as the plot window draws it, and the printed page with the
+// listing, from the state that the run left.
+template <class Model>
+void WritePictures(engine::Program<Model>& program, const PictureOptions& options) {
+  // Headless always: no display is needed, or used, for files.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  char name[] = "cwnmr";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+
+  if (!options.plotPath.empty()) {
+    program.Plot.Normalise = options.normalise;
+    platform::WriteImage(QString::fromStdString(options.plotPath), *platform::ImageFormatOf(options.plotPath),
+                         options.width, options.height,
+                         [&](display::Canvas& window) { display::DrawWindowPlot(window, program); });
+  }
+  if (!options.reportPath.empty()) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(options.reportPath));
+    platform::UsePdfFile(printer, QString::fromStdString(options.reportPath), *PageSizeNamed(options.pageSize));
+    platform::PrintPage(printer, [&](display::Canvas& page) {
+      display::DrawPrintedPage(page, program, options.normalise, /*listParameters=*/true);
+    });
+  }
+}
+
+#else
+
+void CheckPictureOptions(const PictureOptions& options) {
+  if (!options.plotPath.empty() || !options.reportPath.empty()) {
+    throw UsageError{"this cwnmr was built without Qt: no --plot or --report"};
+  }
+}
+
+template <class Model>
+void WritePictures(engine::Program<Model>&, const PictureOptions&) {}
+
+#endif
+
 template <class Model>
 int Run(const std::vector<std::string_view>& args) {
   CommandLineInputs inputs;
@@ -108,6 +235,7 @@ int Run(const std::vector<std::string_view>& args) {
 
   std::string csvPath;
   std::string dumpDirectory;
+  PictureOptions pictures;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     auto value = [&]() -> std::string_view {
@@ -129,6 +257,20 @@ int Run(const std::vector<std::string_view>& args) {
     } else if (arg == "--dump") {
       dumpDirectory = value();
       inputs.boxes[std::string(engine::kSpecDumpCheckBox)] = true;
+    } else if (arg == "--plot") {
+      pictures.plotPath = value();
+    } else if (arg == "--size") {
+      ParseSize(value(), pictures);
+    } else if (arg == "--report") {
+      pictures.reportPath = value();
+      if (!EndsWithPdf(pictures.reportPath)) {
+        throw UsageError{"--report FILE must end in .pdf: \"" + pictures.reportPath + "\""};
+      }
+    } else if (arg == "--page-size") {
+      pictures.pageSize = value();
+      pictures.pageSizeGiven = true;
+    } else if (arg == "--normalise") {
+      pictures.normalise = true;
     } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
       const std::string_view key = arg.substr(0, eq);
       std::string edit;
@@ -150,16 +292,28 @@ int Run(const std::vector<std::string_view>& args) {
       throw UsageError{"unexpected argument \"" + std::string(arg) + "\""};
     }
   }
+  const bool plot = !pictures.plotPath.empty();
+  const bool report = !pictures.reportPath.empty();
+  if (pictures.sizeGiven && !plot) throw UsageError{"--size is the size of a --plot"};
+  if (pictures.pageSizeGiven && !report) throw UsageError{"--page-size is the paper of a --report"};
+  if (pictures.normalise && !plot && !report) throw UsageError{"--normalise acts on a --plot or a --report"};
+  CheckPictureOptions(pictures);
 
   auto program = std::make_unique<engine::Program<Model>>();
   if (!dumpDirectory.empty()) program->DumpDirectory = dumpDirectory;
+  // The plot texts as the window starts with them.
+  for (const auto& option : display::PlotTextOptions()) {
+    display::ApplyPlotText(option, program->Plot, option.designedText);
+  }
   StderrMessages messages;
   try {
     if (program->CalculateClick(inputs, messages) == engine::RunOutcome::Refused) return 1;
+    if (plot || report) WritePictures(*program, pictures);
   } catch (const engine::Error& error) {
     std::cerr << "cwnmr: " << error.what() << '\n';
     return 1;
   }
+  if (csvPath.empty() && (plot || report)) return 0;
 
   std::ofstream file;
   if (!csvPath.empty()) {
