@@ -1,7 +1,9 @@
 #include "app/plot_window.h"
 
 #include <QMetaObject>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <exception>
 #include <string>
 
@@ -22,6 +24,11 @@ TForm2::TForm2(QWidget* parent)
 
 void TForm2::ShowModal() {
   failureReported_ = false;
+  // Maximising is the window manager's business; without one the window
+  // still covers the screen.
+  if (const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
+    setGeometry(screen->availableGeometry());
+  }
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
   platform::CurrentModalWindows().ShowModal(*this);
 }

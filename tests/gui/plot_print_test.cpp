@@ -210,6 +210,24 @@ TEST_F(TrilexPlotting, PaintsFollowTheSizeOfThePlotWindow) {
   EXPECT_GT(BlueColumns(large), 900 * 3 / 4);
 }
 
+// A table that cannot be scaled leaves the window white and is reported once
+// per Plot, after the paint, however often the window is painted.
+TEST_F(TrilexPlotting, PlotOfATableThatCannotBeScaledReportsOnce) {
+  Click("Calculate");
+  auto& table = form.State().Spectrum;
+  table.Intensity[0] = 1e308;
+  table.Intensity[1] = -1e308;
+  Click("PlotButton");
+  form2->grab();  // painted again
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.errors, Strings{"Floating point overflow"});
+  ASSERT_EQ(modal.pictures.size(), 1u);
+  EXPECT_EQ(CountPixels(modal.pictures[0], Qt::white), modal.pictures[0].width() * modal.pictures[0].height());
+  Click("PlotButton");
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+}
+
 // --- Print ------------------------------------------------------------------
 
 // The lines of the parameter listing on a printed page, by row: the words

@@ -3,7 +3,8 @@
 // writes DIRECTORY/<program>-<tab sheet>.png, enlarged ZOOM times (default 1)
 // without smoothing, so that single pixels can be checked, and pictures of the
 // real message boxes: About, Help, Plot before Calculate, the finish message
-// and the error box of a lone minus sign left in the first parameter edit.
+// and the error box of a lone minus sign left in the first parameter edit;
+// then the plot window that Plot opens and the print dialog that Print opens.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,6 +22,7 @@
 
 #include "app/layouts.h"
 #include "app/main_window.h"
+#include "app/plot_window.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 
@@ -36,6 +38,7 @@ template <class Model>
 int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& directory, int zoom) {
   app::TForm1<Model> form(layout);
   form.show();
+  form.SetPlotWindow(new app::TForm2(&form));
   Activate(form);
   auto* pages = form.template findChild<QTabWidget*>(QStringLiteral("PageControl1"));
   for (int i = 0; i < pages->count(); ++i) {
@@ -75,6 +78,8 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
   box("Help", [&] { form.template findChild<QAction*>("Help2")->trigger(); });
   box("Plot", [&] { form.template findChild<QPushButton*>("PlotButton")->click(); });
   box("Calculate", [&] { form.template findChild<QPushButton*>("Calculate")->click(); });
+  box("PlotWindow", [&] { form.template findChild<QPushButton*>("PlotButton")->click(); });
+  box("PrintDialog", [&] { form.template findChild<QPushButton*>("PrintButton")->click(); });
   box("Error", [&] {
     auto* edit = form.template findChild<QLineEdit*>(QString::fromUtf8(Model::Fields()[0].edit.data()));
     edit->setFocus();
