@@ -38,6 +38,7 @@ constexpr SheetName kSheets[] = {
 };
 
 constexpr const char* kDoCalculateFirst = "Do CALCULATE first";
+constexpr const char* kOutputTo = "Output to /tmp/NMR.csv";
 
 const engine::PlotNumberField* FindPlotNumber(std::span<const engine::PlotNumberField> fields, std::string_view edit) {
   for (const auto& field : fields) {
@@ -45,7 +46,6 @@ const engine::PlotNumberField* FindPlotNumber(std::span<const engine::PlotNumber
   }
   return nullptr;
 }
-constexpr const char* kOutputTo = "Output to /tmp/NMR.csv";
 
 }  // namespace
 
