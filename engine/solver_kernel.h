@@ -93,17 +93,21 @@ template <int N, int FB>
   };
   int r = i + 1;
   int next = r;
-  if (i + 1 < N - 2) {
-    // Rows i+1..N-3 are the candidates of step i+1.
-    update(w + r * S);
-    double nextValue = std::fabs(w[r * S + i + 1]);
-    for (++r; r <= N - 3; ++r) {
-      double* const row = w + r * S;
-      update(row);
-      const double value = std::fabs(row[i + 1]);
-      const bool later = value >= nextValue;
-      next = later ? r : next;
-      nextValue = later ? value : nextValue;
+  // Steps of block FB are i = 8 FB - 1 .. 8 FB + 6; the next one chooses a
+  // pivot only while i + 1 < N - 2.
+  if constexpr (8 * FB < N - 2) {
+    if (i + 1 < N - 2) {
+      // Rows i+1..N-3 are the candidates of step i+1.
+      update(w + r * S);
+      double nextValue = std::fabs(w[r * S + i + 1]);
+      for (++r; r <= N - 3; ++r) {
+        double* const row = w + r * S;
+        update(row);
+        const double value = std::fabs(row[i + 1]);
+        const bool later = value >= nextValue;
+        next = later ? r : next;
+        nextValue = later ? value : nextValue;
+      }
     }
   }
   for (; r < N; ++r) update(w + r * S);

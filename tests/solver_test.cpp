@@ -199,7 +199,9 @@ void ExpectSweepMatchesTheLiteralElimination(bool remainder, const char* rff = n
     ASSERT_EQ(Bits(x), Bits(reference::LiteralSolvePoint(*literal))) << "point " << j;
     ASSERT_EQ(Bits(x), Bits(program->Spectrum.Intensity[j - 1])) << "point " << j;
   }
-  if constexpr (requires { model.SweepSolver(); }) EXPECT_EQ(model.SweepSolver().UsesRemainder(), remainder);
+  if constexpr (requires { model.SweepSolver(); }) {
+    EXPECT_EQ(model.SweepSolver().UsesRemainder(), remainder);
+  }
 }
 
 TEST_P(EachInstructionSet, DefaultSweepsGiveTheBitsOfTheLiteralElimination) {
