@@ -106,7 +106,7 @@ class Program {
 
     System.Clear();
     ClearArithmeticFlags(&System);
-    model.Build(System.Coefficients, RunParameters);
+    model.Build(System.Coefficients);
     if (inputs.IsChecked(kDensityMatrixSelect)) {
       AllPopulationsObserved = WriteBoxObservation(System.Coefficients, Model::ObservationBoxes(), inputs);
     } else {

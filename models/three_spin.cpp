@@ -154,7 +154,7 @@ void ThreeSpinModel::WriteParameterLines(engine::TextFile& log, const RunParamet
   for (const auto& [key, value] : lines) log.WriteLine(std::string(key) + " = " + engine::GeneralNumberText(value));
 }
 
-void ThreeSpinModel::Build(Matrix& c, const RunParameters&) {
+void ThreeSpinModel::Build(Matrix& c) {
   BuildRelaxationTensor(run_, relaxation_);
   MapRelaxation(relaxation_, c);
 

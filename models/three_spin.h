@@ -38,7 +38,7 @@ class ThreeSpinModel {
   void Prepare(const RunParameters& p);
   void WriteParameterLines(engine::TextFile& log, const RunParameters& p) const;
   // The frequency-independent cells and the right-hand side.
-  void Build(Matrix& c, const RunParameters& p);
+  void Build(Matrix& c);
   void WriteDefaultObservation(Matrix& c) const;
 
   double FMIN() const { return run_.p.FMIN; }

@@ -98,13 +98,11 @@ void TwoSpinModel::Prepare(const RunParameters& p) {
 }
 
 void TwoSpinModel::WriteParameterLines(engine::TextFile& log, const RunParameters& p) const {
-  for (std::string_view key : kIntakeOrder) {
-    const auto* field = engine::FindByKey(Fields(), key);
-    log.WriteLine(std::string(key) + " = " + engine::GeneralNumberText(p.*field->value));
-  }
+  // In declaration order, the values as they are.
+  for (const auto& field : kFields) log.WriteLine(std::string(field.key) + " = " + engine::GeneralNumberText(p.*field.value));
 }
 
-void TwoSpinModel::Build(Matrix& c, const RunParameters&) const {
+void TwoSpinModel::Build(Matrix& c) const {
   const Derived& d = derived_;
   const double D = run_.DIPOLE;
   const double C = engine::TraceWeight;

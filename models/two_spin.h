@@ -70,7 +70,7 @@ class TwoSpinModel {
 
   void Prepare(const RunParameters& p);
   void WriteParameterLines(engine::TextFile& log, const RunParameters& p) const;
-  void Build(Matrix& c, const RunParameters& p) const;
+  void Build(Matrix& c) const;
   void WriteDefaultObservation(Matrix& c) const;
 
   double FMIN() const { return run_.FMIN; }
