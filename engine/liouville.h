@@ -22,7 +22,7 @@ namespace engine {
 template <int N>
 struct BorderedMatrix {
   static constexpr int Order = N;
-  static constexpr int Stride = (N + 7) / 8 * 8;
+  static constexpr int Stride = kernel::StrideOf<N>;
 
   alignas(64) double cells[N * Stride] = {};  // the padding stays zero: the solver runs over it
 

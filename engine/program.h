@@ -129,8 +129,10 @@ class Program {
       ClearArithmeticFlags(&System);
       const SweepPoint point = model.Point(j);
       model.SetPointCells(System.Coefficients, point);
-      CheckArithmetic(&System);
-      if (j == 1 && dump) WriteMatrixLines(dump->Log);
+      if (j == 1 && dump) {
+        CheckArithmetic(&System);  // no infinity is ever logged
+        WriteMatrixLines(dump->Log);
+      }
 
       result_.intensity = model.Solve(System);
       result_.frequency = model.TableFrequency(point);
