@@ -22,8 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FakeInputs;
-using testing_support::RecordedMessages;
 
 // Splits a file at CR LF and checks that every line, the last included, ends so.
 std::vector<std::string> Lines(const fs::path& path) {
@@ -47,28 +45,12 @@ std::vector<std::string> Lines(const fs::path& path) {
 }
 
 template <class Model>
-struct DumpRun {
+struct DumpRun : testing_support::ProgramRun<Model> {
   fs::path dir;
-  std::unique_ptr<engine::Program<Model>> program = std::make_unique<engine::Program<Model>>();
-  FakeInputs inputs = FakeInputs::Defaults<Model>();
-  RecordedMessages messages;
 
   explicit DumpRun(const fs::path& directory) : dir(directory) {
-    program->DumpDirectory = dir.string();
-    inputs.boxes["SpecDumpCheckBox"] = true;
-  }
-  DumpRun& Set(std::string_view key, std::string text) {
-    inputs.Set<Model>(key, std::move(text));
-    return *this;
-  }
-  engine::RunOutcome Calculate() { return program->CalculateClick(inputs, messages); }
-  std::string Error() {
-    try {
-      Calculate();
-    } catch (const engine::Error& error) {
-      return error.what();
-    }
-    return "no error";
+    this->program->DumpDirectory = dir.string();
+    this->inputs.boxes["SpecDumpCheckBox"] = true;
   }
   std::vector<std::string> Csv() const { return Lines(dir / "NMR.csv"); }
   std::vector<std::string> Log() const { return Lines(dir / "NMR.log"); }
@@ -137,7 +119,7 @@ TEST_F(Dump, EveryEarlyEndClosesBothFilesWithWhatTheRunReached) {
   // A bad text at the first intake: both files created, nothing written.
   DumpRun<duolex::TwoSpinModel> badText(dir);
   badText.Set("RT", "x");
-  EXPECT_EQ(badText.Error(), "\"x\" is an invalid float");
+  EXPECT_EQ(badText.CalculateError(), "\"x\" is an invalid float");
   EXPECT_TRUE(badText.Csv().empty());
   EXPECT_TRUE(badText.Log().empty());
 
@@ -150,7 +132,7 @@ TEST_F(Dump, EveryEarlyEndClosesBothFilesWithWhatTheRunReached) {
   // An arithmetic fault in the sweep: the lines of the points before it.
   DumpRun<duolex::TwoSpinModel> fault(dir);
   fault.Set("FMIN", "1e307").Set("FMAX", "1.7e308").Set("FINC", "1e307");
-  EXPECT_EQ(fault.Error(), "Floating point overflow");
+  EXPECT_EQ(fault.CalculateError(), "Floating point overflow");
   EXPECT_EQ(fault.Csv().size(), 1u);  // 2 Omega overflows at the second point
   EXPECT_EQ(fault.Log().size(), 17u + 289u);
 
@@ -189,7 +171,7 @@ TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
   for (const auto& plant : plants) {
     plant.make();
     DumpRun<duolex::TwoSpinModel> run(dir);
-    EXPECT_EQ(run.Error(), "Refused to write " + csv.string() + ": " + plant.reason);
+    EXPECT_EQ(run.CalculateError(), "Refused to write " + csv.string() + ": " + plant.reason);
     EXPECT_EQ(run.program->Spectrum.PointCount, 0) << plant.reason;
     fs::remove_all(csv);
   }
@@ -204,14 +186,14 @@ TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
     { std::ofstream(csv) << "theirs\n"; }
     ASSERT_EQ(::chown(csv.c_str(), 65534, 65534), 0);
     DumpRun<duolex::TwoSpinModel> run(dir);
-    EXPECT_EQ(run.Error(), "Refused to write " + csv.string() + ": it belongs to another user");
+    EXPECT_EQ(run.CalculateError(), "Refused to write " + csv.string() + ": it belongs to another user");
     EXPECT_EQ(fs::file_size(csv), 7u);
   }
 }
 
 TEST_F(Dump, InputOutputErrorsNameTheFile) {
   DumpRun<duolex::TwoSpinModel> missing(dir / "missing");
-  EXPECT_EQ(missing.Error(), "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory");
+  EXPECT_EQ(missing.CalculateError(), "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory");
 
   // A file-size limit makes the writes of the log fail part-way.
   struct rlimit old {};
@@ -221,7 +203,7 @@ TEST_F(Dump, InputOutputErrorsNameTheFile) {
   small.rlim_cur = 4000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   DumpRun<trilex::ThreeSpinModel> full(dir);
-  const std::string error = full.Error();
+  const std::string error = full.CalculateError();
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(error, "Cannot write " + (dir / "NMR.log").string() + ": File too large");

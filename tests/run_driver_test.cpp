@@ -13,29 +13,8 @@
 namespace {
 
 using duolex::TwoSpinModel;
-using testing_support::FakeInputs;
-using testing_support::RecordedMessages;
 
-struct Session {
-  std::unique_ptr<duolex::Program> program = std::make_unique<duolex::Program>();
-  FakeInputs inputs = FakeInputs::Defaults<TwoSpinModel>();
-  RecordedMessages messages;
-
-  Session& Set(std::string_view key, std::string text) {
-    inputs.Set<TwoSpinModel>(key, std::move(text));
-    return *this;
-  }
-  engine::RunOutcome Calculate() { return program->CalculateClick(inputs, messages); }
-  std::string CalculateError() {
-    try {
-      Calculate();
-    } catch (const engine::Error& error) {
-      return error.what();
-    }
-    return "no error";
-  }
-};
-
+using Session = testing_support::ProgramRun<TwoSpinModel>;
 using Fixture = Session;
 struct TwoSpinRunDriver : ::testing::Test, Session {};
 

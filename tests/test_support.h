@@ -3,10 +3,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/observation.h"
 #include "engine/program.h"
 #include "engine/run_io.h"
@@ -62,6 +64,30 @@ class RecordedMessages : public engine::MessageSink {
  public:
   void ShowMessage(const std::string& text) override { shown.push_back(text); }
   std::vector<std::string> shown;
+};
+
+// One program with the window's controls at their designed defaults and a
+// message box that records: the tests' stand-in for a main window.
+template <class Model>
+struct ProgramRun {
+  std::unique_ptr<engine::Program<Model>> program = std::make_unique<engine::Program<Model>>();
+  FakeInputs inputs = FakeInputs::Defaults<Model>();
+  RecordedMessages messages;
+
+  ProgramRun& Set(std::string_view key, std::string text) {
+    inputs.template Set<Model>(key, std::move(text));
+    return *this;
+  }
+  engine::RunOutcome Calculate() { return program->CalculateClick(inputs, messages); }
+  // The message of the error that ends the run, or "no error".
+  std::string CalculateError() {
+    try {
+      Calculate();
+    } catch (const engine::Error& error) {
+      return error.what();
+    }
+    return "no error";
+  }
 };
 
 }  // namespace testing_support

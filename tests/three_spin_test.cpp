@@ -17,21 +17,11 @@
 
 namespace {
 
-using testing_support::FakeInputs;
-using testing_support::RecordedMessages;
 using trilex::ThreeSpinModel;
 
-struct ThreeSpinRun {
-  std::unique_ptr<trilex::Program> program = std::make_unique<trilex::Program>();
-  FakeInputs inputs = FakeInputs::Defaults<ThreeSpinModel>();
-  RecordedMessages messages;
-
-  ThreeSpinRun& Set(std::string_view key, std::string text) {
-    inputs.Set<ThreeSpinModel>(key, std::move(text));
-    return *this;
-  }
+struct ThreeSpinRun : testing_support::ProgramRun<ThreeSpinModel> {
   const engine::SpectrumTable& Calculate() {
-    program->CalculateClick(inputs, messages);
+    ProgramRun::Calculate();
     return program->Spectrum;
   }
   double Cell(const char* row, const char* column) const {

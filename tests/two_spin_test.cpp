@@ -12,20 +12,10 @@
 namespace {
 
 using duolex::TwoSpinModel;
-using testing_support::FakeInputs;
-using testing_support::RecordedMessages;
 
-struct TwoSpinRun {
-  std::unique_ptr<duolex::Program> program = std::make_unique<duolex::Program>();
-  FakeInputs inputs = FakeInputs::Defaults<TwoSpinModel>();
-  RecordedMessages messages;
-
-  TwoSpinRun& Set(std::string_view key, std::string text) {
-    inputs.Set<TwoSpinModel>(key, std::move(text));
-    return *this;
-  }
+struct TwoSpinRun : testing_support::ProgramRun<TwoSpinModel> {
   const engine::SpectrumTable& Calculate() {
-    program->CalculateClick(inputs, messages);
+    ProgramRun::Calculate();
     return program->Spectrum;
   }
   double At(double frequency) const {
