@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 MessageBoxDialogs realDialogs;
-Dialogs* current = &realDialogs;
 
 // The texts use CR LF between lines; a label wants LF alone.
 QString DisplayText(const std::string& text) {
@@ -30,10 +29,9 @@ void MessageBoxDialogs::ShowMessage(const std::string& text) { ShowBox(QMessageB
 
 void MessageBoxDialogs::ShowError(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
 
-Dialogs& CurrentDialogs() { return *current; }
-
-DialogsOverride::DialogsOverride(Dialogs& dialogs) : previous_(current) { current = &dialogs; }
-
-DialogsOverride::~DialogsOverride() { current = previous_; }
+Dialogs& CurrentDialogs() {
+  Dialogs* overriding = DialogsOverride::Active();
+  return overriding != nullptr ? *overriding : realDialogs;
+}
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // blocking on a modal box.
 #pragma once
 
+#include "platform/override.h"
+
 #include <string>
 
 #include "engine/run_io.h"
@@ -29,15 +31,6 @@ class MessageBoxDialogs final : public Dialogs {
 Dialogs& CurrentDialogs();
 
 // Puts other Dialogs in force for its lifetime (tests record the texts).
-class DialogsOverride {
- public:
-  explicit DialogsOverride(Dialogs& dialogs);
-  DialogsOverride(const DialogsOverride&) = delete;
-  DialogsOverride& operator=(const DialogsOverride&) = delete;
-  ~DialogsOverride();
-
- private:
-  Dialogs* previous_;
-};
+using DialogsOverride = Override<Dialogs>;
 
 }  // namespace platform

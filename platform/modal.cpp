@@ -11,14 +11,12 @@ class DialogLoop final : public ModalWindows {
 };
 
 DialogLoop dialogLoop;
-ModalWindows* current = &dialogLoop;
 
 }  // namespace
 
-ModalWindows& CurrentModalWindows() { return *current; }
-
-ModalWindowsOverride::ModalWindowsOverride(ModalWindows& windows) : previous_(current) { current = &windows; }
-
-ModalWindowsOverride::~ModalWindowsOverride() { current = previous_; }
+ModalWindows& CurrentModalWindows() {
+  ModalWindows* overriding = ModalWindowsOverride::Active();
+  return overriding != nullptr ? *overriding : dialogLoop;
+}
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // instead of blocking in its event loop.
 #pragma once
 
+#include "platform/override.h"
+
 class QDialog;
 
 namespace platform {
@@ -20,15 +22,6 @@ class ModalWindows {
 // ModalWindowsOverride is alive.
 ModalWindows& CurrentModalWindows();
 
-class ModalWindowsOverride {
- public:
-  explicit ModalWindowsOverride(ModalWindows& windows);
-  ModalWindowsOverride(const ModalWindowsOverride&) = delete;
-  ModalWindowsOverride& operator=(const ModalWindowsOverride&) = delete;
-  ~ModalWindowsOverride();
-
- private:
-  ModalWindows* previous_;
-};
+using ModalWindowsOverride = Override<ModalWindows>;
 
 }  // namespace platform

@@ -5,11 +5,6 @@
 #include <QPrinterInfo>
 
 namespace platform {
-namespace {
-
-Printing* overriding = nullptr;
-
-}  // namespace
 
 PrintDialog::PrintDialog(const QString& documentName) {
   printer_.setDocName(documentName);
@@ -34,10 +29,5 @@ void PrintDialog::ReloadPrinters() {
 
 void PrintDialog::PrintPage(const Drawing& draw) { platform::PrintPage(printer_, draw); }
 
-Printing* PrintingOverride::Active() { return overriding; }
-
-PrintingOverride::PrintingOverride(Printing& printing) : previous_(overriding) { overriding = &printing; }
-
-PrintingOverride::~PrintingOverride() { overriding = previous_; }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // modal dialog.
 #pragma once
 
+#include "platform/override.h"
+
 #include <QPrinter>
 #include <memory>
 
@@ -43,17 +45,6 @@ class PrintDialog final : public Printing {
 
 // Puts other Printing in force for its lifetime, in place of every window's
 // own print dialog (tests print to a PDF file).
-class PrintingOverride {
- public:
-  explicit PrintingOverride(Printing& printing);
-  // The Printing put in force, or nullptr.
-  static Printing* Active();
-  PrintingOverride(const PrintingOverride&) = delete;
-  PrintingOverride& operator=(const PrintingOverride&) = delete;
-  ~PrintingOverride();
-
- private:
-  Printing* previous_;
-};
+using PrintingOverride = Override<Printing>;
 
 }  // namespace platform
