@@ -129,7 +129,7 @@ void FormShell::AddParameter(const ParameterControl& parameter) {
                                   {place.editLeft, place.editTop, kParameterEditWidth, kParameterEditHeight}, {},
                                   parameter.hint);
   edits_[std::string(parameter.edit)] = edit;
-  const std::string handlerName = std::string(parameter.edit) + "Change";
+  const std::string handlerName = engine::UpdateHandlerName(parameter.edit);
   const std::string_view name = parameter.edit;
   edit->BindExit(handlerName, [this, name] { ParameterEditChange(name); });
   if (parameter.onChange) edit->BindChange(handlerName, [this, name] { ParameterEditChange(name); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/conversions.h"
@@ -14,7 +15,7 @@ enum class ParameterTab { H0, H1, HR };
 template <class Parameters>
 struct ParameterField {
   std::string_view key;          // "VA": the field, the log key and the cwnmr key
-  std::string_view edit;         // "VAt"; its update handler is edit + "Change"
+  std::string_view edit;         // "VAt"
   ParameterTab tab;
   std::string_view caption;      // text of the label above the edit
   std::string_view unit;         // unit written after the value, "" for a pure number
@@ -23,9 +24,10 @@ struct ParameterField {
   bool nearZero;                 // the update handler replaces |value| < 1e-6 by 1e-5
   bool onChange;                 // handler bound to the change event as well as the exit event
   double Parameters::*value;
-
-  std::string HandlerName() const { return std::string(edit) + "Change"; }
 };
+
+// The update handler of a parameter edit is named after it: VAt -> VAtChange.
+inline std::string UpdateHandlerName(std::string_view edit) { return std::string(edit) + "Change"; }
 
 template <class Parameters>
 const ParameterField<Parameters>* FindByEdit(std::span<const ParameterField<Parameters>> fields,

@@ -43,8 +43,6 @@ InstructionSet SupportedInstructionSet() {
   return supported;
 }
 
-InstructionSet CurrentInstructionSet() { return Current(); }
-
 InstructionSet UseInstructionSet(InstructionSet set) {
   Current() = set < SupportedInstructionSet() ? set : SupportedInstructionSet();
   return Current();

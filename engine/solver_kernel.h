@@ -148,7 +148,6 @@ template <int N>
 // runs on any x86-64.
 enum class InstructionSet { Baseline, Avx2, Avx512 };
 InstructionSet SupportedInstructionSet();
-InstructionSet CurrentInstructionSet();
 // Selects a narrower set than the processor supports (for tests); a wider
 // one is clamped to what is supported. Returns the set now in use.
 InstructionSet UseInstructionSet(InstructionSet set);

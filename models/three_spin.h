@@ -45,7 +45,6 @@ class ThreeSpinModel {
   double FMAX() const { return run_.p.FMAX; }
   double FINC() const { return run_.p.FINC; }
   const RunValues& Run() const { return run_; }
-  const RelaxationTensor& Relaxation() const { return relaxation_; }
 
   // Point j lies at (FMIN - FINC) + j * FINC: one multiplication, no running sum.
   void StartSweep() { solver_.Reset(); }

@@ -77,7 +77,6 @@ class TwoSpinModel {
   double FMAX() const { return run_.FMAX; }
   double FINC() const { return run_.FINC; }
   const RunValues& Run() const { return run_; }
-  const Derived& Values() const { return derived_; }
 
   // The frequency runs as a sum, f := f + FINC, from FMIN - FINC.
   void StartSweep() { f_ = run_.FMIN - run_.FINC; }
