@@ -3,12 +3,9 @@
 // writes the spectrum in the dump's line format, the plot as an image, or the
 // printed page as a PDF file.
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +16,10 @@
 #include "display/program_plot.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
-#include "engine/observation.h"
 #include "engine/program.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "tools/command_line.h"
 
 #ifdef CWNMR_PICTURES
 #include <QGuiApplication>
@@ -84,26 +81,9 @@ constexpr const char* kHelp =
     "The finish message (or the too-many-points message) goes to standard error.\n"
     "Exit status: 0 done, 1 run error or refused run, 2 usage error.\n";
 
-struct UsageError {
-  std::string message;
-};
-
-// The window's controls as cwnmr sets them: designed defaults, then the
-// command line.
-class CommandLineInputs : public engine::RunInputs {
- public:
-  std::map<std::string, std::string, std::less<>> edits;
-  std::map<std::string, bool, std::less<>> boxes;
-
-  std::string EditText(std::string_view edit) const override {
-    const auto it = edits.find(edit);
-    return it == edits.end() ? std::string() : it->second;
-  }
-  bool IsChecked(std::string_view box) const override {
-    const auto it = boxes.find(box);
-    return it != boxes.end() && it->second;
-  }
-};
+using cwnmr::CommandLine;
+using cwnmr::PictureOptions;
+using cwnmr::UsageError;
 
 class StderrMessages : public engine::MessageSink {
  public:
@@ -116,51 +96,6 @@ class StderrMessages : public engine::MessageSink {
     std::cerr << plain << '\n';
   }
 };
-
-std::vector<std::string_view> SplitList(std::string_view list) {
-  std::vector<std::string_view> items;
-  while (!list.empty()) {
-    const auto comma = list.find(',');
-    items.push_back(list.substr(0, comma));
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return items;
-}
-
-// The picture outputs and what they are drawn with.
-struct PictureOptions {
-  std::string plotPath;
-  int width = 1200, height = 800;
-  bool sizeGiven = false;
-  std::string reportPath;
-  std::string pageSize = "A4";
-  bool pageSizeGiven = false;
-  bool normalise = false;
-};
-
-// "1200x800": two whole numbers of pixels, each 1 to 10000.
-void ParseSize(std::string_view text, PictureOptions& options) {
-  const auto number = [](std::string_view digits, int& value) {
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 10000;
-  };
-  const auto x = text.find('x');
-  if (x == std::string_view::npos || !number(text.substr(0, x), options.width) ||
-      !number(text.substr(x + 1), options.height)) {
-    throw UsageError{"--size needs WIDTHxHEIGHT in pixels, each 1 to 10000, e.g. 1200x800; not \"" +
-                     std::string(text) + "\""};
-  }
-  options.sizeGiven = true;
-}
-
-bool EndsWithPdf(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string extension(path.substr(path.size() - 4));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".pdf";
-}
 
 #ifdef CWNMR_PICTURES
 
@@ -225,105 +160,37 @@ void WritePictures(engine::Program<Model>&, const PictureOptions&) {}
 #endif
 
 template <class Model>
-int Run(const std::vector<std::string_view>& args) {
-  CommandLineInputs inputs;
-  for (const auto& field : Model::Fields()) inputs.edits[std::string(field.edit)] = std::string(field.defaultText);
-  for (const auto& field : Model::PlotNumberFields()) {
-    inputs.edits[std::string(field.edit)] = std::string(field.defaultText);
-  }
-  for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = box.checkedAtStart;
-
-  std::string csvPath;
-  std::string dumpDirectory;
-  PictureOptions pictures;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    auto value = [&]() -> std::string_view {
-      if (i + 1 >= args.size()) throw UsageError{std::string(arg) + " needs a value"};
-      return args[++i];
-    };
-    if (arg == "--observe") {
-      inputs.boxes[std::string(engine::kDensityMatrixSelect)] = true;
-      for (auto& [name, checked] : inputs.boxes) {
-        if (name != engine::kDensityMatrixSelect) checked = false;
-      }
-      for (std::string_view name : SplitList(value())) {
-        const auto* box = engine::FindBox(Model::ObservationBoxes(), name);
-        if (box == nullptr) throw UsageError{"unknown element box \"" + std::string(name) + "\""};
-        inputs.boxes[std::string(box->control)] = true;
-      }
-    } else if (arg == "--csv") {
-      csvPath = value();
-    } else if (arg == "--dump") {
-      dumpDirectory = value();
-      inputs.boxes[std::string(engine::kSpecDumpCheckBox)] = true;
-    } else if (arg == "--plot") {
-      pictures.plotPath = value();
-    } else if (arg == "--size") {
-      ParseSize(value(), pictures);
-    } else if (arg == "--report") {
-      pictures.reportPath = value();
-      if (!EndsWithPdf(pictures.reportPath)) {
-        throw UsageError{"--report FILE must end in .pdf: \"" + pictures.reportPath + "\""};
-      }
-    } else if (arg == "--page-size") {
-      pictures.pageSize = value();
-      pictures.pageSizeGiven = true;
-    } else if (arg == "--normalise") {
-      pictures.normalise = true;
-    } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
-      const std::string_view key = arg.substr(0, eq);
-      std::string edit;
-      if (const auto* field = engine::FindByKey(Model::Fields(), key)) {
-        edit = field->edit;
-      } else {
-        for (const auto& plotField : Model::PlotNumberFields()) {
-          if (plotField.key == key) edit = plotField.edit;
-        }
-      }
-      if (edit.empty()) {
-        std::string keys;
-        for (const auto& field : Model::Fields()) (keys += ' ') += field.key;
-        for (const auto& field : Model::PlotNumberFields()) (keys += ' ') += field.key;
-        throw UsageError{"unknown key \"" + std::string(key) + "\"; valid keys:" + keys};
-      }
-      inputs.edits[edit] = std::string(arg.substr(eq + 1));
-    } else {
-      throw UsageError{"unexpected argument \"" + std::string(arg) + "\""};
-    }
-  }
+int Run(const CommandLine& line) {
+  const PictureOptions& pictures = line.pictures;
   const bool plot = !pictures.plotPath.empty();
   const bool report = !pictures.reportPath.empty();
-  if (pictures.sizeGiven && !plot) throw UsageError{"--size is the size of a --plot"};
-  if (pictures.pageSizeGiven && !report) throw UsageError{"--page-size is the paper of a --report"};
-  if (pictures.normalise && !plot && !report) throw UsageError{"--normalise acts on a --plot or a --report"};
   CheckPictureOptions(pictures);
 
   auto program = std::make_unique<engine::Program<Model>>();
-  if (!dumpDirectory.empty()) program->DumpDirectory = dumpDirectory;
+  if (!line.dumpDirectory.empty()) program->DumpDirectory = line.dumpDirectory;
   // The plot texts as the window starts with them.
   for (const auto& option : display::PlotTextOptions()) {
     display::ApplyPlotText(option, program->Plot, option.designedText);
   }
   StderrMessages messages;
   try {
-    if (program->CalculateClick(inputs, messages) == engine::RunOutcome::Refused) return 1;
+    if (program->CalculateClick(line.inputs, messages) == engine::RunOutcome::Refused) return 1;
     if (plot || report) WritePictures(*program, pictures);
   } catch (const engine::Error& error) {
     std::cerr << "cwnmr: " << error.what() << '\n';
     return 1;
   }
-  if (csvPath.empty() && (plot || report)) return 0;
+  if (line.csvPath.empty() && (plot || report)) return 0;
 
   std::ofstream file;
-  if (!csvPath.empty()) {
-    file.open(csvPath, std::ios::binary | std::ios::trunc);
+  if (!line.csvPath.empty()) {
+    file.open(line.csvPath, std::ios::binary | std::ios::trunc);
     if (!file) {
-      std::cerr << "cwnmr: cannot create " << csvPath << '\n';
+      std::cerr << "cwnmr: cannot create " << line.csvPath << '\n';
       return 1;
     }
   }
-  std::ostream& out = csvPath.empty() ? std::cout : file;
+  std::ostream& out = line.csvPath.empty() ? std::cout : file;
   const auto& table = program->Spectrum;
   std::string text;
   text.reserve(static_cast<std::size_t>(std::max(table.PointCount + 1, 0)) * (2 * engine::kNumberTextCapacity));
@@ -338,7 +205,7 @@ int Run(const std::vector<std::string_view>& args) {
   out << text;
   out.flush();
   if (!out) {
-    std::cerr << "cwnmr: cannot write " << (csvPath.empty() ? "standard output" : csvPath) << '\n';
+    std::cerr << "cwnmr: cannot write " << (line.csvPath.empty() ? "standard output" : line.csvPath) << '\n';
     return 1;
   }
   return 0;
@@ -347,18 +214,15 @@ int Run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kHelp;
     return 0;
   }
   try {
-    if (args.empty()) throw UsageError{"which program: duolex or trilex"};
-    const std::string_view program = args[0];
-    args.erase(args.begin());
-    if (program == "duolex") return Run<duolex::TwoSpinModel>(args);
-    if (program == "trilex") return Run<trilex::ThreeSpinModel>(args);
-    throw UsageError{"unknown program \"" + std::string(program) + "\""};
+    const CommandLine line = cwnmr::ParseCommandLine(args);
+    if (line.program == "duolex") return Run<duolex::TwoSpinModel>(line);
+    return Run<trilex::ThreeSpinModel>(line);
   } catch (const UsageError& error) {
     std::cerr << "cwnmr: " << error.message << '\n' << kUsage;
     return 2;
