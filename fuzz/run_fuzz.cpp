@@ -67,7 +67,7 @@ void Check(engine::Program<Model>& program, const engine::RunInputs& inputs) {
   } catch (const engine::Error&) {
     return;  // the weighted sum itself overflowed: reported as an error, fine
   }
-  if (check.worstExcess > 0) {
+  if (check.pointsWrong > 0) {
     Fail("populations miss the trace weight by " + std::to_string(check.worstDeviation) + " beyond rounding");
   }
 }

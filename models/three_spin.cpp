@@ -241,9 +241,10 @@ void ThreeSpinModel::SetPointCells(Matrix& c, const engine::SweepPoint& point) c
 
 std::string ThreeSpinModel::FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const {
   // A 1970s mainframe took 15000 seconds for every whole block of 500 points;
-  // the estimate is formed in single precision.
+  // the estimate is formed in single precision. The seconds are a 64-bit
+  // product: a count far below zero (FMAX far below FMIN) would overflow 32.
   const auto blocks = static_cast<std::int32_t>(std::trunc(static_cast<float>(pointCount) / 500.0f));
-  const std::int32_t secs = blocks * 15000;
+  const std::int64_t secs = std::int64_t{blocks} * 15000;
   const float hours = static_cast<float>(secs) / 3600.0f;
   return "Calculation Finished\r\nSolved 64 simultaneous equations at each of " + std::to_string(pointCount) +
          " points\r\nNow Plot or Print\r\n\r\nCalculation time " + std::to_string(elapsedMs) +

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -129,58 +130,164 @@ RunVerdict CheckedCalculate(engine::Program<Model>& program, const engine::RunIn
   return verdict;
 }
 
-// How far rounding alone can move the population sum at one point. The sum
-// is exact only through trace conservation: the population rows add up to
-// -n TraceWeight times the population unknowns, every other column adding up
-// to zero. Rounding in the cells and in the elimination breaks that identity
-// by about n eps |A| |x|, so the bound needs the size of the solution, which
-// a long-double elimination of the same system gives. Infinite for a system
-// that long double cannot solve either.
+// The bordered matrix factored by the solver's elimination: rows below the
+// pivot down to the second-to-last equation are candidates, the lower row
+// wins a tie, the last equation never pivots. U on and above the diagonal, L
+// below it, 1-based as the system. Given a pivot sequence, it is followed
+// instead of searched, so that a long-double factorisation can take the very
+// row exchanges the double one made.
+template <int N, class Real>
+struct Factors {
+  std::vector<Real> f = std::vector<Real>(static_cast<std::size_t>(N + 1) * (N + 1));
+  std::array<int, N + 1> pivot{};  // the row exchanged with row i at step i
+  std::array<int, N + 1> row{};    // row r of the factors is row row[r] of the system
+  bool singular = false;
+
+  Real& operator()(int r, int c) { return f[static_cast<std::size_t>(r) * (N + 1) + c]; }
+
+  Factors(const engine::BorderedMatrix<N>& system, const std::array<int, N + 1>* pivots) {
+    auto& at = *this;
+    for (int r = 1; r <= N; ++r) {
+      row[r] = r;
+      for (int c = 1; c <= N; ++c) at(r, c) = system(r, c);
+    }
+    for (int i = 1; i <= N - 1; ++i) {
+      int best = i;
+      if (pivots != nullptr) {
+        best = (*pivots)[i];
+      } else {
+        for (int k = i + 1; k <= N - 2; ++k) {
+          if (std::fabs(at(k, i)) >= std::fabs(at(best, i))) best = k;
+        }
+      }
+      pivot[i] = best;
+      if (best != i) {
+        for (int c = 1; c <= N; ++c) std::swap(at(i, c), at(best, c));
+        std::swap(row[i], row[best]);
+      }
+      if (at(i, i) == 0) {
+        singular = true;
+        return;
+      }
+      for (int r = i + 1; r <= N; ++r) {
+        at(r, i) /= at(i, i);
+        for (int c = i + 1; c <= N; ++c) at(r, c) -= at(r, i) * at(i, c);
+      }
+    }
+  }
+};
+
+// The observed sum of one point, eliminated again in long double with the
+// row exchanges of the double elimination, and how far the double result may
+// miss it. Elimination in any pivot order is backward stable in terms of its
+// computed factors: it solves a system off by at most n eps |L| |U| in each
+// cell. To first order that moves the corner w.x by at most
+//   n eps [|v|; 1]^T |L| |U| [|x|; 1],   M x = b,  M^T v = w,
+// the bordered matrix being [M b; -w^T 0]. Because the last equation never
+// pivots, |L| |U| may be far larger than |M|: the bound must come from the
+// factors.
+struct ReferenceSum {
+  double sum;
+  double bound;  // infinite where long double meets a zero pivot, or where
+                 // the first-order bound is not valid (when checked)
+};
+
 template <int N>
-double PopulationSumRoundingBound(const engine::BorderedMatrix<N>& system) {
-  constexpr int n = N - 1;
-  std::vector<long double> m(static_cast<std::size_t>(n) * (n + 1));
-  auto at = [&](int r, int c) -> long double& { return m[static_cast<std::size_t>(r) * (n + 1) + c]; };
-  long double largest = 0;
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c <= n; ++c) {
-      at(r, c) = system(r + 1, c + 1);
-      largest = std::max(largest, std::fabs(at(r, c)));
-    }
+ReferenceSum SolveReference(const engine::BorderedMatrix<N>& system, bool firstOrderCheck) {
+  using Real = long double;
+  constexpr double kSingular = std::numeric_limits<double>::infinity();
+  Factors<N, double> computed(system, nullptr);
+  Factors<N, Real> at(system, &computed.pivot);
+  if (computed.singular || at.singular) return {0, kSingular};
+  const Real sum = at(N, N);
+
+  // x from U: its last column is L^-1 P b.
+  std::vector<Real> x(N + 1), v(N + 1), a(N + 1);
+  for (int r = N - 1; r >= 1; --r) {
+    Real value = at(r, N);
+    for (int c = r + 1; c <= N - 1; ++c) value -= at(r, c) * x[c];
+    x[r] = value / at(r, r);
   }
-  for (int k = 0; k < n; ++k) {
-    int pivot = k;
-    for (int r = k + 1; r < n; ++r) {
-      if (std::fabs(at(r, k)) > std::fabs(at(pivot, k))) pivot = r;
-    }
-    if (at(pivot, k) == 0) return std::numeric_limits<double>::infinity();
-    for (int c = k; c <= n; ++c) std::swap(at(k, c), at(pivot, c));
-    for (int r = k + 1; r < n; ++r) {
-      const long double factor = at(r, k) / at(k, k);
-      for (int c = k; c <= n; ++c) at(r, c) -= factor * at(k, c);
-    }
+  x[N] = 1;
+  // v from M^T = U^T L^T P, with w the negated last row.
+  for (int r = 1; r <= N - 1; ++r) {
+    Real value = -static_cast<Real>(system(N, r));
+    for (int c = 1; c < r; ++c) value -= at(c, r) * a[c];
+    a[r] = value / at(r, r);
   }
-  long double solutionSize = 1;
-  for (int k = n - 1; k >= 0; --k) {
-    long double x = at(k, n);
-    for (int c = k + 1; c < n; ++c) x -= at(k, c) * at(c, n);
-    at(k, n) = x / at(k, k);
-    solutionSize = std::max(solutionSize, std::fabs(at(k, n)));
+  for (int r = N - 1; r >= 1; --r) {
+    for (int c = r + 1; c <= N - 1; ++c) a[r] -= at(c, r) * a[c];
+    v[at.row[r]] = a[r];
   }
-  const long double bound = 1000.0L * n * std::numeric_limits<double>::epsilon() * largest * solutionSize;
-  return std::isfinite(bound) ? static_cast<double>(bound) : std::numeric_limits<double>::infinity();
+  v[N] = 1;
+
+  Real spread = 0;
+  std::vector<Real> u(N + 1);
+  for (int r = 1; r <= N; ++r) {
+    for (int c = r; c <= N; ++c) u[r] += std::fabs(static_cast<Real>(computed(r, c))) * std::fabs(x[c]);
+  }
+  for (int r = 1; r <= N; ++r) {
+    Real lu = u[r];
+    for (int k = 1; k < r; ++k) lu += std::fabs(static_cast<Real>(computed(r, k))) * u[k];
+    spread += std::fabs(v[at.row[r]]) * lu;
+  }
+  constexpr Real kGamma = 100.0L * N * std::numeric_limits<double>::epsilon();
+  const Real bound = kGamma * spread;
+  if (!std::isfinite(bound)) return {static_cast<double>(sum), kSingular};
+  if (!firstOrderCheck) return {static_cast<double>(sum), static_cast<double>(bound)};
+
+  // The bound holds only while the perturbation kGamma |L| |U| is small
+  // against M's distance from singularity: kGamma |M^-1| P^T |L| |U| must be
+  // well below 1. A pivot that is rounding noise (a singular M that rounding
+  // made solvable) fails here, and its result means nothing in any precision.
+  std::vector<Real> g(N + 1);  // row sums of |L| |U| over M's block, in system row order
+  for (int r = 1; r <= N - 1; ++r) {
+    Real sumOfRow = 0;
+    for (int c = 1; c <= N - 1; ++c) {
+      Real cell = 0;
+      for (int k = 1; k <= std::min(r, c); ++k) {
+        cell += (k == r ? 1 : std::fabs(static_cast<Real>(computed(r, k)))) * std::fabs(static_cast<Real>(computed(k, c)));
+      }
+      sumOfRow += cell;
+    }
+    g[at.row[r]] = sumOfRow;
+  }
+  Real worst = 0;
+  for (int k = 1; k <= N - 1; ++k) {
+    // Row k of M^-1 solves M^T z = e_k.
+    for (int r = 1; r <= N - 1; ++r) {
+      Real value = r == k ? 1 : 0;
+      for (int c = 1; c < r; ++c) value -= at(c, r) * a[c];
+      a[r] = value / at(r, r);
+    }
+    Real rowSum = 0;
+    for (int r = N - 1; r >= 1; --r) {
+      for (int c = r + 1; c <= N - 1; ++c) a[r] -= at(c, r) * a[c];
+      rowSum += std::fabs(a[r]) * g[at.row[r]];
+    }
+    worst = std::max(worst, rowSum);
+  }
+  if (!(kGamma * worst <= 1e-3L)) return {static_cast<double>(sum), kSingular};
+  return {static_cast<double>(sum), static_cast<double>(bound)};
 }
 
 struct PopulationCheck {
-  double worstExcess = 0;  // largest deviation beyond the rounding bound, 0 when within
-  double worstDeviation = 0;
+  double worstDeviation = 0;  // from weight x TraceWeight, over all points
+  int pointsOff = 0;          // points off by more than 1e-9
+  int pointsUnresolved = 0;   // of those, points whose system double precision cannot resolve
+  int pointsWrong = 0;        // points that double precision resolves, and yet off
 };
 
 // Runs again with the same parameters, observing every population, and
-// compares each point's weighted sum with weight x TraceWeight. Points off by
-// more than 1e-9 are measured against their rounding bound. Only for a
-// program whose last run completed; a run that the second Calculate ends with
-// an error propagates it.
+// compares each point's weighted sum with weight x TraceWeight. A point off
+// by more than 1e-9 is looked at again in long double: where the system kept
+// trace conservation (its long-double sum within 1e-6 of the weight) and the
+// double elimination's first-order error bound is below 1e-6, double precision
+// can resolve it, and the point must then be within 1e-6 plus that bound.
+// Otherwise the parameters (magnitudes to 1e+-300, cells spanning hundreds of
+// decades) are beyond double precision: the run's duty there is only a finite
+// table or an error. Only for a program whose last run completed; an error of
+// the second Calculate propagates.
 template <class Model>
 PopulationCheck CheckPopulationSums(engine::Program<Model>& program, const engine::RunInputs& inputs) {
   const auto boxes = Model::ObservationBoxes();
@@ -190,17 +297,32 @@ PopulationCheck CheckPopulationSums(engine::Program<Model>& program, const engin
   DiscardedMessages messages;
   program.CalculateClick(populations, messages);
 
+  constexpr double kResolved = 1e-6;
   PopulationCheck check;
   auto& model = program.model;
   model.StartSweep();
   for (std::int32_t j = 1; j <= program.Spectrum.PointCount + 1; ++j) {
     const engine::SweepPoint point = model.Point(j);
-    const double deviation = std::fabs(program.Spectrum.Intensity[j - 1] - expected);
+    const double sum = program.Spectrum.Intensity[j - 1];
+    const double deviation = std::fabs(sum - expected);
     check.worstDeviation = std::max(check.worstDeviation, deviation);
     if (deviation <= 1e-9) continue;
+    ++check.pointsOff;
     model.SetPointCells(program.System.Coefficients, point);
-    const double bound = PopulationSumRoundingBound(program.System.Coefficients);
-    check.worstExcess = std::max(check.worstExcess, deviation > bound ? deviation - bound : 0.0);
+    const auto resolved = [&](const ReferenceSum& reference) {
+      return reference.bound <= kResolved && std::fabs(reference.sum - expected) <= kResolved;
+    };
+    const auto within = [&](const ReferenceSum& reference) { return deviation <= kResolved + reference.bound; };
+    ReferenceSum reference = SolveReference(program.System.Coefficients, false);
+    if (resolved(reference) && !within(reference)) {
+      // Before calling it wrong, make sure the bound applies at all.
+      reference = SolveReference(program.System.Coefficients, true);
+    }
+    if (!resolved(reference)) {
+      ++check.pointsUnresolved;
+    } else if (!within(reference)) {
+      ++check.pointsWrong;
+    }
   }
   return check;
 }

@@ -56,6 +56,15 @@ TEST(ThreeSpinRun, DefaultSweepAndFinishMessage) {
   for (int k = 0; k <= 800; ++k) EXPECT_NEAR(t.Intensity[k], t.Intensity[800 - k], 1e-9 * t.Intensity[k]) << k;
 }
 
+TEST(ThreeSpinRun, FinishMessageOfAFarNegativeCountReportsItsEstimate) {
+  // No point is computed; the estimate's seconds (-2e6 blocks) exceed 32 bits.
+  ThreeSpinRun run;
+  run.Set("FMIN", "0").Set("FMAX", "-1e9").Set("FINC", "1").Calculate();
+  ASSERT_EQ(run.program->Spectrum.PointCount, -999999999);
+  ASSERT_EQ(run.messages.shown.size(), 1u);
+  EXPECT_TRUE(run.messages.shown[0].ends_with("calculation time  -8.33E+06  hours")) << run.messages.shown[0];
+}
+
 TEST(ThreeSpinRun, CoherentCellsFollowTheProjectionRule) {
   ThreeSpinRun run;
   run.Calculate();

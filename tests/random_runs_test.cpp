@@ -1,0 +1,191 @@
+// Ten thousand random parameter sets per program, drawn the way people type
+// them and beyond: zeros of both signs, the near-zero boundary at 1e-6, huge
+// and tiny magnitudes up to 1e+-300, strong RF fields, broken sweeps and the
+// odd bad text. Every run must complete with a finite table or end with the
+// message of its fault, write nothing past its points, and a completed run's
+// populations must sum to the trace weight within rounding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "models/three_spin.h"
+#include "models/two_spin.h"
+#include "tests/run_properties.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::RunVerdict;
+
+constexpr int kSets = 10000;
+constexpr int kMaxPoints = 50;
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+
+  double Uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng_); }
+  int Integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+  template <std::size_t N>
+  const char* OneOf(const char* const (&texts)[N]) {
+    return texts[Integer(0, N - 1)];
+  }
+
+  static std::string Number(double value, const char* format = "%.17g") {
+    char text[40];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  }
+
+  // The text of one edit whose designed value is `designed`; a tame text
+  // stays within the magnitudes of real spectra.
+  std::string Text(std::string_view designedText, bool tame = false) {
+    static const char* const kZeros[] = {"0", "-0", "0.0", "-0.0", "0e5", " 0 "};
+    static const char* const kBoundary[] = {"1e-6",        "-1e-6",        "0.000001",   "-0.000001",
+                                            "9.999999e-7", "-9.999999e-7", "1.000001e-6", "-1.000001e-6"};
+    static const char* const kBad[] = {"abc", "1,5", "", "--1", "1e", "."};
+    const double designed = std::stod(std::string(designedText));
+    const double sign = Chance(0.5) ? 1 : -1;
+    const double roll = Uniform(0, 1);
+    if (roll < 0.003) return OneOf(kBad);
+    if (roll < 0.15) return std::string(designedText);
+    if (roll < 0.25) return OneOf(kZeros);
+    if (roll < 0.35) return OneOf(kBoundary);
+    if (roll < 0.45 && !tame) return Number(sign * std::pow(10.0, Uniform(6, 300)), Chance(0.5) ? "%.17g" : "%.3g");
+    if (roll < 0.55 && !tame) return Number(sign * std::pow(10.0, -Uniform(6, 300)), Chance(0.5) ? "%.17g" : "%.3g");
+    return Number(designed == 0 ? Uniform(-10, 10) : designed * Uniform(-3, 3), Chance(0.5) ? "%.17g" : "%g");
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+template <class Model>
+void DrawEdits(Draw& draw, testing_support::FakeInputs& inputs) {
+  const bool tame = draw.Chance(0.25);
+  for (const auto& field : Model::Fields()) inputs.edits[std::string(field.edit)] = draw.Text(field.defaultText, tame);
+  auto set = [&](std::string_view key, std::string text) { inputs.Set<Model>(key, std::move(text)); };
+
+  // RF fields up to 1e6 as often as anything else.
+  if (draw.Chance(0.3)) set("RFF", Draw::Number(draw.Uniform(0, 1e6)));
+
+  // Mostly sweeps of up to 50 points, sometimes anything at all.
+  const auto& fmin = engine::FindByKey(Model::Fields(), "FMIN")->defaultText;
+  const auto& finc = engine::FindByKey(Model::Fields(), "FINC")->defaultText;
+  if (draw.Chance(0.8)) {
+    const double start = std::stod(std::string(fmin)) + draw.Uniform(-50, 50);
+    const double step = std::stod(std::string(finc)) * draw.Uniform(0.1, 100);
+    set("FMIN", Draw::Number(start));
+    set("FINC", Draw::Number(step));
+    set("FMAX", Draw::Number(start + draw.Integer(-3, kMaxPoints) * step));
+  }
+
+  if (draw.Chance(0.25)) {
+    inputs.boxes[std::string(engine::kDensityMatrixSelect)] = true;
+    for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = draw.Chance(0.5);
+  }
+}
+
+// The message of an ended run without the numbers and texts in it.
+std::string Kind(const RunVerdict& verdict) {
+  if (verdict.kind == RunVerdict::Completed) return "completed";
+  const std::string& message = verdict.message;
+  if (message.ends_with("\" is an invalid float")) return "\"...\" is an invalid float";
+  if (message.starts_with("Too many data points ")) return "Too many data points ...";
+  if (message.starts_with("Integer overflow: ")) return "Integer overflow: ... data points";
+  return message;
+}
+
+// The values a failing set ran with, to reproduce it through cwnmr.
+template <class Model>
+std::string Describe(engine::Program<Model>& program, const testing_support::FakeInputs& inputs) {
+  std::string text;
+  for (const auto& field : Model::Fields()) {
+    text += std::string(field.key) + "=" + Draw::Number(program.RunParameters.*field.value) + " ";
+  }
+  std::string observed;
+  for (const auto& box : Model::ObservationBoxes()) {
+    if (inputs.IsChecked(box.control)) observed += (observed.empty() ? "" : ",") + std::string(box.Name());
+  }
+  if (inputs.IsChecked(engine::kDensityMatrixSelect)) text += "--observe " + observed;
+  return text;
+}
+
+template <class Model>
+void RandomRuns(std::uint64_t seed) {
+  static const std::set<std::string> kFaultMessages = {
+      "\"...\" is an invalid float",        "Too many data points ...",        "Floating point division by zero",
+      "Floating point overflow",            "Invalid floating point operation", "Integer overflow: ... data points"};
+
+  Draw draw(seed);
+  std::map<std::string, int> outcomes;
+  int populationChecks = 0, pointsChecked = 0, pointsOff = 0, pointsUnresolved = 0;
+  double worstDeviation = 0;
+  for (int set = 0; set < kSets; ++set) {
+    testing_support::ProgramRun<Model> run;
+    auto& program = *run.program;
+    DrawEdits<Model>(draw, run.inputs);
+    try {
+      program.FirstRunIntake(run.inputs);
+      testing_support::CapSweep(program, kMaxPoints);
+    } catch (const engine::ConversionError&) {
+    }
+    auto verdict = testing_support::CheckedCalculate(program, run.inputs);
+
+    // A third of the sets go on: a few edits left with new texts, and a
+    // second run under the near-zero rule.
+    if (verdict.kind != RunVerdict::Failed && draw.Chance(0.33)) {
+      for (int n = draw.Integer(1, 3); n > 0; --n) {
+        const auto& field = Model::Fields()[static_cast<std::size_t>(draw.Integer(0, static_cast<int>(Model::Fields().size()) - 1))];
+        try {
+          program.ParameterEditChanged(field.edit, draw.Text(field.defaultText));
+        } catch (const engine::ConversionError&) {
+        }
+      }
+      testing_support::CapSweep(program, kMaxPoints);
+      verdict = testing_support::CheckedCalculate(program, run.inputs);
+    }
+
+    const std::string kind = Kind(verdict);
+    ++outcomes[kind];
+    ASSERT_TRUE(verdict.violation.empty()) << "set " << set << ": " << verdict.violation << "\n"
+                                           << Describe(program, run.inputs);
+    ASSERT_TRUE(kind == "completed" || kFaultMessages.contains(kind)) << "set " << set << ": " << verdict.message;
+
+    if (verdict.kind == RunVerdict::Completed) {
+      try {
+        const auto check = testing_support::CheckPopulationSums(program, run.inputs);
+        ++populationChecks;
+        pointsChecked += std::max(program.Spectrum.PointCount + 1, 0);
+        pointsOff += check.pointsOff;
+        pointsUnresolved += check.pointsUnresolved;
+        worstDeviation = std::max(worstDeviation, check.worstDeviation);
+        ASSERT_EQ(check.pointsWrong, 0) << "set " << set << ": populations off by " << check.worstDeviation << "\n"
+                                        << Describe(program, run.inputs);
+      } catch (const engine::ArithmeticError& error) {
+        ++outcomes[std::string("population sum: ") + error.what()];
+      }
+    }
+  }
+
+  std::string summary;
+  for (const auto& [kind, count] : outcomes) summary += "  " + std::to_string(count) + "  " + kind + "\n";
+  std::printf("%d parameter sets:\n%s"
+              "population sums of %d completed runs, %d points: %d off by more than 1e-9 (worst %.3g),\n"
+              "  %d of them beyond double precision, the rest within 1e-6\n",
+              kSets, summary.c_str(), populationChecks, pointsChecked, pointsOff, worstDeviation, pointsUnresolved);
+  // The draw must reach the sweep often, not only the error paths.
+  EXPECT_GT(outcomes["completed"], kSets / 4);
+}
+
+TEST(RandomRuns, TwoSpin) { RandomRuns<duolex::TwoSpinModel>(20261217); }
+TEST(RandomRuns, ThreeSpin) { RandomRuns<trilex::ThreeSpinModel>(20261218); }
+
+}  // namespace
