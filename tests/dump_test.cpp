@@ -10,13 +10,18 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/errors.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "tests/run_properties.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -207,6 +212,111 @@ TEST_F(Dump, InputOutputErrorsNameTheFile) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(error, "Cannot write " + (dir / "NMR.log").string() + ": File too large");
+}
+
+// Runs `body` in a child process and returns the text it produced. For the
+// faults that need another user's rights or a file system of their own,
+// which must not leak into the other tests.
+std::string InChild(const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    const std::string text = body();
+    const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return text;
+}
+
+// Leaves root's rights for those of "nobody", so that permissions apply.
+bool BecomeNobody() {
+  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// A 16 KiB file system at `dir`, in a mount namespace of this process's own.
+bool MountSmallDisk(const fs::path& dir) {
+  const int flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+  return ::unshare(flags) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
+
+// A run with the dump switched on, then one with it off: how the first ended,
+// how many points it stored, any broken rule of the table, and whether the
+// second completed, as one line.
+template <class Model>
+std::string DumpFaultRun(const fs::path& directory) {
+  testing_support::ProgramRun<Model> run;
+  run.program->DumpDirectory = directory.string();
+  run.inputs.boxes["SpecDumpCheckBox"] = true;
+  const auto faulted = testing_support::CheckedCalculate(*run.program, run.inputs);
+  run.inputs.boxes["SpecDumpCheckBox"] = false;
+  const auto next = testing_support::CheckedCalculate(*run.program, run.inputs);
+  return faulted.message + " | " + std::to_string(faulted.written) + " points | " + faulted.violation + " | " +
+         (next.kind == testing_support::RunVerdict::Completed ? "next run completes" : next.message);
+}
+
+TEST_F(Dump, EveryFaultAtTheDumpFolderEndsTheRunWithItsMessageAndTheProgramGoesOn) {
+  ::chmod(dir.c_str(), 0755);  // "nobody" must reach the folders inside
+  const fs::path victim = dir / "victim.txt";
+  { std::ofstream(victim) << "keep me\n"; }
+  const fs::path readOnly = dir / "read-only", planted = dir / "planted", foreign = dir / "foreign",
+                 full = dir / "full";
+  for (const auto& folder : {readOnly, planted, foreign, full}) fs::create_directory(folder);
+  ::chmod(readOnly.c_str(), 0555);
+  fs::create_symlink(victim, planted / "NMR.csv");
+  { std::ofstream(foreign / "NMR.csv") << "theirs\n"; }
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((foreign / "NMR.csv").c_str(), 65534, 65534), 0);
+  }
+
+  const std::string tail = " | 0 points |  | next run completes";
+  struct Case {
+    const char* fault;
+    std::function<std::string()> run;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing folder", [&] { return DumpFaultRun<duolex::TwoSpinModel>(dir / "missing"); },
+       "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory" + tail},
+      {"read-only folder",
+       [&] { return InChild([&] { return BecomeNobody() ? DumpFaultRun<duolex::TwoSpinModel>(readOnly) : "no nobody"; }); },
+       "Cannot create " + (readOnly / "NMR.csv").string() + ": Permission denied" + tail},
+      {"planted symbolic link", [&] { return DumpFaultRun<trilex::ThreeSpinModel>(planted); },
+       "Refused to write " + (planted / "NMR.csv").string() + ": it is a symbolic link" + tail},
+      {"full disk",
+       [&] {
+         return InChild([&] { return MountSmallDisk(full) ? DumpFaultRun<trilex::ThreeSpinModel>(full) : "no mount"; });
+       },
+       // The log's matrix lines fill the disk before the first point is stored.
+       "Cannot write " + (full / "NMR.log").string() + ": No space left on device" + tail},
+  };
+  for (const auto& c : cases) {
+    const std::string outcome = c.run();
+    if (outcome == "no mount") {
+      std::printf("full disk not tried: this machine lets the test mount no file system\n");
+      continue;
+    }
+    EXPECT_EQ(outcome, c.expected) << c.fault;
+  }
+  if (root) {
+    EXPECT_EQ(DumpFaultRun<duolex::TwoSpinModel>(foreign),
+              "Refused to write " + (foreign / "NMR.csv").string() + ": it belongs to another user" + tail);
+    EXPECT_EQ(fs::file_size(foreign / "NMR.csv"), 7u);
+  }
+  EXPECT_TRUE(fs::is_symlink(planted / "NMR.csv"));
+  EXPECT_EQ(fs::file_size(victim), 8u);
+  EXPECT_TRUE(fs::is_empty(readOnly));
+  EXPECT_TRUE(fs::is_empty(full));  // the small disk went with its child
 }
 
 }  // namespace

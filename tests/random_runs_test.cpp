@@ -128,9 +128,14 @@ void RandomRuns(std::uint64_t seed) {
   std::map<std::string, int> outcomes;
   int populationChecks = 0, pointsChecked = 0, pointsOff = 0, pointsUnresolved = 0;
   double worstDeviation = 0;
+  // One program for all sets, as one window for many users' entries: each set
+  // starts again with its first-run intake (a fresh program is half a
+  // megabyte to allocate and clear, which the sanitizer build pays dearly).
+  testing_support::ProgramRun<Model> run;
+  auto& program = *run.program;
   for (int set = 0; set < kSets; ++set) {
-    testing_support::ProgramRun<Model> run;
-    auto& program = *run.program;
+    program.IntakePending = true;
+    run.inputs = testing_support::FakeInputs::Defaults<Model>();
     DrawEdits<Model>(draw, run.inputs);
     try {
       program.FirstRunIntake(run.inputs);
