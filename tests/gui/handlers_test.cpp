@@ -231,6 +231,28 @@ TEST_F(DuolexWindow, DumpSwitchAnnouncesItselfAndCalculateWritesTheFiles) {
   EXPECT_EQ(log.front(), "FNORM = 1\r");
 }
 
+TEST_F(DuolexWindow, DumpFolderThatCannotBeWrittenFailsEveryDumpRunUntilTheBoxIsUnticked) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const std::string missing = directory.filePath("missing").toStdString();
+  form.State().DumpDirectory = missing;
+  Click("SpecDumpCheckBox");
+  dialogs.messages.clear();
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Click("Calculate");
+    ASSERT_EQ(dialogs.errors.size(), attempt + 1u);
+    EXPECT_EQ(dialogs.errors.back(), "Cannot create " + missing + "/NMR.csv: No such file or directory");
+    EXPECT_TRUE(dialogs.messages.empty());
+  }
+  Click("SpecDumpCheckBox");
+  Click("Calculate");
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.messages.front().starts_with("Calculation finished"));
+  EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+}
+
 TEST(HandlerErrors, EveryErrorEndsItsHandlerInTheErrorBox) {
   RecordingDialogs dialogs;
   platform::DialogsOverride record(dialogs);
