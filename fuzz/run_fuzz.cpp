@@ -39,8 +39,13 @@ std::string Text(FuzzedDataProvider& in, const std::string& designed) {
   switch (in.ConsumeIntegralInRange(0, 4)) {
     case 0:
       return designed;
-    case 1:
-      return in.ConsumeRandomLengthString(32);
+    case 1: {
+      // Typed or pasted text, but no NUL: an edit cannot hold one, and an
+      // error message could not show it.
+      std::string text = in.ConsumeRandomLengthString(32);
+      std::erase(text, '\0');
+      return text;
+    }
     case 2: {
       char text[40];
       std::snprintf(text, sizeof text, "%.17g", in.ConsumeFloatingPoint<double>());

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -93,16 +92,6 @@ void DrawEdits(Draw& draw, testing_support::FakeInputs& inputs) {
   }
 }
 
-// The message of an ended run without the numbers and texts in it.
-std::string Kind(const RunVerdict& verdict) {
-  if (verdict.kind == RunVerdict::Completed) return "completed";
-  const std::string& message = verdict.message;
-  if (message.ends_with("\" is an invalid float")) return "\"...\" is an invalid float";
-  if (message.starts_with("Too many data points ")) return "Too many data points ...";
-  if (message.starts_with("Integer overflow: ")) return "Integer overflow: ... data points";
-  return message;
-}
-
 // The values a failing set ran with, to reproduce it through cwnmr.
 template <class Model>
 std::string Describe(engine::Program<Model>& program, const testing_support::FakeInputs& inputs) {
@@ -120,10 +109,6 @@ std::string Describe(engine::Program<Model>& program, const testing_support::Fak
 
 template <class Model>
 void RandomRuns(std::uint64_t seed) {
-  static const std::set<std::string> kFaultMessages = {
-      "\"...\" is an invalid float",        "Too many data points ...",        "Floating point division by zero",
-      "Floating point overflow",            "Invalid floating point operation", "Integer overflow: ... data points"};
-
   Draw draw(seed);
   std::map<std::string, int> outcomes;
   int populationChecks = 0, pointsChecked = 0, pointsOff = 0, pointsUnresolved = 0;
@@ -158,11 +143,10 @@ void RandomRuns(std::uint64_t seed) {
       verdict = testing_support::CheckedCalculate(program, run.inputs);
     }
 
-    const std::string kind = Kind(verdict);
+    const std::string kind = testing_support::OutcomeKind(verdict);
     ++outcomes[kind];
     ASSERT_TRUE(verdict.violation.empty()) << "set " << set << ": " << verdict.violation << "\n"
                                            << Describe(program, run.inputs);
-    ASSERT_TRUE(kind == "completed" || kFaultMessages.contains(kind)) << "set " << set << ": " << verdict.message;
 
     if (verdict.kind == RunVerdict::Completed) {
       try {

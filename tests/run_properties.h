@@ -77,6 +77,32 @@ struct RunVerdict {
   std::int32_t written = 0;
 };
 
+// How a run ended, without the numbers and texts in its message: "completed",
+// or the message of one of the faults a run can meet. Anything else is "".
+inline std::string OutcomeKind(const RunVerdict& verdict) {
+  if (verdict.kind == RunVerdict::Completed) return "completed";
+  const std::string& message = verdict.message;
+  for (const char* what : {"float", "integer"}) {
+    const std::string tail = std::string("\" is an invalid ") + what;
+    if (message.starts_with("\"") && message.ends_with(tail)) return "\"..." + tail;
+  }
+  // The dump files: the platform's reason after the path.
+  for (const char* failure : {"Cannot create ", "Cannot write ", "Cannot close ", "Refused to write "}) {
+    if (message.starts_with(failure) && message.find(": ") != std::string::npos) return failure + std::string("...");
+  }
+  if (message.starts_with("Too many data points ") &&
+      message.ends_with(" \r\nMax 25001 - increase frequency increment or reduce range")) {
+    return "Too many data points ...";
+  }
+  if (message.starts_with("Integer overflow: ") && message.ends_with(" data points")) {
+    return "Integer overflow: ... data points";
+  }
+  for (const char* fault : {engine::kDivisionByZero, engine::kOverflow, engine::kInvalidOperation}) {
+    if (message == fault) return message;
+  }
+  return "";
+}
+
 // One Calculate on a table marked unwritten, then the checks of the table.
 template <class Model>
 RunVerdict CheckedCalculate(engine::Program<Model>& program, const engine::RunInputs& inputs) {
@@ -120,13 +146,12 @@ RunVerdict CheckedCalculate(engine::Program<Model>& program, const engine::RunIn
       break;
     case RunVerdict::Refused:
       if (written != 0) verdict.violation = "refused run computed points";
-      if (!verdict.message.starts_with("Too many data points ")) verdict.violation = "refused without the message";
       break;
     case RunVerdict::Failed:
       if (written != 0 && written > table.PointCount) verdict.violation = "failed run wrote past its count";
-      if (verdict.message.empty()) verdict.violation = "error without a message";
       break;
   }
+  if (OutcomeKind(verdict).empty()) verdict.violation = "run ended with an unexpected message: " + verdict.message;
   return verdict;
 }
 
