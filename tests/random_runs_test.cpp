@@ -32,9 +32,9 @@ class Draw {
   double Uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng_); }
   int Integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
   bool Chance(double p) { return Uniform(0, 1) < p; }
-  template <std::size_t N>
-  const char* OneOf(const char* const (&texts)[N]) {
-    return texts[Integer(0, N - 1)];
+  template <class Items>
+  const auto& OneOf(const Items& items) {
+    return items[static_cast<std::size_t>(Integer(0, static_cast<int>(std::size(items)) - 1))];
   }
 
   static std::string Number(double value, const char* format = "%.17g") {
@@ -133,7 +133,7 @@ void RandomRuns(std::uint64_t seed) {
     // second run under the near-zero rule.
     if (verdict.kind != RunVerdict::Failed && draw.Chance(0.33)) {
       for (int n = draw.Integer(1, 3); n > 0; --n) {
-        const auto& field = Model::Fields()[static_cast<std::size_t>(draw.Integer(0, static_cast<int>(Model::Fields().size()) - 1))];
+        const auto& field = draw.OneOf(Model::Fields());
         try {
           program.ParameterEditChanged(field.edit, draw.Text(field.defaultText));
         } catch (const engine::ConversionError&) {
@@ -168,7 +168,7 @@ void RandomRuns(std::uint64_t seed) {
   for (const auto& [kind, count] : outcomes) summary += "  " + std::to_string(count) + "  " + kind + "\n";
   std::printf("%d parameter sets:\n%s"
               "population sums of %d completed runs, %d points: %d off by more than 1e-9 (worst %.3g),\n"
-              "  %d of them beyond double precision, the rest within 1e-6\n",
+              "  %d of them beyond double precision, the rest within 1e-6 of it\n",
               kSets, summary.c_str(), populationChecks, pointsChecked, pointsOff, worstDeviation, pointsUnresolved);
   // The draw must reach the sweep often, not only the error paths.
   EXPECT_GT(outcomes["completed"], kSets / 4);
