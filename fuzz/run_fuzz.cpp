@@ -88,13 +88,7 @@ void FuzzProgram(FuzzedDataProvider& in) {
   inputs.boxes[std::string(engine::kDensityMatrixSelect)] = in.ConsumeBool();
   for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = in.ConsumeBool();
 
-  // The intake as Calculate makes it, so that the sweep can be kept short;
-  // a bad text leaves the intake pending and Calculate meets it again.
-  try {
-    program->FirstRunIntake(inputs);
-    testing_support::CapSweep(*program, kMaxPoints);
-  } catch (const engine::ConversionError&) {
-  }
+  testing_support::IntakeWithShortSweep(*program, inputs, kMaxPoints);
   Check(*program, inputs);
 
   // Leaving edits after the first run: the update handlers and the near-zero rule.

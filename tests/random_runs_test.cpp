@@ -122,11 +122,7 @@ void RandomRuns(std::uint64_t seed) {
     program.IntakePending = true;
     run.inputs = testing_support::FakeInputs::Defaults<Model>();
     DrawEdits<Model>(draw, run.inputs);
-    try {
-      program.FirstRunIntake(run.inputs);
-      testing_support::CapSweep(program, kMaxPoints);
-    } catch (const engine::ConversionError&) {
-    }
+    testing_support::IntakeWithShortSweep(program, run.inputs, kMaxPoints);
     auto verdict = testing_support::CheckedCalculate(program, run.inputs);
 
     // A third of the sets go on: a few edits left with new texts, and a

@@ -38,7 +38,7 @@ TEST_F(TwoSpinRunDriver, UpdateHandlersFollowTheNearZeroRuleAndSkipEmptyTexts) {
   const struct {
     const char* edit;
     const char* text;
-    double Parameters_;
+    double expected;
     double duolex::RunParameters::*field;
   } cases[] = {
       {"AJBt", "0", 1e-5, &duolex::RunParameters::AJB},          // zero becomes 1e-5
@@ -51,7 +51,7 @@ TEST_F(TwoSpinRunDriver, UpdateHandlersFollowTheNearZeroRuleAndSkipEmptyTexts) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(program->ParameterEditChanged(c.edit, c.text));
-    EXPECT_EQ(p.*c.field, c.Parameters_) << c.edit << " " << c.text;
+    EXPECT_EQ(p.*c.field, c.expected) << c.edit << " " << c.text;
   }
   program->ParameterEditChanged("DELTAt", "");
   EXPECT_EQ(p.DELTA, 7);

@@ -46,6 +46,18 @@ void CapSweep(engine::Program<Model>& program, int maxPoints) {
   if (std::isfinite(count) && count > maxPoints && count <= engine::MaxPointCount) FieldValue(program, "FMAX") = fmin;
 }
 
+// The first-run intake as Calculate makes it, done ahead so that the sweep
+// can be capped. A bad text leaves the intake pending, and Calculate meets it
+// again with its message.
+template <class Model>
+void IntakeWithShortSweep(engine::Program<Model>& program, const engine::RunInputs& inputs, int maxPoints) {
+  try {
+    program.FirstRunIntake(inputs);
+    CapSweep(program, maxPoints);
+  } catch (const engine::ConversionError&) {
+  }
+}
+
 // Observe exactly the populations, each with its box weight.
 class PopulationInputs : public engine::RunInputs {
  public:
