@@ -9,4 +9,14 @@ const ObservationBox* FindBox(std::span<const ObservationBox> boxes, std::string
   return nullptr;
 }
 
+Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs) {
+  Observation observation;
+  observation.densityMatrix = inputs.IsChecked(kDensityMatrixSelect);
+  if (!observation.densityMatrix) return observation;
+  for (const auto& box : boxes) {
+    if (inputs.IsChecked(box.control)) observation.boxes.emplace_back(box.Name());
+  }
+  return observation;
+}
+
 }  // namespace engine

@@ -5,8 +5,11 @@
 // bordered system, so the solver returns the weighted sum directly.
 #pragma once
 
+#include <algorithm>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/liouville.h"
 #include "engine/run_io.h"
@@ -31,16 +34,27 @@ struct ObservationBox {
 
 const ObservationBox* FindBox(std::span<const ObservationBox> boxes, std::string_view name);
 
-// Box mode: every box writes -weight (checked) or 0 into the observation row.
-// Returns whether every population box is checked.
+// What a run observes: the program's fixed observation, or the boxes of the
+// "Density Matrix" tab that are ticked.
+struct Observation {
+  bool densityMatrix = false;      // DensityMatrixSelect
+  std::vector<std::string> boxes;  // names of the ticked boxes ("P12Im"), when densityMatrix
+};
+
+// The observation that the window's controls select.
+Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs);
+
+// Box mode: every box writes -weight (ticked) or 0 into the observation row.
+// Returns whether every population box is ticked.
 template <int N>
 bool WriteBoxObservation(BorderedMatrix<N>& system, std::span<const ObservationBox> boxes,
-                         const RunInputs& inputs) {
+                         const Observation& observation) {
   bool allPopulations = true;
   for (const auto& box : boxes) {
-    const bool checked = inputs.IsChecked(box.control);
-    system(N, box.column) = checked ? -box.weight : 0.0;
-    if (box.population && !checked) allPopulations = false;
+    const bool ticked =
+        std::find(observation.boxes.begin(), observation.boxes.end(), box.Name()) != observation.boxes.end();
+    system(N, box.column) = ticked ? -box.weight : 0.0;
+    if (box.population && !ticked) allPopulations = false;
   }
   return allPopulations;
 }

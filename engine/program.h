@@ -29,6 +29,8 @@
 #include "engine/parameters.h"
 #include "engine/plot_settings.h"
 #include "engine/run_io.h"
+#include "engine/simulation.h"
+#include "engine/sweep.h"
 
 namespace engine {
 
@@ -38,13 +40,6 @@ struct SpectrumTable {
   std::int32_t PointCount = 0;  // the sweep stores points 0 .. PointCount
   std::array<double, MaxPointCount + 1> Frequency{};
   std::array<double, MaxPointCount + 1> Intensity{};
-};
-
-// The frequency of one sweep point: f in Hz and Omega in rad/s, with the
-// model's own sign convention.
-struct SweepPoint {
-  double f;
-  double Omega;
 };
 
 enum class RunOutcome { Completed, Refused };
@@ -90,30 +85,31 @@ class Program {
 
   // One Calculate. Errors (conversion, arithmetic, input/output) propagate to
   // the caller after the dump files are closed; points stored before an error
-  // stay in the table. Messages go to `messages`.
+  // stay in the table. An arithmetic fault names its likeliest cause where one
+  // is known. Messages go to `messages`.
   RunOutcome CalculateClick(const RunInputs& inputs, MessageSink& messages) {
     Calculated = true;
     std::optional<DumpFiles> dump;
     if (inputs.IsChecked(kSpecDumpCheckBox)) dump.emplace(DumpDirectory);
 
     if (IntakePending) FirstRunIntake(inputs);
-
-    System.Order = Order;
-    ClearArithmeticFlags(&model);
-    model.Prepare(RunParameters);
-    CheckArithmetic(&model);
-    if (dump) model.WriteParameterLines(dump->Log, RunParameters);
-
-    System.Clear();
-    ClearArithmeticFlags(&System);
-    model.Build(System.Coefficients);
-    if (inputs.IsChecked(kDensityMatrixSelect)) {
-      AllPopulationsObserved = WriteBoxObservation(System.Coefficients, Model::ObservationBoxes(), inputs);
-    } else {
-      model.WriteDefaultObservation(System.Coefficients);
+    try {
+      return Run(ObservationOf(Model::ObservationBoxes(), inputs), dump, messages);
+    } catch (const ArithmeticError& error) {
+      throw WithFaultHint<Model>(error, RunParameters);
     }
-    CheckArithmetic(&System);
-    System.Coefficients.PositiveZeros();
+  }
+
+  // How many threads a sweep uses (0: every core).
+  SweepOptions Sweep;
+
+ private:
+  RunOutcome Run(const Observation& observation, std::optional<DumpFiles>& dump, MessageSink& messages) {
+    PrepareRun(model, RunParameters);
+    if (dump) model.WriteParameterLines(dump->Log, RunParameters);
+    if (const bool all = BuildSystem(model, System, observation); observation.densityMatrix) {
+      AllPopulationsObserved = all;
+    }
 
     const auto count = CountPoints();
     if (!count) {
@@ -124,34 +120,28 @@ class Program {
     Spectrum.PointCount = *count;
 
     const auto start = std::chrono::steady_clock::now();
+    const std::int32_t points = Spectrum.PointCount + 1;
     model.StartSweep();
-    for (std::int32_t j = 1; j <= Spectrum.PointCount + 1; ++j) {
-      ClearArithmeticFlags(&System);
-      const SweepPoint point = model.Point(j);
-      model.SetPointCells(System.Coefficients, point);
-      if (j == 1 && dump) {
-        CheckArithmetic(&System);  // no infinity is ever logged
-        WriteMatrixLines(dump->Log);
-      }
+    for (std::int32_t j = 1; j <= points; ++j) points_[j - 1] = model.Point(j);
+    const SweepOutcome outcome = SweepSystem(
+        model, System, std::span(points_.data(), static_cast<std::size_t>(points)), sweptFrequency_.data(),
+        sweptIntensity_.data(), Sweep, [&](LiouvilleSystem<Order>& system) {
+          if (!dump) return;
+          CheckArithmetic(&system);  // no infinity is ever logged
+          WriteMatrixLines(dump->Log, system);
+        });
 
-      result_.intensity = model.Solve(System);
-      result_.frequency = model.TableFrequency(point);
-      CheckArithmetic(&result_);
-      if (!std::isfinite(result_.intensity) || !std::isfinite(result_.frequency)) {
-        throw ArithmeticError(kInvalidOperation);
-      }
-      Spectrum.Frequency[j - 1] = result_.frequency;
-      Spectrum.Intensity[j - 1] = result_.intensity;
-
-      if (dump) {
-        char line[2 * kNumberTextCapacity + 1];
-        int length = WriteExponentNumberText(result_.frequency, line);
-        line[length++] = ',';
-        length += WriteExponentNumberText(result_.intensity, line + length);
-        dump->Csv.WriteLine(std::string_view(line, length));
-        if (Model::kSpectrumLinesInLog) dump->Log.WriteLine(std::string_view(line, length));
-      }
+    // The table takes the points in sweep order, each with its dump line, up
+    // to the first one that faulted.
+    for (std::int32_t k = 0; k < outcome.completed; ++k) {
+      if (dump) WriteSpectrumLine(*dump, sweptFrequency_[k], sweptIntensity_[k]);
+      Spectrum.Frequency[k] = sweptFrequency_[k];
+      Spectrum.Intensity[k] = sweptIntensity_[k];
     }
+    // The system keeps the cells of the last point the sweep reached, as a
+    // plain loop leaves it.
+    if (outcome.completed > 1) model.SetPointCells(System.Coefficients, points_[std::min(outcome.completed, points - 1)]);
+    if (outcome.fault) std::rethrow_exception(outcome.fault);
     if (dump) dump->Close();
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -159,10 +149,10 @@ class Program {
     return RunOutcome::Completed;
   }
 
- private:
   // N = trunc((FMAX - FMIN) / FINC) + 1. More than MaxPointCount points are
-  // refused with a message (the previous count stays, so Plot and Print keep
-  // showing the table as it is); a count below the 32-bit range is an error.
+  // refused with a message, and so is a count below 1, where the sweep runs
+  // away from FMAX and no point of the range would be stored. Either way the
+  // previous count and table stay, so Plot and Print keep showing them.
   std::optional<std::int32_t> CountPoints() {
     ClearArithmeticFlags(&quotient_);
     quotient_ = (model.FMAX() - model.FMIN()) / model.FINC();
@@ -173,8 +163,11 @@ class Program {
                  " \r\nMax 25001 - increase frequency increment or reduce range";
       return std::nullopt;
     }
-    if (count < static_cast<double>(INT32_MIN)) {
-      throw ArithmeticError("Integer overflow: " + WholeNumberText(count) + " data points");
+    if (count < 1) {
+      refusal_ = model.FMAX() < model.FMIN()
+                     ? "No data points: Frequency Max. is below Frequency Min."
+                     : "No data points: Frequency Increment is negative while Frequency Max. is above Frequency Min.";
+      return std::nullopt;
     }
     return static_cast<std::int32_t>(count);
   }
@@ -185,20 +178,28 @@ class Program {
     return std::string(buffer, end);
   }
 
-  void WriteMatrixLines(TextFile& log) {
+  void WriteMatrixLines(TextFile& log, const LiouvilleSystem<Order>& system) {
     for (int r = 1; r <= Order; ++r) {
       for (int c = 1; c <= Order; ++c) {
         log.WriteLine("C[" + std::to_string(r) + "," + std::to_string(c) +
-                      "] = " + GeneralNumberText(System.Coefficients(r, c)));
+                      "] = " + GeneralNumberText(system.Coefficients(r, c)));
       }
     }
   }
 
-  struct PointResult {
-    double frequency;
-    double intensity;
-  };
-  PointResult result_{};
+  static void WriteSpectrumLine(DumpFiles& dump, double frequency, double intensity) {
+    char line[2 * kNumberTextCapacity + 1];
+    int length = WriteExponentNumberText(frequency, line);
+    line[length++] = ',';
+    length += WriteExponentNumberText(intensity, line + length);
+    dump.Csv.WriteLine(std::string_view(line, length));
+    if (Model::kSpectrumLinesInLog) dump.Log.WriteLine(std::string_view(line, length));
+  }
+
+  // The sweep's points and what it computed, before the table takes them.
+  std::array<SweepPoint, MaxPointCount + 1> points_{};
+  std::array<double, MaxPointCount + 1> sweptFrequency_{};
+  std::array<double, MaxPointCount + 1> sweptIntensity_{};
   double quotient_ = 0;
   std::string refusal_;
 };

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dump.h"
 #include "engine/liouville.h"
@@ -48,17 +49,28 @@ class ThreeSpinModel {
 
   // Point j lies at (FMIN - FINC) + j * FINC: one multiplication, no running sum.
   void StartSweep() { solver_.Reset(); }
-  engine::SweepPoint Point(std::int32_t j) const {
-    const double f = (run_.p.FMIN - run_.p.FINC) + j * run_.p.FINC;
-    return {f, -(2 * engine::Pi) * f};
-  }
+  engine::SweepPoint Point(std::int32_t j) const { return PointAt((run_.p.FMIN - run_.p.FINC) + j * run_.p.FINC); }
+  // Any frequency, in Hz, as the sweep places its points.
+  static engine::SweepPoint PointAt(double f) { return {f, -(2 * engine::Pi) * f}; }
   double TableFrequency(const engine::SweepPoint& point) const { return -point.Omega / (2 * engine::Pi); }
   // The 44 diagonal cells of the coherences of order q >= 1: 2 Pi (nu - q f).
   void SetPointCells(Matrix& c, const engine::SweepPoint& point) const;
   double Solve(engine::LiouvilleSystem<Order>& system) { return solver_.Solve(system); }
+  // The solver of a sweep with its once-per-run steps done on `system`
+  // (which may hold any point's cells: the steps never read them); every
+  // thread of a sweep solves with a copy of its own.
+  using PointSolver = ThreeSpinSweepSolver;
+  PointSolver PrepareSolver(engine::LiouvilleSystem<Order>& system) const {
+    PointSolver solver;
+    solver.PrepareFor(system);
+    return solver;
+  }
   const ThreeSpinSweepSolver& SweepSolver() const { return solver_; }
 
   std::string FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const;
+
+  // No single value is known to make the three-spin run fault.
+  static std::vector<std::string_view> FaultSuspects(const RunParameters&) { return {}; }
 
  private:
   RunValues run_{};

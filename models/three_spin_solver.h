@@ -24,6 +24,8 @@ class ThreeSpinSweepSolver {
 
   // A new run: the next Solve prepares again.
   void Reset() { state_ = State::Unprepared; }
+  // Does the once-per-run steps now; overwrites system.Work.
+  void PrepareFor(engine::LiouvilleSystem<kOrder>& system) { state_ = Prepare(system) ? State::Remainder : State::Full; }
   bool UsesRemainder() const { return state_ == State::Remainder; }
 
   // The corner of the system with this point's cells; overwrites system.Work.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dump.h"
 #include "engine/liouville.h"
@@ -82,13 +83,30 @@ class TwoSpinModel {
   void StartSweep() { f_ = run_.FMIN - run_.FINC; }
   engine::SweepPoint Point(std::int32_t) {
     f_ = f_ + run_.FINC;
-    return {f_, 2 * engine::Pi * f_};
+    return PointAt(f_);
   }
+  // Any frequency, in Hz, as the sweep places its points.
+  static engine::SweepPoint PointAt(double f) { return {f, 2 * engine::Pi * f}; }
   double TableFrequency(const engine::SweepPoint& point) const { return point.Omega / (2 * engine::Pi); }
   void SetPointCells(Matrix& c, const engine::SweepPoint& point) const;
   double Solve(engine::LiouvilleSystem<Order>& system) const { return engine::SolvePoint(system); }
+  // What a point's solve needs besides its system: nothing here.
+  struct PointSolver {
+    double Solve(engine::LiouvilleSystem<Order>& system) const { return engine::SolvePoint(system); }
+  };
+  PointSolver PrepareSolver(engine::LiouvilleSystem<Order>&) const { return {}; }
 
   std::string FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const;
+
+  // Keys whose values make an arithmetic fault of a run likely: a zero mean
+  // life divides by zero, an asymmetry of -1 or less, or above 1, leaves no
+  // real random field at B.
+  static std::vector<std::string_view> FaultSuspects(const RunParameters& p) {
+    std::vector<std::string_view> keys;
+    if (p.RT == 0) keys.push_back("RT");
+    if (p.ASYM <= -1 || p.ASYM > 1) keys.push_back("ASYM");
+    return keys;
+  }
 
  private:
   RunValues run_{};

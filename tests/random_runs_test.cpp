@@ -166,8 +166,9 @@ void RandomRuns(std::uint64_t seed) {
               "population sums of %d completed runs, %d points: %d off by more than 1e-9 (worst %.3g),\n"
               "  %d of them beyond double precision, the rest within 1e-6 of it\n",
               kSets, summary.c_str(), populationChecks, pointsChecked, pointsOff, worstDeviation, pointsUnresolved);
-  // The draw must reach the sweep often, not only the error paths.
-  EXPECT_GT(outcomes["completed"], kSets / 4);
+  // The draw must reach the sweep often, not only the error paths (reversed
+  // sweeps, about a tenth of the draw, are refused before it).
+  EXPECT_GT(outcomes["completed"], kSets / 5);
 }
 
 TEST(RandomRuns, TwoSpin) { RandomRuns<duolex::TwoSpinModel>(20261217); }

@@ -94,11 +94,11 @@ TEST_F(TwoSpinRunDriver, ArithmeticFaultsEndTheRunWithAMessage) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"ASYM", "-1", "Floating point division by zero"},
-      {"ASYM", "1.5", "Invalid floating point operation"},
-      {"ASYM", "-3", "Invalid floating point operation"},
-      {"RT", "0", "Floating point division by zero"},
-      {"FINC", "0", "Floating point division by zero"},
+      {"ASYM", "-1", "Floating point division by zero\nLikely cause: Asymmetry = -1"},
+      {"ASYM", "1.5", "Invalid floating point operation\nLikely cause: Asymmetry = 1.5"},
+      {"ASYM", "-3", "Invalid floating point operation\nLikely cause: Asymmetry = -3"},
+      {"RT", "0", "Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
+      {"FINC", "0", "Floating point division by zero\nLikely cause: Frequency Increment Hz = 0"},
       {"FA", "1e200", "Floating point overflow"},
   };
   for (const auto& c : cases) {
@@ -111,7 +111,7 @@ TEST_F(TwoSpinRunDriver, ArithmeticFaultsEndTheRunWithAMessage) {
   // FMAX = FMIN with FINC = 0 is 0/0.
   Fixture flat;
   flat.Set("FINC", "0").Set("FMAX", "-10");
-  EXPECT_EQ(flat.CalculateError(), "Invalid floating point operation");
+  EXPECT_EQ(flat.CalculateError(), "Invalid floating point operation\nLikely cause: Frequency Increment Hz = 0");
   // ASYM = 1 gives FB = 0 and a valid run; ASYM > 1 is harmless when FA = 0.
   Fixture one, noField;
   one.Set("ASYM", "1");
@@ -161,27 +161,34 @@ TEST_F(TwoSpinRunDriver, PointCountLimitAndReversedSweeps) {
   EXPECT_EQ(messages.shown[0], message("25000000001"));
   EXPECT_EQ(program->Spectrum.PointCount, 25000);
 
-  // FMAX < FMIN: -2 < q <= -1 computes one point at FMIN, q <= -2 none.
+  // A sweep that stores no point of its range is refused with a message that
+  // names the edits; the table and the count of the last run stay.
   const struct {
     const char* fmax;
-    int count;
-    const char* secs;
-  } reversed[] = {{"-1", 0, "0"}, {"-1.5", 0, "0"}, {"-2", -1, "0"}, {"-5", -4, "-2"}};
-  for (const auto& r : reversed) {
-    program->ParameterEditChanged("FINCt", "1");
-    program->ParameterEditChanged("FMAXt", r.fmax);
-    program->Spectrum.Frequency[0] = 99;
+    const char* finc;
+    const char* message;
+  } empty[] = {
+      {"-1", "1", "No data points: Frequency Max. is below Frequency Min."},
+      {"-1e300", "1", "No data points: Frequency Max. is below Frequency Min."},
+      {"5", "-1", "No data points: Frequency Increment is negative while Frequency Max. is above Frequency Min."},
+  };
+  for (const auto& e : empty) {
+    program->ParameterEditChanged("FINCt", e.finc);
+    program->ParameterEditChanged("FMAXt", e.fmax);
     messages.shown.clear();
-    EXPECT_EQ(Calculate(), engine::RunOutcome::Completed);
-    EXPECT_EQ(program->Spectrum.PointCount, r.count);
-    EXPECT_EQ(program->Spectrum.Frequency[0], r.count == 0 ? 0.0 : 99.0) << r.fmax;
-    EXPECT_NE(messages.shown[0].find("at each of " + std::to_string(r.count) + " points"), std::string::npos);
-    EXPECT_NE(messages.shown[0].find("cpu time  " + std::string(r.secs) + "  secs"), std::string::npos);
+    EXPECT_EQ(Calculate(), engine::RunOutcome::Refused) << e.fmax;
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], e.message);
+    EXPECT_EQ(program->Spectrum.PointCount, 25000);
+    EXPECT_EQ(program->Spectrum.Intensity[0], 123);
   }
-
-  // Below the 32-bit range the count cannot be represented at all.
-  program->ParameterEditChanged("FMAXt", "-1e300");
-  EXPECT_THROW(Calculate(), engine::ArithmeticError);
+  // Less than one step below FMIN still counts one point, as it always did.
+  program->ParameterEditChanged("FINCt", "1");
+  program->ParameterEditChanged("FMAXt", "-0.5");
+  messages.shown.clear();
+  EXPECT_EQ(Calculate(), engine::RunOutcome::Completed);
+  EXPECT_EQ(program->Spectrum.PointCount, 1);
+  EXPECT_NE(messages.shown[0].find("at each of 1 points"), std::string::npos);
 }
 
 }  // namespace

@@ -106,11 +106,12 @@ inline std::string OutcomeKind(const RunVerdict& verdict) {
       message.ends_with(" \r\nMax 25001 - increase frequency increment or reduce range")) {
     return "Too many data points ...";
   }
-  if (message.starts_with("Integer overflow: ") && message.ends_with(" data points")) {
-    return "Integer overflow: ... data points";
-  }
+  if (message.starts_with("No data points: ")) return "No data points: ...";
+  // A fault, perhaps with its likeliest cause on a second line.
+  const std::string firstLine = message.substr(0, message.find('\n'));
+  const bool hinted = firstLine.size() == message.size() || message.substr(firstLine.size()).starts_with("\nLikely cause: ");
   for (const char* fault : {engine::kDivisionByZero, engine::kOverflow, engine::kInvalidOperation}) {
-    if (message == fault) return message;
+    if (firstLine == fault && hinted) return fault;
   }
   return "";
 }

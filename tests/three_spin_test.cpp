@@ -56,13 +56,12 @@ TEST(ThreeSpinRun, DefaultSweepAndFinishMessage) {
   for (int k = 0; k <= 800; ++k) EXPECT_NEAR(t.Intensity[k], t.Intensity[800 - k], 1e-9 * t.Intensity[k]) << k;
 }
 
-TEST(ThreeSpinRun, FinishMessageOfAFarNegativeCountReportsItsEstimate) {
-  // No point is computed; the estimate's seconds (-2e6 blocks) exceed 32 bits.
+TEST(ThreeSpinRun, ASweepBelowItsStartIsRefused) {
   ThreeSpinRun run;
-  run.Set("FMIN", "0").Set("FMAX", "-1e9").Set("FINC", "1").Calculate();
-  ASSERT_EQ(run.program->Spectrum.PointCount, -999999999);
+  run.Set("FMIN", "640").Set("FMAX", "600").Calculate();
+  EXPECT_EQ(run.program->Spectrum.PointCount, 0);
   ASSERT_EQ(run.messages.shown.size(), 1u);
-  EXPECT_TRUE(run.messages.shown[0].ends_with("calculation time  -8.33E+06  hours")) << run.messages.shown[0];
+  EXPECT_EQ(run.messages.shown[0], "No data points: Frequency Max. is below Frequency Min.");
 }
 
 TEST(ThreeSpinRun, CoherentCellsFollowTheProjectionRule) {

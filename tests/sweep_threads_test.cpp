@@ -1,0 +1,163 @@
+// The sweep on several threads gives the bits of the plain loop, and a fault
+// ends it where the plain loop would have ended; the simulation at arbitrary
+// frequencies gives the run's bits at the run's own points.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/simulation.h"
+#include "models/three_spin.h"
+#include "models/two_spin.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::FakeInputs;
+using testing_support::RecordedMessages;
+
+struct Outcome {
+  std::int32_t count = 0;
+  std::vector<std::uint64_t> frequency, intensity;  // the whole table, as bits
+  std::string error;
+  std::vector<std::string> messages;
+};
+
+// One Calculate on `threads` threads, on a table filled with a marker first.
+template <class Model>
+Outcome RunOn(int threads, const FakeInputs& inputs) {
+  auto program = std::make_unique<engine::Program<Model>>();
+  program->Sweep.threads = threads;
+  program->Spectrum.Frequency.fill(-7.5);
+  program->Spectrum.Intensity.fill(-7.5);
+  RecordedMessages messages;
+  Outcome outcome;
+  try {
+    program->CalculateClick(inputs, messages);
+  } catch (const engine::Error& error) {
+    outcome.error = error.what();
+  }
+  outcome.count = program->Spectrum.PointCount;
+  for (double v : program->Spectrum.Frequency) outcome.frequency.push_back(std::bit_cast<std::uint64_t>(v));
+  for (double v : program->Spectrum.Intensity) outcome.intensity.push_back(std::bit_cast<std::uint64_t>(v));
+  for (const auto& message : messages.shown) outcome.messages.push_back(message.substr(0, message.find("time")));
+  return outcome;
+}
+
+template <class Model>
+void ExpectTheSameOnEveryThreadCount(const FakeInputs& inputs, const char* what) {
+  const Outcome serial = RunOn<Model>(1, inputs);
+  for (int threads : {2, 3, 8, 0}) {
+    const Outcome parallel = RunOn<Model>(threads, inputs);
+    EXPECT_EQ(parallel.count, serial.count) << what << ", " << threads << " threads";
+    EXPECT_EQ(parallel.error, serial.error) << what << ", " << threads << " threads";
+    EXPECT_EQ(parallel.messages, serial.messages) << what << ", " << threads << " threads";
+    EXPECT_TRUE(parallel.frequency == serial.frequency) << what << ", " << threads << " threads";
+    EXPECT_TRUE(parallel.intensity == serial.intensity) << what << ", " << threads << " threads";
+  }
+}
+
+TEST(SweepThreads, EveryThreadCountGivesTheBitsOfThePlainLoop) {
+  using duolex::TwoSpinModel;
+  using trilex::ThreeSpinModel;
+  ExpectTheSameOnEveryThreadCount<TwoSpinModel>(FakeInputs::Defaults<TwoSpinModel>(), "two-spin defaults");
+  ExpectTheSameOnEveryThreadCount<TwoSpinModel>(
+      FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("PHASE", "30").Set<TwoSpinModel>("FINC", "0.0009"),
+      "two-spin, 22223 points with dispersion");
+  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(FakeInputs::Defaults<ThreeSpinModel>(), "three-spin defaults");
+  // A strong field makes single-quantum rows pivots of the first steps: the
+  // sweep then solves every point in full instead of from the remainder.
+  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(
+      FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("RFF", "100000"), "three-spin in full");
+  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(
+      FakeInputs::Defaults<ThreeSpinModel>().Observe({"P11", "P22", "P33", "P44", "P55", "P66", "P77", "P88"}),
+      "three-spin populations");
+}
+
+TEST(SweepThreads, AFaultEndsTheTableBeforeTheFirstFaultyPoint) {
+  using duolex::TwoSpinModel;
+  using trilex::ThreeSpinModel;
+  // From about point 2300 on, the double-quantum cell 4 Pi f overflows: the
+  // table holds the points before it, the rest keep the marker, and the error
+  // is that point's.
+  const auto twoSpin = FakeInputs::Defaults<TwoSpinModel>()
+                           .Set<TwoSpinModel>("FMIN", "1.2e307")
+                           .Set<TwoSpinModel>("FMAX", "1.7e307")
+                           .Set<TwoSpinModel>("FINC", "1e303");
+  const Outcome serial = RunOn<TwoSpinModel>(1, twoSpin);
+  ASSERT_EQ(serial.error, "Floating point overflow");
+  ASSERT_EQ(serial.count, 5000);
+  std::int32_t stored = 0;
+  while (serial.frequency[stored] != std::bit_cast<std::uint64_t>(-7.5)) ++stored;
+  EXPECT_GT(stored, 2000);
+  EXPECT_LT(stored, 2500);
+  ExpectTheSameOnEveryThreadCount<TwoSpinModel>(twoSpin, "two-spin overflow");
+
+  // Here the triple-quantum cell 2 Pi (nu - 3 f) overflows from about point 1500.
+  const auto threeSpin = FakeInputs::Defaults<ThreeSpinModel>()
+                             .Set<ThreeSpinModel>("FMIN", "8e306")
+                             .Set<ThreeSpinModel>("FMAX", "1.3e307")
+                             .Set<ThreeSpinModel>("FINC", "1e303");
+  const Outcome serialThree = RunOn<ThreeSpinModel>(1, threeSpin);
+  ASSERT_EQ(serialThree.error, "Floating point overflow");
+  stored = 0;
+  while (serialThree.frequency[stored] != std::bit_cast<std::uint64_t>(-7.5)) ++stored;
+  EXPECT_GT(stored, 1000);
+  EXPECT_LT(stored, 2000);
+  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(threeSpin, "three-spin overflow");
+}
+
+// The run's own sweep points, f as the model places them, through the
+// simulation function: the bits of the run's table.
+template <class Model>
+void ExpectSimulationGivesTheRunBits(const FakeInputs& inputs) {
+  auto program = std::make_unique<engine::Program<Model>>();
+  RecordedMessages messages;
+  ASSERT_EQ(program->CalculateClick(inputs, messages), engine::RunOutcome::Completed);
+  std::vector<double> f;
+  program->model.StartSweep();
+  for (std::int32_t j = 1; j <= program->Spectrum.PointCount + 1; ++j) f.push_back(program->model.Point(j).f);
+  const auto observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
+  for (int threads : {1, 0}) {
+    const std::vector<double> spectrum =
+        engine::Simulate<Model>(program->RunParameters, observation, f, engine::SweepOptions{threads});
+    ASSERT_EQ(spectrum.size(), f.size());
+    for (std::size_t k = 0; k < f.size(); ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(spectrum[k]), std::bit_cast<std::uint64_t>(program->Spectrum.Intensity[k]))
+          << "point " << k;
+    }
+  }
+}
+
+TEST(Simulation, GivesTheRunBitsAtTheRunPointsAndAnyFrequencyElsewhere) {
+  using duolex::TwoSpinModel;
+  using trilex::ThreeSpinModel;
+  ExpectSimulationGivesTheRunBits<TwoSpinModel>(FakeInputs::Defaults<TwoSpinModel>());
+  ExpectSimulationGivesTheRunBits<ThreeSpinModel>(FakeInputs::Defaults<ThreeSpinModel>());
+  ExpectSimulationGivesTheRunBits<ThreeSpinModel>(
+      FakeInputs::Defaults<ThreeSpinModel>().Observe({"P12Re", "P58Im", "P11"}));
+
+  // Frequencies in any order, repeated: each is its own point.
+  auto inputs = FakeInputs::Defaults<TwoSpinModel>();
+  auto program = std::make_unique<engine::Program<TwoSpinModel>>();
+  program->FirstRunIntake(inputs);
+  const std::vector<double> f = {3.5, -2, 3.5, 0.123456789};
+  const auto spectrum = engine::Simulate<TwoSpinModel>(program->RunParameters, {}, f);
+  EXPECT_EQ(spectrum[0], spectrum[2]);
+  const std::vector<double> one = {0.123456789};
+  EXPECT_EQ(engine::Simulate<TwoSpinModel>(program->RunParameters, {}, one)[0], spectrum[3]);
+
+  // A fault names its likeliest cause, as the run's does.
+  program->RunParameters.RT = 0;
+  try {
+    engine::Simulate<TwoSpinModel>(program->RunParameters, {}, f);
+    ADD_FAILURE() << "no error";
+  } catch (const engine::ArithmeticError& error) {
+    EXPECT_STREQ(error.what(), "Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0");
+  }
+}
+
+}  // namespace
