@@ -1,7 +1,7 @@
 #include "display/draw_plot.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,204 +10,519 @@
 #include "display/pixels.h"
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
-#include "engine/number_text.h"
+#include "engine/errors.h"
 
 namespace display {
 namespace {
 
 enum class BaselineMode { Bottom, Centre, AllNegative };
 
-// Halves go to the even neighbour (the default rounding mode).
-double Round(double x) { return std::nearbyint(x); }
+struct Box {
+  double left, top, right, bottom;
+  bool Overlaps(const Box& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+};
 
-struct Point {
-  int x;
-  int y;
+struct PlacedText {
+  double x, y;
+  int points;
+  std::string text;
+  Box box;
+};
+
+struct Line {
+  double x1, y1, x2, y2;
+};
+
+struct Polyline {
+  Rgb colour;
+  std::vector<std::vector<std::pair<double, double>>> runs;  // unbroken pieces inside the plot area
+};
+
+// The traces as they are drawn: their frequencies and their intensities,
+// each divided by its own largest magnitude when the plot normalises.
+struct Values {
+  std::span<const double> frequency;
+  std::vector<double> intensity;
+  Rgb colour;
+  std::string legend;
+  double divisor = 1;
+};
+
+struct FontSizes {
+  int axis, title, scale;
 };
 
 // Everything the drawing needs, worked out before the first stroke so that an
 // arithmetic fault stops the plot before it has drawn anything.
 struct Plan {
-  Pixels W = 0, H = 0;  // the drawable area
-  Pixels Mx = 0, My = 0;  // margins
-  Pixels T = 0;         // tick length
-  Pixels y0 = 0;        // row of the horizontal axis
-  double VerticalScaleFactor = 0.75;
-  double Vtop = 0, Vbot = 0;
-  BaselineMode mode = BaselineMode::Bottom;
-  double Fspan = 0, Ispan = 0, Sx = 0, Sy = 0;
-  std::array<double, 11> frequencyLabel{};  // [i] for the horizontal tick i = 1 .. 10
-  std::array<double, 11> intensityLabel{};  // [i] for the vertical tick i = 1 .. 10
-  std::vector<Point> trace;                 // the points the pen visits: 0 .. L-1
+  PlotFrame frame;
+  double axisRow = 0;   // the horizontal axis
+  double axisPen = 2, tracePen = 2, tick = 0;
+  std::vector<std::pair<double, bool>> xTicks;  // position, and whether its label was placed
+  std::vector<double> yTicks;
+  std::vector<PlacedText> texts;
+  std::vector<Polyline> traces;  // in drawing order: the spectrum last
+  std::vector<std::pair<Line, Rgb>> legendSamples;
+  std::vector<Line> markLines;
+  FontSizes fonts{};
 };
 
-Plan MakePlan(const engine::SpectrumTable& table, const engine::PlotSettings& settings, const PlotInputs& inputs,
-              int width, int height) {
-  const auto& F = table.Frequency;
-  const auto& I = table.Intensity;
-  // The table holds points 0 .. L. A count beyond the table's capacity reads
-  // only what the table holds; a negative count (a run that stopped before its
-  // sweep) leaves no points at all.
-  const std::int32_t L = std::min(table.PointCount, engine::MaxPointCount);
-  const bool hasPoints = L >= 0;
+double Clamp(double v) {
+  if (v > kCoordinateLimit) return kCoordinateLimit;
+  if (v >= -kCoordinateLimit) return v;
+  return -kCoordinateLimit;  // also a NaN, which only follows a fault that is reported first
+}
 
-  Plan p;
-  p.W = width;
-  p.H = height;
-  p.Mx = Margin(settings.XOFFSET, width);
-  p.My = Margin(settings.YOFFSET, height);
-  double& f = p.VerticalScaleFactor;
-  f = 0.75;
+// The text of a number in fixed notation with `decimals` decimals; never "-0".
+std::string Fixed(double value, int decimals) {
+  char buffer[400];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  std::string text(buffer, end);
+  if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
 
-  // Extremes, with strict comparisons. Without points both stay 0, and the
-  // rule for flat spectra below gives the empty plot the range 0 to 2.
-  double Vtop = 0, Vbot = 0;
-  if (hasPoints) {
-    Vtop = Vbot = I[0];
-    for (std::int32_t k = 0; k <= L; ++k) {
-      if (I[k] > Vtop) Vtop = I[k];
-      if (I[k] < Vbot) Vbot = I[k];
+// Decimals that show a step of 1, 2 or 5 times a power of ten exactly.
+int DecimalsOf(double step) {
+  if (!(step > 0)) return 2;
+  return std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 15);
+}
+
+// Text rows from the top of the surface: each item goes into the first row
+// where it stands clear of the others, or into a new row below. A row is as
+// high as its highest item.
+class TopBand {
+ public:
+  TopBand(double top, double gap) : top_(top), gap_(gap) {}
+
+  // Returns the row the item went into.
+  std::size_t Place(double left, double width, double height) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      bool clear = true;
+      for (const auto& [l, r] : rows_[i].spans) clear = clear && (left + width + gap_ <= l || r + gap_ <= left);
+      if (clear) {
+        rows_[i].spans.push_back({left, left + width});
+        rows_[i].height = std::max(rows_[i].height, height);
+        return i;
+      }
     }
+    rows_.push_back({height, {{left, left + width}}});
+    return rows_.size() - 1;
   }
+  double RowTop(std::size_t row) const {
+    double y = top_;
+    for (std::size_t i = 0; i < row; ++i) y += rows_[i].height + gap_ / 2;
+    return y;
+  }
+  double Bottom() const { return rows_.empty() ? top_ : RowTop(rows_.size() - 1) + rows_.back().height; }
 
-  // Normalising divides the drawn intensities by the maximum; the bottom keeps
-  // its undivided value. A maximum of exactly 0 (nothing above the base line)
-  // gives nothing to divide by: those intensities are drawn as they are.
-  double divisor = 1;
+ private:
+  struct Row {
+    double height;
+    std::vector<std::pair<double, double>> spans;
+  };
+  double top_, gap_;
+  std::vector<Row> rows_;
+};
+
+// Keeps the part of the segment inside the box (Liang-Barsky); false when
+// nothing of it is inside.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, const Box& box) {
+  double t0 = 0, t1 = 1;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - box.left, box.right - x1, y1 - box.top, box.bottom - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const double ax = x1 + t0 * dx, ay = y1 + t0 * dy;
+  x2 = x1 + t1 * dx;
+  y2 = y1 + t1 * dy;
+  x1 = ax;
+  y1 = ay;
+  return true;
+}
+
+Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine::PlotSettings& settings,
+              const PlotInputs& inputs) {
+  Plan p;
+  const double W = canvas.Width(), H = canvas.Height();
+  const double k = canvas.PixelsPerInch() > 0 ? canvas.PixelsPerInch() / kScreenPixelsPerInch : 1;
+  const double gap = std::round(10 * k);
+  p.fonts = inputs.surface == Surface::Window ? FontSizes{14, 14, 6}
+                                              : FontSizes{settings.FONTAXIS, settings.FONTTITLE, settings.FONTSCALE};
+  p.axisPen = std::max(1.0, std::round(2 * k));
+  p.tracePen = settings.PENSIZE > 0 ? settings.PENSIZE * k : 0;
+  p.tick = std::floor(std::floor(W / k) / 200) * k;
+  // The margins as designed, a percentage of the surface, kept on it.
+  const double Mx = std::clamp(static_cast<double>(Margin(settings.XOFFSET, canvas.Width())), 0.0, W / 2);
+  const double My = std::clamp(static_cast<double>(Margin(settings.YOFFSET, canvas.Height())), 0.0, H / 2);
+
+  // The traces as drawn, and their extremes (strict comparisons, from the
+  // first value). Normalising divides each trace by its own largest
+  // magnitude, so that a bipolar or negative-going signal stays inside the
+  // frame as a positive one does; a trace of zeros stays as it is.
+  std::vector<Values> values;
+  bool any = false;
+  double Vtop = 0, Vbot = 0, fLow = 0, fHigh = 0;
+  for (const Trace& trace : traces) {
+    Values v{trace.frequency, {}, trace.colour, trace.legend, 1};
+    const std::size_t n = std::min(trace.frequency.size(), trace.intensity.size());
+    v.frequency = trace.frequency.first(n);
+    if (settings.Normalise && trace.normalise) {
+      double largest = 0;
+      for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(trace.intensity[i]));
+      if (largest > 0) v.divisor = largest;
+    }
+    v.intensity.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double y = trace.intensity[i] / v.divisor;
+      v.intensity[i] = y;
+      const double f = trace.frequency[i];
+      if (!any) {
+        Vtop = Vbot = y;
+        fLow = fHigh = f;
+        any = true;
+      }
+      if (y > Vtop) Vtop = y;
+      if (y < Vbot) Vbot = y;
+      fLow = std::min(fLow, f);
+      fHigh = std::max(fHigh, f);
+    }
+    values.push_back(std::move(v));
+  }
+  if (!values.empty()) p.frame.divisor = values.front().divisor;
+
+  // The top of the scale: head-room of a quarter, none when normalised, for
+  // a fixed FNORM or all populations; a flat signal gets a range of 2.
+  double f = 0.75;
   if (settings.Normalise) {
-    if (Vtop != 0) divisor = Vtop;
-    Vtop = 1.0;
+    Vtop = std::max(Vtop, 1.0);
     f = 1.0;
   }
-  // A fixed top shared by spectra of different runs.
   if (inputs.FNORM > 1.0) {
-    Vtop = inputs.FNORM;
+    Vtop = std::max(Vtop, inputs.FNORM);
     f = 1.0;
   }
-  // Populations sum to 2 when all of them are observed.
   if (inputs.AllPopulationsObserved) {
-    Vtop = 2.0;
+    Vtop = std::max(Vtop, 2.0);
     f = 1.0;
   }
-  if (std::fabs(Vtop - Vbot) <= 0.1) Vtop = 2.0;
+  if (std::fabs(Vtop - Vbot) <= 0.1) Vtop = std::max(2.0, Vbot + 2.0);
 
   // Where the base line runs. A top of exactly 0 over negative values is an
   // entirely non-positive spectrum and is drawn like an entirely negative one;
-  // against a zero top its negative excursion is unbounded, so the 30 % rule
-  // (small negative excursions keep the base line at the bottom) cannot apply.
-  if (Vbot >= 0) {
-    p.mode = BaselineMode::Bottom;
+  // a negative excursion under 30 % of the top keeps the base line at the bottom.
+  BaselineMode mode = BaselineMode::Bottom;
+  if (Vbot < 0) {
+    mode = Vtop > 0 ? BaselineMode::Centre : BaselineMode::AllNegative;
+    if (Vtop != 0 && 100 * std::fabs(Vbot) / std::fabs(Vtop) < 30) mode = BaselineMode::Bottom;
+  }
+  if (inputs.view) mode = BaselineMode::Bottom;
+
+  // Texts: the title where it was designed, the vertical axis caption above
+  // the axis, the legend at the right; all in rows clear of each other.
+  const auto measure = [&](int points, const std::string& text) { return canvas.MeasureText(points, text); };
+  struct Pending {
+    std::string text;
+    int points;
+    double x;
+    std::size_t row;
+  };
+  std::vector<Pending> top;
+  TopBand band(std::round(10 * k), gap);
+  const auto title = measure(p.fonts.title, settings.Title);
+  top.push_back({settings.Title, p.fonts.title, std::floor(W / 3), band.Place(std::floor(W / 3), title.width, title.height)});
+  const auto yCaption = measure(p.fonts.axis, settings.YLabel);
+  top.push_back({settings.YLabel, p.fonts.axis, Mx, band.Place(Mx, yCaption.width, yCaption.height)});
+  std::vector<std::size_t> legendEntries;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i].legend.empty()) legendEntries.push_back(i);
+  }
+  const double sample = std::round(24 * k);
+  if (legendEntries.size() < 2) legendEntries.clear();  // a lone trace needs no legend
+  std::vector<std::pair<std::size_t, std::size_t>> legendTexts;  // value index, index into `top`
+  for (std::size_t i : legendEntries) {
+    const auto extent = measure(p.fonts.axis, values[i].legend);
+    const double width = sample + gap / 2 + extent.width;
+    const double left = W - gap - width;
+    legendTexts.push_back({i, top.size()});
+    top.push_back({values[i].legend, p.fonts.axis, left + sample + gap / 2, band.Place(left, width, extent.height)});
+  }
+
+  // Below the plot area: the frequency ticks and their labels when the
+  // axis runs along its bottom, then the caption of the frequency axis.
+  const TextExtent scaleLine = measure(p.fonts.scale, "0123456789.-");
+  const TextExtent xCaption = measure(p.fonts.axis, settings.XLabel);
+  const bool axisAtBottom = mode != BaselineMode::Centre;
+  const double below = axisAtBottom ? std::max(gap, p.tick) + scaleLine.height + gap / 2 + xCaption.height + k
+                                    : gap / 2 + xCaption.height + k;
+
+  PlotFrame& frame = p.frame;
+  frame.left = Mx;
+  frame.right = std::floor(W - std::max(gap, std::ceil(p.tracePen / 2 + k)));
+  frame.top = std::ceil(std::max(My, band.Bottom() + gap));
+  frame.bottom = std::floor(H - std::max(My, below));
+  if (frame.right <= frame.left) frame.right = frame.left + 1;
+  if (frame.bottom <= frame.top) {
+    frame.top = 0;
+    frame.bottom = std::max(H, 1.0);
+  }
+
+  // Frequencies: the whole sweep across the plot area; the two-spin program
+  // starts the axis at zero frequency when the sweep starts at or above it.
+  if (inputs.view) {
+    frame.fLeft = inputs.view->fLeft;
+    frame.fRight = inputs.view->fRight;
+    frame.vBottom = inputs.view->vBottom;
+    frame.vTop = inputs.view->vTop;
   } else {
-    p.mode = Vtop > 0 ? BaselineMode::Centre : BaselineMode::AllNegative;
-    if (Vtop != 0 && 100 * std::fabs(Vbot) / std::fabs(Vtop) < 30) p.mode = BaselineMode::Bottom;
+    frame.fLeft = fLow;
+    if (inputs.spins == Spins::Two && any && !values.front().frequency.empty() &&
+        values.front().frequency.front() >= 0 && fLow >= 0) {
+      frame.fLeft = 0;
+    }
+    frame.fRight = fHigh;
+    if (!(frame.fRight - frame.fLeft > 0)) frame.fRight = frame.fLeft + 1;  // one point, or none
+
+    if (mode == BaselineMode::Centre) {
+      // Zero on the middle row; the larger excursion takes the head-room.
+      const double zeroRow = std::round((frame.top + frame.bottom) / 2);
+      const double perUnit = f * std::min((zeroRow - frame.top) / Vtop, (frame.bottom - zeroRow) / -Vbot);
+      frame.vBottom = -(frame.bottom - zeroRow) / perUnit;
+      frame.vTop = (zeroRow - frame.top) / perUnit;
+    } else {
+      frame.vBottom = Vbot;
+      frame.vTop = Vbot + (Vtop - Vbot) / f;
+    }
   }
-  p.Vtop = Vtop;
-  p.Vbot = Vbot;
-
-  // A zero span (a single point, ends that coincide, a flat spectrum sitting
-  // exactly at the raised top of 2, no points) is taken as one unit, so the
-  // axis still carries an even scale from FMIN or from the bottom value, and
-  // the trace is drawn on that scale.
-  p.Fspan = hasPoints ? std::fabs(F[L] - F[0]) : 0;
-  if (p.Fspan == 0) p.Fspan = 1;
-  p.Ispan = std::fabs(Vtop - Vbot);
-  if (p.Ispan == 0) p.Ispan = 1;
-  p.T = p.W / 200;
-  p.Sx = static_cast<double>(p.W) / p.Fspan;
-  p.Sy = (static_cast<double>(p.H) / p.Ispan) * f;
-  p.y0 = p.mode == BaselineMode::Centre ? p.H - 5 * (p.H / 10) - p.My : p.H - p.My;
-
-  const double dF = p.Fspan / 10;
-  const double dI = p.Ispan / 10;
-  for (int i = 1; i <= 10; ++i) {
-    p.frequencyLabel[i] = inputs.FMIN + (i * dF - dF);
-    p.intensityLabel[i] = (Vbot + (i * dI - dI)) * f;
+  // A scale beyond the range of a double is reported as the overflow it is,
+  // before anything is worked out from it.
+  engine::CheckArithmetic(&p);
+  p.axisRow = frame.bottom;
+  if (mode == BaselineMode::Centre || (inputs.view && frame.vBottom < 0 && frame.vTop > 0)) {
+    p.axisRow = frame.Y(0);
+    if (inputs.view) p.axisRow = std::round(p.axisRow);
   }
 
-  if (!hasPoints) return p;
-  // The trace starts on the vertical axis. The two-spin program instead puts
-  // zero frequency on the axis when that keeps the first point on the surface.
-  const double X0 = static_cast<double>(p.Mx) + Round(F[0] * p.Sx);
-  const bool zeroOnAxis = inputs.spins == Spins::Two && X0 >= 0;
-  const double xShift = zeroOnAxis ? 0 : Round(F[0] * p.Sx);
-  const double Mx = static_cast<double>(p.Mx), My = static_cast<double>(p.My), H = static_cast<double>(p.H);
-  const double halfHeight = static_cast<double>(5 * (p.H / 10));
-  // Point 0 is the start; points 1 .. L-1 are joined; point L stays unjoined.
-  const std::int32_t last = std::max(L - 1, 0);
-  p.trace.reserve(static_cast<std::size_t>(last) + 1);
-  for (std::int32_t k = 0; k <= last; ++k) {
-    const double Y = I[k] / divisor;  // divisor 1 unless normalising
-    const double x = Mx + Round(F[k] * p.Sx) - xShift;
-    const double y = p.mode == BaselineMode::Centre ? H - Round(My + (halfHeight + Y * p.Sy))
-                                                    : H - Round(My + (Y - Vbot) * p.Sy);
-    p.trace.push_back({ToCoordinate(x), ToCoordinate(y)});
+  // The texts in the order of their claims on the space: captions and
+  // legend first, then tick labels, each only where it overprints nothing.
+  const auto place = [&](double x, double y, int points, const std::string& text) {
+    const auto extent = measure(points, text);
+    const Box box{x, y, x + extent.width, y + extent.height};
+    for (const auto& other : p.texts) {
+      if (box.Overlaps(other.box)) return false;
+    }
+    p.texts.push_back({x, y, points, text, box});
+    return true;
+  };
+  for (const auto& item : top) place(item.x, band.RowTop(item.row), item.points, item.text);
+  for (const auto& [valueIndex, topIndex] : legendTexts) {
+    const auto& item = top[topIndex];
+    const double row = band.RowTop(item.row);
+    const double middle = row + measure(item.points, item.text).height / 2;
+    p.legendSamples.push_back({{item.x - gap / 2 - sample, middle, item.x - gap / 2, middle}, values[valueIndex].colour});
+  }
+  const double xCaptionTop = axisAtBottom ? p.axisRow + std::max(gap, p.tick) + scaleLine.height + gap / 2
+                                          : frame.bottom + gap / 2;
+  place(frame.right - xCaption.width, xCaptionTop, p.fonts.axis, settings.XLabel);
+
+  // Frequency ticks: round values, no closer than their labels allow.
+  const double xLabelTop = p.axisRow + std::max(gap, p.tick);
+  const double perHz = (frame.right - frame.left) / (frame.fRight - frame.fLeft);
+  double minimumStep = 0;
+  std::vector<double> xValues;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    xValues = RoundTicks(frame.fLeft, frame.fRight, 10, minimumStep);
+    const double step = xValues.size() > 1 ? xValues[1] - xValues[0] : frame.fRight - frame.fLeft;
+    double widest = 0;
+    for (double v : xValues) widest = std::max(widest, measure(p.fonts.scale, TickText(v, step)).width);
+    if (step * perHz >= widest + gap) break;
+    minimumStep = (widest + gap) / perHz;
+  }
+  const double xStep = xValues.size() > 1 ? xValues[1] - xValues[0] : frame.fRight - frame.fLeft;
+  for (double v : xValues) {
+    const double x = frame.X(v);
+    const std::string text = TickText(v, xStep);
+    const double width = measure(p.fonts.scale, text).width;
+    const bool labelled = x - width / 2 >= 0 && x + width / 2 <= W && place(x - width / 2, xLabelTop, p.fonts.scale, text);
+    p.xTicks.push_back({x, labelled});
+  }
+
+  // Intensity ticks: round values, their labels right of the axis hanging
+  // below their tick; none on a base line that runs along the bottom.
+  const double perUnit = (frame.bottom - frame.top) / (frame.vTop - frame.vBottom);
+  std::vector<double> yValues = RoundTicks(frame.vBottom, frame.vTop, 10, 1.5 * scaleLine.height / perUnit);
+  const double yStep = yValues.size() > 1 ? yValues[1] - yValues[0] : frame.vTop - frame.vBottom;
+  for (double v : yValues) {
+    const double y = frame.Y(v);
+    p.yTicks.push_back(y);
+    if (axisAtBottom && std::fabs(y - p.axisRow) < 0.5) continue;
+    place(frame.left + gap, y, p.fonts.scale, TickText(v, yStep));
+  }
+
+  // The traces: every point of each, the spectrum drawn last. In a zoomed
+  // view only what lies inside the plot area is drawn.
+  const Box area{frame.left, frame.top, frame.right, frame.bottom};
+  for (std::size_t t = values.size(); t-- > 0;) {
+    const Values& v = values[t];
+    Polyline polyline{v.colour, {}};
+    std::vector<std::pair<double, double>> run;
+    double px = 0, py = 0;
+    for (std::size_t i = 0; i < v.intensity.size(); ++i) {
+      const double x = Clamp(frame.X(v.frequency[i])), y = Clamp(frame.Y(v.intensity[i]));
+      if (!inputs.view) {
+        run.push_back({x, y});
+      } else if (i > 0) {
+        double x1 = px, y1 = py, x2 = x, y2 = y;
+        if (ClipSegment(x1, y1, x2, y2, area)) {
+          if (run.empty() || run.back() != std::pair{x1, y1}) {
+            if (run.size() > 1) polyline.runs.push_back(std::move(run));
+            run.clear();
+            run.push_back({x1, y1});
+          }
+          run.push_back({x2, y2});
+        }
+      } else if (x >= area.left && x <= area.right && y >= area.top && y <= area.bottom) {
+        run.push_back({x, y});
+      }
+      px = x;
+      py = y;
+    }
+    if (!run.empty()) polyline.runs.push_back(std::move(run));
+    p.traces.push_back(std::move(polyline));
+  }
+
+  // Peak marks: a small triangle above the peak, its frequency and height above.
+  const double size = std::round(5 * k);
+  for (const PeakMark& mark : inputs.marks) {
+    const double x = frame.X(mark.frequency), y = frame.Y(mark.intensity) - size;
+    if (x < frame.left || x > frame.right || y < frame.top || y > frame.bottom) continue;
+    p.markLines.push_back({x, y, x - size, y - 2 * size});
+    p.markLines.push_back({x - size, y - 2 * size, x + size, y - 2 * size});
+    p.markLines.push_back({x + size, y - 2 * size, x, y});
+    const std::string text = Fixed(mark.frequency, std::max(2, DecimalsOf(xStep) + 2)) + " Hz, " +
+                             Fixed(mark.intensity, std::max(2, DecimalsOf(yStep) + 1));
+    const auto extent = measure(p.fonts.scale, text);
+    if (!place(x - extent.width / 2, y - 2 * size - extent.height, p.fonts.scale, text)) {
+      place(x - extent.width / 2, y + size, p.fonts.scale, text);
+    }
   }
   return p;
 }
 
-struct FontSizes {
-  int axis;
-  int title;
-  int scale;
-};
-
 }  // namespace
 
-void DrawPlot(Canvas& canvas, const engine::SpectrumTable& table, const engine::PlotSettings& settings,
-              const PlotInputs& inputs) {
+std::vector<double> RoundTicks(double low, double high, int target, double minimumStep) {
+  std::vector<double> ticks;
+  const double span = high - low;
+  if (!(span > 0) || !std::isfinite(span) || target < 1) return ticks;
+  // Of the round steps, the one whose count comes nearest to the target,
+  // but none closer than the minimum.
+  const double magnitude = std::pow(10.0, std::floor(std::log10(span / target)));
+  double step = 0;
+  double best = 0;
+  for (double m : {0.1, 1.0, 10.0}) {
+    for (double digit : {1.0, 2.0, 5.0}) {
+      const double candidate = digit * m * magnitude;
+      if (candidate < minimumStep) continue;
+      const double miss = std::fabs(std::log(span / candidate / target));
+      if (step == 0 || miss < best) {
+        step = candidate;
+        best = miss;
+      }
+    }
+  }
+  if (step == 0) {  // the minimum lies beyond them all: the next round step above it
+    const double m = std::pow(10.0, std::floor(std::log10(minimumStep)));
+    step = minimumStep <= m ? m : minimumStep <= 2 * m ? 2 * m : minimumStep <= 5 * m ? 5 * m : 10 * m;
+  }
+  if (!(step > 0) || !std::isfinite(step)) return ticks;
+  // Each tick from its own index, without a running sum.
+  const double first = std::ceil(low / step - 1e-9);
+  for (double i = first;; i += 1) {
+    const double v = i * step;
+    if (v > high + 1e-9 * step || ticks.size() > 1000) break;
+    ticks.push_back(v == 0 ? 0.0 : v);
+  }
+  return ticks;
+}
+
+std::string TickText(double value, double step) { return Fixed(value, DecimalsOf(step)); }
+
+PlotFrame DrawTraces(Canvas& canvas, std::span<const Trace> traces, const engine::PlotSettings& settings,
+                     const PlotInputs& inputs) {
   Plan plan;
   engine::ClearArithmeticFlags(&plan);
-  plan = MakePlan(table, settings, inputs, canvas.Width(), canvas.Height());
+  plan = MakePlan(canvas, traces, settings, inputs);
   engine::CheckArithmetic(&plan);
 
-  const auto at = [](Pixels v) { return ToCoordinate(v); };
-  const auto move = [&](Pixels x, Pixels y) { canvas.MoveTo(at(x), at(y)); };
-  const auto line = [&](Pixels x, Pixels y) { canvas.LineTo(at(x), at(y)); };
-  const auto text = [&](Pixels x, Pixels y, std::string_view s) { canvas.TextOut(at(x), at(y), s); };
-
-  const Pixels W = plan.W, H = plan.H, Mx = plan.Mx, My = plan.My, T = plan.T, y0 = plan.y0;
-  const FontSizes fonts = inputs.surface == Surface::Window
-                              ? FontSizes{14, 14, 6}
-                              : FontSizes{settings.FONTAXIS, settings.FONTTITLE, settings.FONTSCALE};
-
-  // The label of the frequency axis stands below the axis in the three-spin
-  // program and above it in the two-spin program, higher still on the page.
-  Pixels xLabelRow = H - My + 20;
-  if (inputs.spins == Spins::Two) xLabelRow = inputs.surface == Surface::Window ? H - 2 * My : H - 3 * My;
-
-  canvas.SetFontSize(fonts.axis);
-  text(2 * Mx, H / 10, settings.YLabel);
-  text(W - W / 4, xLabelRow, settings.XLabel);
-  canvas.SetFontSize(fonts.title);
-  text(W / 3, 10, settings.Title);
-
-  canvas.SetPen(kRed, 2);
-  move(Mx, My);
-  line(Mx, H - My);
-  move(Mx, y0);
-  line(W, y0);
-
-  canvas.SetFontSize(fonts.scale);
-  for (int i = 1; i <= 10; ++i) {
-    const Pixels x = Mx + (i - 1) * (W / 10);
-    move(x, y0);
-    line(x, y0 + T);
-    if (i >= 2) text(x, y0 + 10, engine::FixedNumberText(plan.frequencyLabel[i]));
-  }
-  // The lowest vertical tick is labelled only when the base line does not run
-  // through it.
-  const bool labelLowestTick = plan.mode != BaselineMode::Bottom;
-  for (int i = 1; i <= 10; ++i) {
-    const Pixels y = H - My - (i - 1) * (H / 10);
-    move(Mx, y);
-    line(Mx - T, y);
-    if (i >= 2 || labelLowestTick) text(Mx + 10, y, engine::FixedNumberText(plan.intensityLabel[i]));
+  const PlotFrame& frame = plan.frame;
+  for (const auto& text : plan.texts) {
+    canvas.SetFontSize(text.points);
+    canvas.TextOut(text.x, text.y, text.text);
   }
 
-  if (plan.trace.empty()) return;  // no points
-  canvas.MoveTo(plan.trace.front().x, plan.trace.front().y);
-  canvas.SetPen(kBlue, settings.PENSIZE);
-  for (std::size_t k = 1; k < plan.trace.size(); ++k) canvas.LineTo(plan.trace[k].x, plan.trace[k].y);
+  canvas.SetPen(kRed, plan.axisPen);
+  canvas.MoveTo(frame.left, frame.top);
+  canvas.LineTo(frame.left, frame.bottom);
+  canvas.MoveTo(frame.left, plan.axisRow);
+  canvas.LineTo(frame.right, plan.axisRow);
+  for (const auto& [x, labelled] : plan.xTicks) {
+    canvas.MoveTo(x, plan.axisRow);
+    canvas.LineTo(x, plan.axisRow + plan.tick);
+  }
+  for (double y : plan.yTicks) {
+    canvas.MoveTo(frame.left, y);
+    canvas.LineTo(frame.left - plan.tick, y);
+  }
+
+  for (const auto& [line, colour] : plan.legendSamples) {
+    canvas.SetPen(colour, plan.axisPen);
+    canvas.MoveTo(line.x1, line.y1);
+    canvas.LineTo(line.x2, line.y2);
+  }
+  for (const auto& polyline : plan.traces) {
+    canvas.SetPen(polyline.colour, plan.tracePen);
+    for (const auto& run : polyline.runs) {
+      canvas.MoveTo(run.front().first, run.front().second);
+      // A lone point is drawn as a dot: a line of no length with a round cap.
+      if (run.size() == 1) canvas.LineTo(run.front().first, run.front().second);
+      for (std::size_t i = 1; i < run.size(); ++i) canvas.LineTo(run[i].first, run[i].second);
+    }
+  }
+  canvas.SetPen(kMarkColour, std::max(1.0, plan.axisPen / 2));
+  for (const auto& line : plan.markLines) {
+    canvas.MoveTo(line.x1, line.y1);
+    canvas.LineTo(line.x2, line.y2);
+  }
+  return frame;
+}
+
+PlotFrame DrawPlot(Canvas& canvas, const engine::SpectrumTable& table, const engine::PlotSettings& settings,
+                   const PlotInputs& inputs) {
+  // The table holds points 0 .. L. A count beyond the table's capacity reads
+  // only what the table holds; a negative count (a run that stopped before its
+  // sweep) leaves no points at all.
+  const std::int32_t L = std::min(table.PointCount, engine::MaxPointCount);
+  const auto points = static_cast<std::size_t>(std::max(L + 1, 0));
+  std::vector<Trace> traces;
+  traces.push_back({std::span(table.Frequency).first(points), std::span(table.Intensity).first(points), kBlue,
+                    inputs.legend, true});
+  traces.insert(traces.end(), inputs.traces.begin(), inputs.traces.end());
+  return DrawTraces(canvas, traces, settings, inputs);
 }
 
 }  // namespace display

@@ -1,7 +1,18 @@
-// The spectrum plot: red axes with ten labelled ticks each, the title, the two
-// axis labels and the spectrum as a blue polyline. One procedure draws it in
-// the plot window and on the printed page.
+// The spectrum plot: red axes with labelled ticks, the title, the two axis
+// captions and the spectrum as a blue polyline, with any further traces (a
+// measured spectrum, held runs, a fit's residual) in their own colours and a
+// legend. One procedure draws it in the plot window, on the printed page and
+// in image files.
+//
+// The plot reads true: a point of a trace lies where the tick labels put its
+// frequency and intensity, the whole sweep lies inside the plot area, and no
+// text is drawn over another.
 #pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "display/canvas.h"
 #include "engine/plot_settings.h"
@@ -12,27 +23,81 @@ namespace display {
 // The window uses fixed font sizes; the page those of the plot options.
 enum class Surface { Window, Page };
 
-// The two programs differ in where the trace starts and where the label of
-// the frequency axis stands.
+// The two-spin program puts zero frequency on the vertical axis when the
+// sweep starts at or above zero.
 enum class Spins { Two, Three };
 
+inline constexpr Rgb kMeasuredColour{0, 150, 0};
+inline constexpr Rgb kResidualColour{230, 120, 0};
+inline constexpr Rgb kHeldColour{160, 160, 160};
+inline constexpr Rgb kMarkColour{120, 0, 160};
+
+// One trace: points in sweep order (frequencies rising or falling throughout).
+struct Trace {
+  std::span<const double> frequency;
+  std::span<const double> intensity;
+  Rgb colour = kBlue;
+  std::string legend;       // its legend entry; none when empty
+  bool normalise = true;    // divided by its own largest magnitude when the plot normalises
+};
+
+// A marked peak: drawn as a small triangle above it with its frequency and height.
+struct PeakMark {
+  double frequency;
+  double intensity;  // as the axis reads it (normalised when the plot is)
+};
+
+// The part of the plane that a zoomed plot window shows.
+struct PlotView {
+  double fLeft, fRight;    // frequencies at the left and right end of the plot area
+  double vBottom, vTop;    // intensities at its bottom and top
+};
+
 struct PlotInputs {
-  double FMIN = 0;   // FMIN of the last Calculate: the first frequency label
   double FNORM = 1;  // FNORM as it stands when the plot is drawn: the top when above 1
   bool AllPopulationsObserved = false;  // of the last Calculate: top 2.0
   Spins spins = Spins::Three;
   Surface surface = Surface::Window;
+  std::string legend = "simulated";  // legend entry of the spectrum, shown beside further traces
+  std::vector<Trace> traces;         // drawn under the spectrum
+  std::vector<PeakMark> marks;
+  std::optional<PlotView> view;      // none: the whole sweep, scaled as designed
 };
 
-// Draws the points 0 .. PointCount of `table` on the whole of `canvas`, with
-// the texts, pen width, margins and normalise choice of `settings` (on the
-// page the caller sets Normalise from the check box). Keeps no state.
+// Where a plot went: its area on the surface and the maps between pixels and
+// values, so that a window can read a pixel back or zoom into it.
+struct PlotFrame {
+  double left = 0, right = 0, top = 0, bottom = 0;  // the plot area
+  double fLeft = 0, fRight = 1;    // frequencies at the left and right end
+  double vBottom = 0, vTop = 1;    // intensities at the bottom and the top
+  double divisor = 1;              // what the spectrum was divided by (normalised)
+
+  double X(double frequency) const { return left + (frequency - fLeft) * (right - left) / (fRight - fLeft); }
+  double Y(double intensity) const { return bottom - (intensity - vBottom) * (bottom - top) / (vTop - vBottom); }
+  double FrequencyAt(double x) const { return fLeft + (x - left) * (fRight - fLeft) / (right - left); }
+  double IntensityAt(double y) const { return vBottom + (bottom - y) * (vTop - vBottom) / (bottom - top); }
+  PlotView View() const { return {fLeft, fRight, vBottom, vTop}; }
+};
+
+// Draws the traces (the first is the spectrum, drawn last and on top) on the
+// whole of `canvas` with the texts, pen width, margins and normalise choice
+// of `settings` (on the page the caller sets Normalise from the check box).
+// Keeps no state.
 //
 // Throws engine::ArithmeticError, before anything is drawn, when the scaling
-// overflows (only tables with absurd values, such as 1e308 beside -1e308);
-// degenerate tables (one point, no span, no usable points) are drawn with
-// fallbacks instead.
-void DrawPlot(Canvas& canvas, const engine::SpectrumTable& table, const engine::PlotSettings& settings,
-              const PlotInputs& inputs);
+// overflows (only values such as 1e308 beside -1e308); degenerate traces (one
+// point, no span, no points) are drawn with fallbacks instead.
+PlotFrame DrawTraces(Canvas& canvas, std::span<const Trace> traces, const engine::PlotSettings& settings,
+                     const PlotInputs& inputs);
+
+// The spectrum of the table (points 0 .. PointCount), then inputs.traces.
+PlotFrame DrawPlot(Canvas& canvas, const engine::SpectrumTable& table, const engine::PlotSettings& settings,
+                   const PlotInputs& inputs);
+
+// Round tick values for a range: steps of 1, 2 or 5 times a power of ten,
+// about `target` of them and never closer than `minimumStep`.
+std::vector<double> RoundTicks(double low, double high, int target, double minimumStep = 0);
+// The text of a tick value with as many decimals as its step needs.
+std::string TickText(double value, double step);
 
 }  // namespace display

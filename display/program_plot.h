@@ -27,8 +27,8 @@ std::vector<ListingLine> ParameterListingLines(const trilex::Program& program);
 // The plot window: the plot settings as they stand, Normalise as Plot last
 // set it.
 template <class Program>
-void DrawWindowPlot(Canvas& window, const Program& program) {
-  DrawPlot(window, program.Spectrum, program.Plot, PlotInputsOf(program, Surface::Window));
+PlotFrame DrawWindowPlot(Canvas& window, const Program& program) {
+  return DrawPlot(window, program.Spectrum, program.Plot, PlotInputsOf(program, Surface::Window));
 }
 
 // The printed page: the plot in the printed font sizes, normalised as the

@@ -6,8 +6,7 @@
 namespace display {
 
 PlotInputs PlotInputsOf(const trilex::Program& program, Surface surface) {
-  return {.FMIN = program.model.FMIN(),
-          .FNORM = program.RunParameters.FNORM,
+  return {.FNORM = program.RunParameters.FNORM,
           .AllPopulationsObserved = program.AllPopulationsObserved,
           .spins = Spins::Three,
           .surface = surface};

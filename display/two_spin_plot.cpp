@@ -6,8 +6,7 @@
 namespace display {
 
 PlotInputs PlotInputsOf(const duolex::Program& program, Surface surface) {
-  return {.FMIN = program.model.FMIN(),
-          .FNORM = program.RunParameters.FNORM,
+  return {.FNORM = program.RunParameters.FNORM,
           .AllPopulationsObserved = program.AllPopulationsObserved,
           .spins = Spins::Two,
           .surface = surface};

@@ -1,7 +1,7 @@
 // The canvas over a QPainter: the plot window, an image, a PDF or SVG file,
 // a printed page. One implementation serves them all; what differs is only
 // the device under the painter (its resolution decides how many pixels a
-// point is).
+// point or a screen pixel is).
 #pragma once
 
 #include <QColor>
@@ -11,34 +11,53 @@
 
 #include "display/canvas.h"
 
+class QPaintDevice;
+
 namespace platform {
 
-class PainterCanvas final : public display::Canvas {
+// The plot's texts on one device: the application's font family, in the
+// sizes the plot asks for, measured as they will be drawn there.
+class DeviceText {
  public:
-  // Draws on the area (0, 0, width, height) of the painter's device, clipped
-  // to it, with the painter's font as the surface's default face and size and
-  // texts in `textColour`.
-  PainterCanvas(QPainter& painter, int width, int height, QColor textColour = Qt::black);
-
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
-  void SetPen(display::Rgb colour, int width) override;
-  void SetFontSize(int points) override;
-  void MoveTo(int x, int y) override;
-  void LineTo(int x, int y) override;
-  void TextOut(int x, int y, std::string_view text) override;
+  explicit DeviceText(const QPaintDevice* device);
+  QFont Font(int points) const;
+  display::TextExtent Measure(int points, std::string_view text) const;
+  double PixelsPerInch() const;
 
   // Sizes above this are drawn at this size: a glyph of 1000 points is
   // already taller than an A3 sheet.
   static constexpr int kLargestFontSize = 1000;
 
  private:
+  const QPaintDevice* device_;
+  QFont base_;
+};
+
+class PainterCanvas final : public display::Canvas {
+ public:
+  // Draws on the area (0, 0, width, height) of the painter's device, clipped
+  // to it, with texts in `textColour`.
+  PainterCanvas(QPainter& painter, int width, int height, QColor textColour = Qt::black);
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  double PixelsPerInch() const override { return text_.PixelsPerInch(); }
+  display::TextExtent MeasureText(int points, std::string_view text) const override {
+    return text_.Measure(points, text);
+  }
+  void SetPen(display::Rgb colour, double width) override;
+  void SetFontSize(int points) override;
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void TextOut(double x, double y, std::string_view text) override;
+
+ private:
   QPainter& painter_;
   int width_, height_;
   QColor textColour_;
-  QFont defaultFont_;
+  DeviceText text_;
   QPen linePen_;
-  QPoint position_;
+  QPointF position_;
 };
 
 }  // namespace platform

@@ -1,14 +1,15 @@
 #include "platform/plot_output.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cctype>
+#include <memory>
 #include <string>
 
 #include "display/canvas_recording.h"
@@ -27,8 +28,16 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-[[noreturn]] void CannotWrite(const QString& path) {
-  throw engine::InputOutputError("Cannot write " + path.toStdString());
+[[noreturn]] void CannotWrite(const QString& path, const QString& reason = {}) {
+  throw engine::InputOutputError("Cannot write " + path.toStdString() +
+                                 (reason.isEmpty() ? std::string() : ": " + reason.toStdString()));
+}
+
+// A recording that measures its texts as `device` will draw them.
+display::CanvasRecording RecordingFor(const QPaintDevice* device, int width, int height) {
+  auto text = std::make_shared<DeviceText>(device);
+  return display::CanvasRecording(width, height, text->PixelsPerInch(),
+                                  [text](int points, std::string_view s) { return text->Measure(points, s); });
 }
 
 // Plays a composed picture on a device that a painter has just begun.
@@ -52,8 +61,10 @@ std::optional<ImageFormat> ImageFormatOf(std::string_view path) {
 }
 
 void WriteImage(const QString& path, ImageFormat format, int width, int height, const Drawing& draw) {
-  display::CanvasRecording picture(width, height);
-  draw(picture);
+  // The picture goes to a temporary file beside the target, which replaces
+  // the target only once it is complete.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) CannotWrite(path, file.errorString());
 
   switch (format) {
     case ImageFormat::Png: {
@@ -62,19 +73,23 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
       const int dotsPerMetre = static_cast<int>(kImageDpi / 0.0254 + 0.5);
       image.setDotsPerMeterX(dotsPerMetre);
       image.setDotsPerMeterY(dotsPerMetre);
+      auto picture = RecordingFor(&image, width, height);
+      draw(picture);
       {
         QPainter painter(&image);
         PlayOn(painter, picture, true);
       }
-      if (!image.save(path, "PNG")) CannotWrite(path);
-      return;
+      if (!image.save(&file, "PNG")) CannotWrite(path, file.errorString());
+      break;
     }
     case ImageFormat::Svg: {
       QSvgGenerator svg;
-      svg.setFileName(path);
+      svg.setOutputDevice(&file);
       svg.setSize(QSize(width, height));
       svg.setViewBox(QRect(0, 0, width, height));
       svg.setResolution(kImageDpi);
+      auto picture = RecordingFor(&svg, width, height);
+      draw(picture);
       QPainter painter;
       if (!painter.begin(&svg)) CannotWrite(path);
       PlayOn(painter, picture, true);
@@ -82,11 +97,13 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
       break;
     }
     case ImageFormat::Pdf: {
-      QPdfWriter pdf(path);
+      QPdfWriter pdf(&file);
       pdf.setResolution(kImageDpi);
       const QSizeF points(width * 72.0 / kImageDpi, height * 72.0 / kImageDpi);
       pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                     QPageLayout::Portrait, QMarginsF()));
+      auto picture = RecordingFor(&pdf, width, height);
+      draw(picture);
       QPainter painter;
       if (!painter.begin(&pdf)) CannotWrite(path);
       PlayOn(painter, picture, false);
@@ -94,12 +111,11 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
       break;
     }
   }
-  // The vector writers report no failure of their own while writing.
-  if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) CannotWrite(path);
+  if (!file.commit()) CannotWrite(path, file.errorString());
 }
 
 void PrintPage(QPrinter& printer, const Drawing& draw) {
-  display::CanvasRecording page(printer.width(), printer.height());
+  auto page = RecordingFor(&printer, printer.width(), printer.height());
   draw(page);
 
   const QString file = printer.outputFileName();

@@ -87,8 +87,11 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
     int status;
     const char* message;
   } cases[] = {
-      {"duolex DELTA=abc", 1, "cwnmr: \"abc\" is an invalid float"},
-      {"duolex RT=0", 1, "cwnmr: Floating point division by zero"},
+      {"duolex DELTA=abc", 1, "cwnmr: DELTA: \"abc\" is an invalid float"},
+      {"trilex VB=1 FONTSCALE=1.5 JAC=x", 1, "cwnmr: JAC: \"x\" is an invalid float"},
+      {"trilex FONTSCALE=1.5", 1, "cwnmr: FONTSCALE: \"1.5\" is an invalid integer"},
+      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
+      {"trilex FMIN=640 FMAX=600", 1, "No data points: Frequency Max. is below Frequency Min."},
       {"duolex FINC=0.0001", 1, "Too many data points 200001 \nMax 25001 - increase frequency increment or reduce range"},
       {"trilex --dump /nonexistent/dir", 1, "cwnmr: Cannot create /nonexistent/dir/NMR.csv: No such file or directory"},
       {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
@@ -172,17 +175,19 @@ TEST(CwnmrPictures, PlotFilesByExtensionAtTheirSize) {
   EXPECT_EQ(number(16), 300u);
   EXPECT_EQ(number(20), 200u);
 
-  // The vector files carry the texts: the normalised labels end at 0.90.
+  // The vector files carry the texts: the normalised labels end at 1.0, the
+  // plain ones, with a quarter of head-room over the peak of 1.6, at 2.0.
   EXPECT_EQ(RunCwnmr("trilex --normalise --plot " + dir / "plot.svg" + " --csv " + dir / "s.csv").status, 0);
   const std::string svg = ReadFile(dir / "plot.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find(">Title for Plot</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">0.90</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">0.9</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">2.0</text>"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "s.csv"));  // --csv still writes the spectrum
 
   EXPECT_EQ(RunCwnmr("trilex --plot " + dir / "plot.pdf").status, 0);
   EXPECT_EQ(ReadFile(dir / "plot.pdf").substr(0, 5), "%PDF-");
-  EXPECT_NE(OneBlank(Output("pdftotext " + dir / "plot.pdf" + " -")).find("1.08"), std::string::npos);
+  EXPECT_NE(OneBlank(Output("pdftotext " + dir / "plot.pdf" + " -")).find(" 2.0 "), std::string::npos);
 }
 
 TEST(CwnmrPictures, PictureOptionsThatMakeNoSenseAreUsageErrors) {

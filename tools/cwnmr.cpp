@@ -159,6 +159,28 @@ void WritePictures(engine::Program<Model>&, const PictureOptions&) {}
 
 #endif
 
+// The key whose text the run's intake could not convert ("AJB: "): the
+// first one in the order the intake reads them.
+template <class Model>
+std::string FailedKey(const engine::RunInputs& inputs) {
+  for (std::string_view key : Model::IntakeOrder()) {
+    const auto* field = engine::FindByKey(Model::Fields(), key);
+    try {
+      engine::TextToFloat(inputs.EditText(field->edit));
+    } catch (const engine::ConversionError&) {
+      return std::string(key) + ": ";
+    }
+  }
+  for (const auto& field : Model::PlotNumberFields()) {
+    try {
+      engine::TextToInt32(inputs.EditText(field.edit));
+    } catch (const engine::ConversionError&) {
+      return std::string(field.key) + ": ";
+    }
+  }
+  return "";
+}
+
 template <class Model>
 int Run(const CommandLine& line) {
   const PictureOptions& pictures = line.pictures;
@@ -176,6 +198,9 @@ int Run(const CommandLine& line) {
   try {
     if (program->CalculateClick(line.inputs, messages) == engine::RunOutcome::Refused) return 1;
     if (plot || report) WritePictures(*program, pictures);
+  } catch (const engine::ConversionError& error) {
+    std::cerr << "cwnmr: " << FailedKey<Model>(line.inputs) << error.what() << '\n';
+    return 1;
   } catch (const engine::Error& error) {
     std::cerr << "cwnmr: " << error.what() << '\n';
     return 1;

@@ -189,20 +189,44 @@ TEST(PrintedPage, PlotThenListingWithTheCallersNormalise) {
   const auto* xLabel = plain.FindText("X axis label (Frequency)");
   ASSERT_NE(xLabel, nullptr);
   EXPECT_EQ(xLabel->fontSize, 11);
-  EXPECT_EQ(xLabel->y, 800 - 3 * 40);  // two-spin page: 3 My above the bottom
-  // Normalised: the labels run from the bottom 0.1 to the top 1 (without: 0.75
-  // of the intensities).
-  EXPECT_NE(plain.FindText("0.91"), nullptr);
-  EXPECT_EQ(plain.FindText("0.68"), nullptr);
+  // Normalised: the spectrum reaches 1 at the top of the plot area (without,
+  // it keeps a quarter of head-room and the scale runs past 1).
+  EXPECT_NE(plain.FindText("1.0"), nullptr);
+  EXPECT_EQ(plain.FindText("1.2"), nullptr);
 
   RecordingCanvas listed(1000, 800);
   display::DrawPrintedPage(listed, *program, /*normalise=*/false, /*listParameters=*/true);
-  EXPECT_NE(listed.FindText("0.68"), nullptr);
-  ASSERT_EQ(listed.texts.size(), plain.texts.size() + 13);
-  const auto& first = listed.texts[plain.texts.size()];
+  EXPECT_NE(listed.FindText("1.2"), nullptr);
+  ASSERT_GT(listed.texts.size(), 13u);
+  const auto& first = listed.texts[listed.texts.size() - 13];
   EXPECT_EQ(first.text, "Normalisation Factor = 1:  Centre Frequency =0");
   EXPECT_EQ(first.fontSize, 7);
   EXPECT_FALSE(program->Plot.Normalise);  // printing changes no state
+}
+
+// On pages of the usual sizes and resolutions the listing, the captions, the
+// title and the tick labels of either program stand clear of each other.
+TEST(PrintedPage, NoTextOverprintsAnother) {
+  auto two = CalculatedDefaults<duolex::TwoSpinModel>();
+  auto three = CalculatedDefaults<trilex::ThreeSpinModel>();
+  const struct {
+    int width, height;
+    double ppi;
+  } pages[] = {{4961, 7016, 600}, {2480, 3508, 300}, {2550, 3300, 300}, {1240, 1754, 150}};
+  for (const auto& page : pages) {
+    RecordingCanvas a(page.width, page.height, page.ppi), b(page.width, page.height, page.ppi);
+    display::DrawPrintedPage(a, *two, false, true);
+    display::DrawPrintedPage(b, *three, true, true);
+    for (const RecordingCanvas* canvas : {&a, &b}) {
+      for (std::size_t i = 0; i < canvas->texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < canvas->texts.size(); ++j) {
+          EXPECT_FALSE(canvas->texts[i].Overlaps(canvas->texts[j]))
+              << page.width << " x " << page.height << ": \"" << canvas->texts[i].text << "\" and \""
+              << canvas->texts[j].text << "\"";
+        }
+      }
+    }
+  }
 }
 
 // A listing value that overflows stops the page before anything is drawn.
@@ -227,7 +251,8 @@ TEST(CanvasRecording, PlaysBackEveryCallInOrder) {
   auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
   RecordingCanvas direct(700, 500);
   display::DrawPrintedPage(direct, *program, false, true);
-  display::CanvasRecording recording(700, 500);
+  display::CanvasRecording recording(700, 500, direct.PixelsPerInch(),
+                                     [&direct](int points, std::string_view text) { return direct.MeasureText(points, text); });
   display::DrawPrintedPage(recording, *program, false, true);
   RecordingCanvas played(700, 500);
   recording.PlayBack(played);

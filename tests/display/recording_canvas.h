@@ -1,5 +1,7 @@
 // A canvas that keeps what is drawn on it: every line with its pen, every
-// text with its font size, every move.
+// text with its font size and box, every move. Texts are measured as a
+// typical sans-serif face would take them: 0.65 em per character, lines of
+// 1.2 em.
 #pragma once
 
 #include <string>
@@ -11,43 +13,58 @@
 namespace testing_support {
 
 struct RecordedLine {
-  int x1, y1, x2, y2;
+  double x1, y1, x2, y2;
   display::Rgb colour;
-  int width;
+  double width;
 };
 
 struct RecordedText {
-  int x, y;
+  double x, y;
   std::string text;
   int fontSize;
+  double width, height;  // the box measured when it was drawn
+  bool Overlaps(const RecordedText& other) const {
+    return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+  }
 };
 
 struct RecordedMove {
-  int x, y;
+  double x, y;
 };
 
 class RecordingCanvas : public display::Canvas {
  public:
-  RecordingCanvas(int width, int height) : width_(width), height_(height) {}
+  RecordingCanvas(int width, int height, double pixelsPerInch = display::kScreenPixelsPerInch)
+      : width_(width), height_(height), pixelsPerInch_(pixelsPerInch) {}
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  void SetPen(display::Rgb colour, int width) override {
+  double PixelsPerInch() const override { return pixelsPerInch_; }
+  display::TextExtent MeasureText(int points, std::string_view text) const override {
+    const double em = (points >= 1 ? points : 9) * pixelsPerInch_ / 72;
+    std::size_t characters = 0;
+    for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return {0.65 * em * static_cast<double>(characters), 1.2 * em};
+  }
+  void SetPen(display::Rgb colour, double width) override {
     colour_ = colour;
     penWidth_ = width;
   }
   void SetFontSize(int points) override { fontSize_ = points; }
-  void MoveTo(int x, int y) override {
+  void MoveTo(double x, double y) override {
     moves.push_back({x, y});
     x_ = x;
     y_ = y;
   }
-  void LineTo(int x, int y) override {
+  void LineTo(double x, double y) override {
     lines.push_back({x_, y_, x, y, colour_, penWidth_});
     x_ = x;
     y_ = y;
   }
-  void TextOut(int x, int y, std::string_view text) override { texts.push_back({x, y, std::string(text), fontSize_}); }
+  void TextOut(double x, double y, std::string_view text) override {
+    const auto extent = MeasureText(fontSize_, text);
+    texts.push_back({x, y, std::string(text), fontSize_, extent.width, extent.height});
+  }
 
   std::vector<RecordedLine> LinesIn(display::Rgb colour) const {
     std::vector<RecordedLine> result;
@@ -69,10 +86,11 @@ class RecordingCanvas : public display::Canvas {
 
  private:
   int width_, height_;
+  double pixelsPerInch_;
   display::Rgb colour_{};  // a fresh surface draws in black
-  int penWidth_ = 1;
+  double penWidth_ = 1;
   int fontSize_ = 0;
-  int x_ = 0, y_ = 0;
+  double x_ = 0, y_ = 0;
 };
 
 }  // namespace testing_support
