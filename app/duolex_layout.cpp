@@ -92,6 +92,15 @@ constexpr ControlPlace kControls[] = {
     {Tab::General, Kind::NumberEdit, "YOFFSETt", {}, {}, {32, 256, 121, 21}},
 };
 
+constexpr app::EditLabel kPlotNumberLabels[] = {
+    {"PENSIZEt", "Label1"},
+    {"FONTTITLEt", "Label2"},
+    {"FONTAXISt", "Label3"},
+    {"FONTSCALEt", "Label4"},
+    {"XOFFSETt", "Label7"},
+    {"YOFFSETt", "Label6"},
+};
+
 constexpr std::string_view kAbout =
     "\r\nDuolex for Windows version 1.7"
     "\r\n"
@@ -114,6 +123,7 @@ constexpr app::FormLayout kLayout{
     {0, 32, 680, 329},
     kParameters,
     kControls,
+    kPlotNumberLabels,
     kAbout,
     kHelp,
     /*reloadPrintersBeforePrinting=*/true,

@@ -53,6 +53,13 @@ struct ControlPlace {
   bool checked = false;
 };
 
+// The label that names a numeric plot-option edit; messages about the edit
+// name it by that label's caption.
+struct EditLabel {
+  std::string_view edit;   // "PENSIZEt"
+  std::string_view label;  // "Label1"
+};
+
 struct FormLayout {
   std::string_view applicationTitle;  // "" keeps the platform's default (the executable's name)
   std::string_view caption;
@@ -60,6 +67,7 @@ struct FormLayout {
   Bounds pageControl;
   std::span<const ParameterPlace> parameters;
   std::span<const ControlPlace> controls;
+  std::span<const EditLabel> plotNumberLabels;  // one for every numeric plot-option edit
   std::string_view aboutText;
   std::string_view helpText;
   bool reloadPrintersBeforePrinting = false;  // Print has the printer list read anew after the dialog

@@ -1,9 +1,17 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QTabBar>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "engine/conversions.h"
+#include "engine/errors.h"
+#include "engine/number_text.h"
+#include "engine/partial_number.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/printing.h"
@@ -47,6 +55,63 @@ const engine::PlotNumberField* FindPlotNumber(std::span<const engine::PlotNumber
   return nullptr;
 }
 
+// A caption as a message names it: without the blanks some captions carry at
+// their ends.
+std::string CaptionInMessage(std::string_view caption) {
+  const auto first = caption.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(caption.substr(first, caption.find_last_not_of(' ') - first + 1));
+}
+
+// The run's view of the window, noting which edit it read last: when the
+// first run's intake stops at a text that is not a number, that edit is the
+// one at fault.
+class IntakeInputs final : public engine::RunInputs {
+ public:
+  explicit IntakeInputs(const engine::RunInputs& window) : window_(window) {}
+  std::string EditText(std::string_view edit) const override {
+    lastEdit_ = edit;
+    return window_.EditText(edit);
+  }
+  bool IsChecked(std::string_view checkBox) const override { return window_.IsChecked(checkBox); }
+  const std::string& LastEdit() const { return lastEdit_; }
+
+ private:
+  const engine::RunInputs& window_;
+  mutable std::string lastEdit_;
+};
+
+// The menu bar as data, in the order of the menus and of their items.
+struct MenuPlace {
+  std::string_view name;
+  std::string_view caption;
+};
+
+struct MenuItemPlace {
+  std::string_view menu;
+  std::string_view name;
+  std::string_view caption;
+  std::string_view handler;
+  void (FormShell::*click)();
+  std::string_view shortcuts;  // "" for none
+  bool leavesEdit;             // a command that, like its button, takes the focused edit's text first
+};
+
+constexpr MenuPlace kMenus[] = {
+    {"File1", "File"},
+    {"Run1", "Run"},
+    {"Help1", "Help"},
+};
+
+constexpr MenuItemPlace kMenuItems[] = {
+    {"File1", "Exit1", "Exit", "Exit1Click", &FormShell::Exit1Click, "", false},
+    {"Run1", "Calculate1", "Calculate", "CalculateClick", &FormShell::CalculateClick, "F5; Ctrl+R", true},
+    {"Run1", "Plot1", "Plot", "PlotButtonClick", &FormShell::PlotButtonClick, "F6; Ctrl+L", true},
+    {"Run1", "Print1", "Print…", "PrintButtonClick", &FormShell::PrintButtonClick, "Ctrl+P", true},
+    {"Help1", "About1", "About", "About1Click", &FormShell::About1Click, "", false},
+    {"Help1", "Help2", "Help", "Help2Click", &FormShell::Help2Click, "", false},
+};
+
 }  // namespace
 
 FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterControl>& parameters,
@@ -75,6 +140,7 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
                                box.colour, {}, box.checkedAtStart);
   }
   for (const auto& control : layout.controls) AddControl(control, plotNumbers);
+  OrderTabsByRows(pages->tabBar());
 
   // The designed place of the window, with its client area (below the menu
   // bar) at the designed size.
@@ -89,16 +155,45 @@ void FormShell::DeleteControls() {
   edits_.clear();
   checkBoxes_.clear();
   delete centralWidget();
+  numberEntries_.clear();
 }
 
 void FormShell::AddMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  QMenu* file = platform::AddMenu(bar, "File1", "File");
-  platform::AddMenuItem(file, "Exit1", "Exit", "Exit1Click", [this] { Exit1Click(); });
-  QMenu* help = platform::AddMenu(bar, "Help1", "Help");
-  platform::AddMenuItem(help, "About1", "About", "About1Click", [this] { About1Click(); });
-  platform::AddMenuItem(help, "Help2", "Help", "Help2Click", [this] { Help2Click(); });
+  for (const MenuPlace& place : kMenus) {
+    QMenu* menu = platform::AddMenu(bar, place.name, place.caption);
+    for (const MenuItemPlace& item : kMenuItems) {
+      if (item.menu != place.name) continue;
+      platform::AddMenuItem(
+          menu, item.name, item.caption, item.handler,
+          [this, item] {
+            if (item.leavesEdit) LeaveFocusedEdit();
+            (this->*item.click)();
+          },
+          item.shortcuts);
+    }
+  }
+}
+
+// Tab walks each sheet as it is read: row by row from the top, each row from
+// the left, every control that takes the focus by its own place. From the
+// tab bar it enters the sheet shown; hidden sheets are passed over.
+void FormShell::OrderTabsByRows(QWidget* tabBar) {
+  QWidget* previous = tabBar;
+  for (QWidget* sheet : sheets_) {
+    std::vector<QWidget*> controls;
+    for (QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->focusPolicy() & Qt::TabFocus) controls.push_back(child);
+    }
+    std::stable_sort(controls.begin(), controls.end(), [](const QWidget* a, const QWidget* b) {
+      return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    for (QWidget* control : controls) {
+      QWidget::setTabOrder(previous, control);
+      previous = control;
+    }
+  }
 }
 
 // The handlers of the "Print/Plot Options" tab, by the edit's name. An edit
@@ -112,9 +207,33 @@ void FormShell::BindPlotOption(platform::Edit* edit, std::span<const engine::Plo
     if (option.edit != name) continue;
     const engine::PlotNumberField* field = FindPlotNumber(plotNumbers, option.edit);
     if (field == nullptr) throw std::logic_error("no plot setting for " + name);
-    edit->BindChange(option.handler, [this, field] { PlotNumberChange(*field); });
-    if (option.onExit) edit->BindExit(option.handler, [this, field] { PlotNumberChange(*field); });
+    NumberEntry& entry = Entry(name);
+    entry.handled = true;
+    entry.storesOnExit = option.onExit;
+    entry.store = [this, field](std::string_view text) { display::ApplyPlotNumber(*field, PlotOptions(), text); };
+    edit->BindChange(option.handler, [this, field] { PlotNumberChange(*field, EditEvent::Change); });
+    if (option.onExit) {
+      edit->BindExit(option.handler, [this, field] { PlotNumberChange(*field, EditEvent::Exit); });
+    } else {
+      // The change handler waits while a number is still being typed; leaving
+      // the edit is when a text that never became one is reported.
+      edit->BindLeaveCheck([this, field] { PlotNumberChange(*field, EditEvent::Exit); });
+    }
   }
+}
+
+FormShell::NumberEntry& FormShell::AddNumberEntry(platform::Edit* edit, std::string_view caption, bool integer) {
+  NumberEntry& entry = numberEntries_[edit->objectName().toStdString()];
+  entry.edit = edit;
+  entry.caption = CaptionInMessage(caption);
+  entry.integer = integer;
+  // Whatever changes the text: an edit that holds a number again loses its
+  // mark, and a new text may be reported again.
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, &entry] {
+    entry.reported.reset();
+    if (entry.edit->IsMarkedRejected() && HoldsNumber(entry, entry.edit->Text())) entry.edit->ClearRejected();
+  });
+  return entry;
 }
 
 void FormShell::TakeDesignedPlotTexts() {
@@ -131,8 +250,22 @@ void FormShell::AddParameter(const ParameterControl& parameter) {
   edits_[std::string(parameter.edit)] = edit;
   const std::string handlerName = engine::UpdateHandlerName(parameter.edit);
   const std::string_view name = parameter.edit;
-  edit->BindExit(handlerName, [this, name] { ParameterEditChange(name); });
-  if (parameter.onChange) edit->BindChange(handlerName, [this, name] { ParameterEditChange(name); });
+
+  NumberEntry& entry = AddNumberEntry(edit, parameter.caption, false);
+  entry.handled = true;
+  entry.storesOnExit = true;
+  entry.store = [this, name](std::string_view text) { ParameterEditChanged(name, text); };
+  entry.valueInUse = [this, name] { return engine::GeneralNumberText(ParameterValue(name)); };
+
+  edit->BindExit(handlerName, [this, name] { ParameterEditChange(name, EditEvent::Exit); });
+  if (parameter.onChange) {
+    edit->BindChange(handlerName, [this, name] { ParameterEditChange(name, EditEvent::Change); });
+  }
+  // Enter takes the text as leaving the edit does, then runs Calculate.
+  edit->BindEnter([this, name] {
+    ParameterEditChange(name, EditEvent::Enter);
+    CalculateClick();
+  });
 }
 
 void FormShell::AddControl(const ControlPlace& control, std::span<const engine::PlotNumberField> plotNumbers) {
@@ -156,6 +289,14 @@ void FormShell::AddControl(const ControlPlace& control, std::span<const engine::
       auto* edit =
           new platform::Edit(sheet, control.name, field->defaultText, control.bounds, control.colour, control.hint);
       edits_[std::string(control.name)] = edit;
+      std::string_view labelName;
+      for (const EditLabel& label : layout_.plotNumberLabels) {
+        if (label.edit == control.name) labelName = label.label;
+      }
+      const auto* label = sheet->findChild<QLabel*>(ToQString(labelName), Qt::FindDirectChildrenOnly);
+      if (label == nullptr) throw std::logic_error("no label placed before " + std::string(control.name));
+      NumberEntry& entry = AddNumberEntry(edit, label->text().toStdString(), true);
+      entry.valueInUse = [this, field] { return std::to_string(PlotOptions().*field->value); };
       BindPlotOption(edit, plotNumbers);
       break;
     }
@@ -190,14 +331,88 @@ bool FormShell::IsChecked(std::string_view checkBox) const {
   return it->second->isChecked();
 }
 
-void FormShell::ParameterEditChange(std::string_view edit) { ParameterEditChanged(edit, EditText(edit)); }
+void FormShell::ParameterEditChange(std::string_view edit, EditEvent event) { NumberEdited(Entry(edit), event); }
 
 void FormShell::PlotTextChange(const display::PlotTextOption& option) {
   display::ApplyPlotText(option, PlotOptions(), EditText(option.edit));
 }
 
-void FormShell::PlotNumberChange(const engine::PlotNumberField& field) {
-  display::ApplyPlotNumber(field, PlotOptions(), EditText(field.edit));
+void FormShell::PlotNumberChange(const engine::PlotNumberField& field, EditEvent event) {
+  NumberEdited(Entry(field.edit), event);
+}
+
+FormShell::NumberEntry& FormShell::Entry(std::string_view edit) {
+  const auto it = numberEntries_.find(edit);
+  if (it == numberEntries_.end()) throw std::logic_error("the window has no number edit " + std::string(edit));
+  return it->second;
+}
+
+// An empty text stores nothing and says nothing: the user is between two
+// numbers. On a keystroke, a text that typing more can still make a number
+// waits for it; one that nothing can mend is reported at once. Leaving
+// reports a text that is not a number once; Enter, every time.
+void FormShell::NumberEdited(NumberEntry& entry, EditEvent event) {
+  const std::string text = entry.edit->Text();
+  if (text.empty()) return;
+  const engine::NumberSyntax syntax = entry.integer ? engine::IntegerSyntax(text) : engine::FloatSyntax(text);
+  if (event == EditEvent::Change && syntax == engine::NumberSyntax::Incomplete) return;
+  try {
+    if (event == EditEvent::Change || entry.storesOnExit) {
+      entry.store(text);
+    } else {
+      Convert(entry, text);  // no handler on leaving: the change handler has stored every number already
+    }
+  } catch (const engine::ConversionError& error) {
+    if (event == EditEvent::Exit && entry.reported == text) return;  // shown already; the mark stays
+    Reject(entry, error.what());
+  }
+  entry.reported.reset();
+  entry.edit->ClearRejected();
+}
+
+void FormShell::Convert(const NumberEntry& entry, std::string_view text) const {
+  if (entry.integer) {
+    engine::TextToInt32(text);
+  } else {
+    engine::TextToFloat(text);
+  }
+}
+
+bool FormShell::HoldsNumber(const NumberEntry& entry, std::string_view text) const {
+  try {
+    Convert(entry, text);
+    return true;
+  } catch (const engine::ConversionError&) {
+    return false;
+  }
+}
+
+// The edit is marked, and its error raised with a second line that names the
+// field and says which value the next run uses; the tool tip says the same
+// beside the field. Before the first run has taken its inputs, the next
+// Calculate reads the edit itself and needs a number there; afterwards the
+// value stored last stays in use.
+void FormShell::Reject(NumberEntry& entry, const std::string& message) {
+  const std::string number = entry.integer ? "whole number" : "number";
+  std::string nextRun, note;
+  if (IntakePending()) {
+    nextRun = "Calculate needs a " + number + " in " + entry.caption;
+    note = "Calculate needs a " + number + " here";
+  } else {
+    const std::string value = entry.valueInUse();
+    nextRun = entry.caption + " keeps " + value;
+    note = "In use: " + value;
+  }
+  entry.edit->MarkRejected(note);
+  entry.reported = entry.edit->Text();
+  throw engine::ConversionError(message + "\r\n" + nextRun);
+}
+
+void FormShell::LeaveFocusedEdit() {
+  QWidget* focused = focusWidget();
+  for (auto& [name, entry] : numberEntries_) {
+    if (entry.edit == focused && entry.handled) NumberEdited(entry, EditEvent::Enter);
+  }
 }
 
 void FormShell::SetPlotWindow(TForm2* plotWindow) {
@@ -205,7 +420,25 @@ void FormShell::SetPlotWindow(TForm2* plotWindow) {
   plotWindow_->SetDrawing([this](display::Canvas& window) { DrawWindowPlot(window); });
 }
 
-void FormShell::CalculateClick() { RunCalculate(platform::CurrentDialogs()); }
+// A text that stops the first run's intake is reported like one left in its
+// edit: named, with what happens next, and marked.
+void FormShell::CalculateClick() {
+  const IntakeInputs inputs(*this);
+  try {
+    RunCalculate(inputs, platform::CurrentDialogs());
+  } catch (const engine::ConversionError& error) {
+    const auto it = numberEntries_.find(inputs.LastEdit());
+    if (it == numberEntries_.end()) throw;
+    NumberEntry& entry = it->second;
+    // Only the conversion of that edit's own text: the message names the text.
+    try {
+      Convert(entry, entry.edit->Text());
+    } catch (const engine::ConversionError& own) {
+      if (std::string_view(own.what()) == error.what()) Reject(entry, error.what());
+    }
+    throw;
+  }
+}
 
 // The normalise choice is taken here, on each press; the window then draws
 // the last spectrum on every paint until the user closes it.
@@ -225,15 +458,16 @@ platform::Printing& FormShell::Printing() {
   return *PrintDialog1_;
 }
 
-// The dialog comes first, even before a Calculate. The page reads both check
-// boxes as they stand now; nothing is stored.
+// Nothing to print before a Calculate: the user is told so before the print
+// dialog asks for anything. The page reads both check boxes as they stand
+// now; nothing is stored.
 void FormShell::PrintButtonClick() {
-  platform::Printing& printing = Printing();
-  if (!printing.ShowPrintDialog(this)) return;
   if (!Calculated()) {
     platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
     return;
   }
+  platform::Printing& printing = Printing();
+  if (!printing.ShowPrintDialog(this)) return;
   if (layout_.reloadPrintersBeforePrinting) printing.ReloadPrinters();
   const bool normalise = IsChecked(kNormaliseCheckBox);
   const bool listParameters = IsChecked(kPrintParamsCheckBox);

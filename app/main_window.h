@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +46,13 @@ struct ParameterControl {
   const ParameterPlace* place;
 };
 
+// How a number edit's text reached its handler.
+enum class EditEvent {
+  Change,  // a keystroke: a text on its way to a number ("-", "1e") waits for the next one
+  Exit,    // the focus left the edit: a text that is not a number is reported, once per text
+  Enter,   // Return in the edit, or a command of the Run menu: a bad text is reported every time
+};
+
 class FormShell : public QMainWindow, public engine::RunInputs {
  public:
   FormShell(const FormLayout& layout, const std::vector<ParameterControl>& parameters,
@@ -57,11 +67,11 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   void SetPlotWindow(TForm2* plotWindow);
 
   // Handlers.
-  void ParameterEditChange(std::string_view edit);  // VAtChange and the others: edit name + "Change"
+  void ParameterEditChange(std::string_view edit, EditEvent event);  // VAtChange and the others: edit name + "Change"
   void PlotTextChange(const display::PlotTextOption& option);  // PltTitleChange, PltXlabelChange, PltYlabelChange
   // PenSizetChange, FONTTITLEtChange, FONTAXIStChange, FONTSCALEtChange and,
   // three-spin, XoffsettChange, YoffsettChange.
-  void PlotNumberChange(const engine::PlotNumberField& field);
+  void PlotNumberChange(const engine::PlotNumberField& field, EditEvent event);
   void CalculateClick();
   void PlotButtonClick();
   void PrintButtonClick();
@@ -72,8 +82,10 @@ class FormShell : public QMainWindow, public engine::RunInputs {
 
  protected:
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
-  virtual void RunCalculate(engine::MessageSink& messages) = 0;
+  virtual double ParameterValue(std::string_view edit) const = 0;
+  virtual void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) = 0;
   virtual bool Calculated() const = 0;
+  virtual bool IntakePending() const = 0;
   virtual engine::PlotSettings& PlotOptions() = 0;
   virtual void DrawWindowPlot(display::Canvas& window) = 0;
   virtual void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters) = 0;
@@ -83,17 +95,44 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   void DeleteControls();
 
  private:
+  // An edit that holds a number of the run: a parameter or a numeric plot
+  // option. Its handler stores the text; a text that is not a number leaves
+  // the value in use and marks the edit.
+  struct NumberEntry {
+    platform::Edit* edit = nullptr;
+    std::string caption;       // of its label, for messages
+    bool integer = false;      // a whole number (plot options) or a float (parameters)
+    bool handled = false;      // has an update handler (the two-spin offsets have none)
+    bool storesOnExit = false;  // its update handler is bound to the exit event
+    std::function<void(std::string_view)> store;  // the update handler's work; throws ConversionError
+    std::function<std::string()> valueInUse;      // as the next run would use it, after the first run
+    std::optional<std::string> reported;          // the text whose error has been shown
+  };
+
   QWidget* Sheet(Tab tab) const { return sheets_[static_cast<int>(tab)]; }
   void AddParameter(const ParameterControl& parameter);
   void AddControl(const ControlPlace& control, std::span<const engine::PlotNumberField> plotNumbers);
   void AddMenus();
   void BindPlotOption(platform::Edit* edit, std::span<const engine::PlotNumberField> plotNumbers);
+  NumberEntry& AddNumberEntry(platform::Edit* edit, std::string_view caption, bool integer);
+  void OrderTabsByRows(QWidget* tabBar);
   platform::Printing& Printing();
+
+  NumberEntry& Entry(std::string_view edit);
+  void NumberEdited(NumberEntry& entry, EditEvent event);
+  void Convert(const NumberEntry& entry, std::string_view text) const;
+  bool HoldsNumber(const NumberEntry& entry, std::string_view text) const;
+  [[noreturn]] void Reject(NumberEntry& entry, const std::string& message);
+  // A command from the keyboard or the menu leaves the focused edit first, as
+  // a click on a button does; a text there that is not a number raises its
+  // error, and the command does not run.
+  void LeaveFocusedEdit();
 
   const FormLayout& layout_;
   QWidget* sheets_[5] = {};
   std::map<std::string, platform::Edit*, std::less<>> edits_;
   std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
+  std::map<std::string, NumberEntry, std::less<>> numberEntries_;  // nodes stay put: handlers hold references
   TForm2* plotWindow_ = nullptr;
   std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
 };
@@ -133,8 +172,16 @@ class TForm1 final : public FormShell {
   void ParameterEditChanged(std::string_view edit, std::string_view text) override {
     program_->ParameterEditChanged(edit, text);
   }
-  void RunCalculate(engine::MessageSink& messages) override { program_->CalculateClick(*this, messages); }
+  double ParameterValue(std::string_view edit) const override {
+    const auto* field = engine::FindByEdit(Model::Fields(), edit);
+    if (field == nullptr) throw std::logic_error("no parameter edit " + std::string(edit));
+    return program_->RunParameters.*field->value;
+  }
+  void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
+    program_->CalculateClick(inputs, messages);
+  }
   bool Calculated() const override { return program_->Calculated; }
+  bool IntakePending() const override { return program_->IntakePending; }
   engine::PlotSettings& PlotOptions() override { return program_->Plot; }
   void DrawWindowPlot(display::Canvas& window) override { display::DrawWindowPlot(window, *program_); }
   void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters) override {

@@ -22,14 +22,30 @@ TForm2::TForm2(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QRect RestoredPlotGeometry(const QRect& available) {
+  const QSize size = available.size() * 4 / 5;
+  QRect restored(QPoint(0, 0), size);
+  restored.moveCenter(available.center());
+  return restored;
+}
+
 void TForm2::ShowModal() {
   failureReported_ = false;
-  // Maximising is the window manager's business; without one the window
-  // still covers the screen.
+  // The window opens maximised. The geometry it has before that is the one it
+  // returns to when the user restores it: well inside the screen's free area,
+  // so that its frame and title bar stay on the screen and it can be moved
+  // and maximised again. (The whole free area would put the title bar above
+  // the top of the screen.) Without a window manager nothing maximises or
+  // decorates a window, and the main window has no frame: there the plot
+  // covers the free area itself.
+  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   if (const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
-    setGeometry(screen->availableGeometry());
+    const QWidget* main = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const bool managed = main == nullptr || main->frameGeometry() != main->geometry();
+    const QRect available = screen->availableGeometry();
+    setGeometry(managed ? RestoredPlotGeometry(available) : available);
   }
-  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  setWindowState(windowState() | Qt::WindowMaximized);
   platform::CurrentModalWindows().ShowModal(*this);
 }
 

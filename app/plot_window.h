@@ -4,11 +4,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <functional>
 
 #include "display/canvas.h"
 
 namespace app {
+
+// Where the plot window goes when the user restores it from maximised: four
+// fifths of the screen's free area each way, centred.
+QRect RestoredPlotGeometry(const QRect& available);
 
 class TForm2 : public QDialog {
  public:

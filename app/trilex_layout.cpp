@@ -91,6 +91,15 @@ constexpr ControlPlace kControls[] = {
     {Tab::General, Kind::NumberEdit, "Yoffsett", {}, {}, {24, 207, 121, 21}},
 };
 
+constexpr app::EditLabel kPlotNumberLabels[] = {
+    {"PENSIZEt", "Label1"},
+    {"FONTTITLEt", "Label2"},
+    {"FONTAXISt", "Label3"},
+    {"FONTSCALEt", "Label4"},
+    {"Xoffsett", "Label6"},
+    {"Yoffsett", "Label7"},
+};
+
 constexpr std::string_view kAbout =
     "\r\nTrilex for Windows version 1.5"
     "\r\n"
@@ -112,6 +121,7 @@ constexpr app::FormLayout kLayout{
     {0, 0, 561, 409},
     kParameters,
     kControls,
+    kPlotNumberLabels,
     kAbout,
     kHelp,
 };

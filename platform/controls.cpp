@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -81,11 +83,40 @@ Label::Label(QWidget* parent, std::string_view name, std::string_view caption, B
 
 Edit::Edit(QWidget* parent, std::string_view name, std::string_view text, Bounds bounds, OptionalColour colour,
            std::string_view hint)
-    : QLineEdit(ToQString(text), parent) {
+    : QLineEdit(ToQString(text), parent), hint_(ToQString(hint)) {
   Place(this, name, bounds);
   if (colour) Fill(this, QPalette::Base, ColourOf(*colour));
   setCursorPosition(0);  // show the beginning of a text longer than the edit
   SetHint(this, hint);
+}
+
+void Edit::MarkRejected(std::string_view note) {
+  // A style sheet replaces the native frame and would paint the default
+  // fill; the designed fill is given with it.
+  const QString fill = palette().color(QPalette::Base).name();
+  setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #ff0000; background-color: %1; }").arg(fill));
+  setToolTip(hint_.isEmpty() ? ToQString(note) : hint_ + QLatin1Char('\n') + ToQString(note));
+  rejected_ = true;
+}
+
+void Edit::ClearRejected() {
+  if (!rejected_) return;
+  setStyleSheet({});
+  setToolTip(hint_);
+  rejected_ = false;
+}
+
+void Edit::BindEnter(Handler handler) { onEnter_ = std::move(handler); }
+
+void Edit::BindLeaveCheck(Handler handler) { onExit_ = std::move(handler); }
+
+void Edit::keyPressEvent(QKeyEvent* event) {
+  if (onEnter_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    event->accept();
+    RunHandler(onEnter_);
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
 }
 
 void Edit::BindExit(std::string_view handlerName, Handler handler) {
@@ -124,6 +155,17 @@ Button::Button(QWidget* parent, std::string_view name, std::string_view caption,
 void Button::BindClick(std::string_view handlerName, Handler handler) {
   setProperty(kOnClick, ToQString(handlerName));
   QObject::connect(this, &QPushButton::clicked, this, [handler = std::move(handler)] { RunHandler(handler); });
+}
+
+// Outside a dialog a push button takes only Space; a user who has tabbed to
+// Calculate expects Enter to press it too.
+void Button::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    event->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 CheckBox::CheckBox(QWidget* parent, std::string_view name, std::string_view caption, Bounds bounds,
@@ -178,9 +220,10 @@ QMenu* AddMenu(QMenuBar* bar, std::string_view name, std::string_view caption) {
 }
 
 QAction* AddMenuItem(QMenu* menu, std::string_view name, std::string_view caption, std::string_view handlerName,
-                     Handler handler) {
+                     Handler handler, std::string_view shortcuts) {
   QAction* action = menu->addAction(ToQString(caption));
   action->setObjectName(ToQString(name));
+  if (!shortcuts.empty()) action->setShortcuts(QKeySequence::listFromString(ToQString(shortcuts)));
   action->setProperty(kOnClick, ToQString(handlerName));
   QObject::connect(action, &QAction::triggered, action, [handler = std::move(handler)] { RunHandler(handler); });
   return action;

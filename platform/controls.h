@@ -58,7 +58,8 @@ class Label : public QLabel {
 
 // An edit with two events: exit, when the keyboard focus leaves it for
 // another control (every time, whether or not the text changed), and change,
-// on every change of its text.
+// on every change of its text. Enter (Return or the keypad's Enter) runs its
+// own handler where one is bound.
 class Edit : public QLineEdit {
  public:
   Edit(QWidget* parent, std::string_view name, std::string_view text, Bounds bounds, OptionalColour colour,
@@ -66,19 +67,38 @@ class Edit : public QLineEdit {
 
   void BindExit(std::string_view handlerName, Handler handler);
   void BindChange(std::string_view handlerName, Handler handler);
+  void BindEnter(Handler handler);
+  // Runs where an exit handler would, for an edit that has none: an edit whose
+  // change handler waits for a complete number checks its text on leaving.
+  void BindLeaveCheck(Handler handler);
   std::string Text() const;
+
+  // A text that was rejected stays marked until the edit holds a number
+  // again: a red frame (the designed fill kept) and `note` after the designed
+  // hint in the tool tip.
+  void MarkRejected(std::string_view note);
+  void ClearRejected();
+  bool IsMarkedRejected() const { return rejected_; }
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Handler onExit_;
+  Handler onEnter_;
+  QString hint_;
+  bool rejected_ = false;
 };
 
+// A button; Enter (Return or the keypad's Enter) on it presses it, as Space does.
 class Button : public QPushButton {
  public:
   Button(QWidget* parent, std::string_view name, std::string_view caption, Bounds bounds);
   void BindClick(std::string_view handlerName, Handler handler);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A check box; its click event fires after the state has changed. Its colour
@@ -115,7 +135,9 @@ class TabControl : public QTabWidget {
 };
 
 QMenu* AddMenu(QMenuBar* bar, std::string_view name, std::string_view caption);
+// `shortcuts`: key sequences in portable text, separated by "; " ("F5; Ctrl+R"),
+// the first shown in the menu; "" for none.
 QAction* AddMenuItem(QMenu* menu, std::string_view name, std::string_view caption, std::string_view handlerName,
-                     Handler handler);
+                     Handler handler, std::string_view shortcuts = {});
 
 }  // namespace platform

@@ -50,8 +50,9 @@ TEST(NumberSyntax, TextsOnTheirWayToANumberAreIncomplete) {
 
 // Every short text over the characters that matter, held against the
 // conversions themselves: a complete text converts, an incomplete one does
-// not but becomes a number with one more digit, and after an invalid one no
-// ending makes a number.
+// not but becomes a number with one more digit, and an invalid one stays no
+// number with any one character more. (Every text that can still become a
+// number becomes one with a "0" appended, so one character is enough.)
 template <class Convert>
 void ExpectAgreesWithConversion(NumberSyntax (*syntax)(std::string_view), Convert convert) {
   const std::string alphabet = " +-.e01x";
@@ -69,7 +70,7 @@ void ExpectAgreesWithConversion(NumberSyntax (*syntax)(std::string_view), Conver
     for (std::size_t i = begin; i < end; ++i) {
       for (char c : alphabet) {
         texts.push_back(texts[i] + c);
-        if (length <= 2) endings.push_back(texts[i] + c);
+        if (length == 1) endings.push_back(texts[i] + c);
       }
     }
     begin = end;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
@@ -40,7 +41,8 @@ class RecordingDialogs : public platform::Dialogs {
 };
 
 // A modal window is shown without its modal loop: it is painted once, its
-// picture kept, and closed again, as a user closing it at once.
+// picture kept, and closed again, as a user closing it at once, after
+// restoring it from maximised.
 class RecordingModalWindows : public platform::ModalWindows {
  public:
   void ShowModal(QDialog& window) override {
@@ -49,11 +51,17 @@ class RecordingModalWindows : public platform::ModalWindows {
     maximised.push_back(window.isMaximized());
     titles.push_back(window.windowTitle().toStdString());
     pictures.push_back(window.grab().toImage());
+    screens.push_back(window.screen()->availableGeometry());
+    window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+    QApplication::processEvents();
+    restored.push_back(window.frameGeometry());
     window.close();
   }
   std::vector<bool> maximised;
   std::vector<std::string> titles;
   std::vector<QImage> pictures;
+  std::vector<QRect> screens;   // the free area of the window's screen
+  std::vector<QRect> restored;  // the window with its frame, restored from maximised
 };
 
 // The print dialog answered by the test; each page goes through the real

@@ -24,6 +24,8 @@ using Strings = std::vector<std::string>;
 struct TrilexWindow : ::testing::Test, Window<ThreeSpinModel> {};
 struct DuolexWindow : ::testing::Test, Window<TwoSpinModel> {};
 
+platform::Edit* MarkedEdit(QLineEdit* edit) { return dynamic_cast<platform::Edit*>(edit); }
+
 TEST_F(TrilexWindow, LeavingAnEditStoresItsTextWithTheNearZeroRule) {
   auto& p = Parameters();
   EXPECT_EQ(p.CAB, 0);
@@ -77,33 +79,112 @@ TEST_F(TrilexWindow, ExitOnlyEditsWaitForTheFocusToLeaveWithinTheWindow) {
   EXPECT_EQ(Parameters().VA, 615);
 }
 
-TEST_F(DuolexWindow, ChangeHandlersFollowEveryKeystroke) {
+// Typing "-8" stores nothing at the lone minus sign and -8 at the digit: a
+// text on its way to a number waits, unreported, for the next keystroke.
+TEST_F(DuolexWindow, ChangeHandlersFollowEveryKeystrokeAndWaitForAWholeNumber) {
   auto& p = Parameters();
   Enter("DELTAt");
   Edit("DELTAt")->clear();  // empty: nothing stored, nothing reported
+  QTest::keyClicks(Edit("DELTAt"), "-");
   EXPECT_EQ(p.DELTA, 0);
-  QTest::keyClicks(Edit("DELTAt"), "-");  // the lone minus sign is reported at once
-  EXPECT_EQ(dialogs.errors, Strings{"\"-\" is an invalid float"});
-  QTest::keyClicks(Edit("DELTAt"), "5");
-  EXPECT_EQ(p.DELTA, -5);
-  QTest::keyClicks(Edit("DELTAt"), "e-7");  // -5e-7: the near-zero rule applies on change too
+  QTest::keyClicks(Edit("DELTAt"), "8");
+  EXPECT_EQ(p.DELTA, -8);
+  QTest::keyClicks(Edit("DELTAt"), "e-");  // "-8e", "-8e-": still -8
+  EXPECT_EQ(p.DELTA, -8);
+  QTest::keyClicks(Edit("DELTAt"), "7");  // -8e-7: the near-zero rule applies on change too
   EXPECT_EQ(p.DELTA, 1e-5);
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_FALSE(MarkedEdit(Edit("DELTAt"))->IsMarkedRejected());
 
   Enter("FNORMt");
   Edit("FNORMt")->selectAll();
   QTest::keyClicks(Edit("FNORMt"), "3");
   EXPECT_EQ(p.FNORM, 3);
-  QTest::keyClicks(Edit("FNORMt"), "e-7");
+  for (const char* partial : {"-", "+", ".", "-.", "1e", "1e-", "1.5e+", " "}) {
+    Edit("FNORMt")->setText(partial);
+    EXPECT_EQ(p.FNORM, 3) << partial;
+  }
+  EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+  Edit("FNORMt")->setText("3e-7");
   EXPECT_EQ(p.FNORM, 3e-7);  // no near-zero rule for the normalisation
-  EXPECT_EQ(dialogs.errors, Strings({"\"-\" is an invalid float", "\"-5e\" is an invalid float",
-                                     "\"-5e-\" is an invalid float", "\"3e\" is an invalid float",
-                                     "\"3e-\" is an invalid float"}));
+
+  // A text that no more typing can mend is reported at the keystroke that
+  // made it so.
+  QTest::keyClicks(Edit("FNORMt"), "x");
+  EXPECT_EQ(dialogs.errors,
+            Strings{"\"3e-7x\" is an invalid float\r\nCalculate needs a number in Normalisation Factor"});
+  EXPECT_EQ(p.FNORM, 3e-7);
 
   // An exit-only edit does not follow the keystrokes.
   Enter("AJBt");
   QTest::keyClicks(Edit("AJBt"), "x");
-  EXPECT_EQ(dialogs.errors.size(), 5u);
+  EXPECT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(p.AJB, 0);
+}
+
+// After the first run a rejected text leaves the value in use, which the box
+// and the edit's tool tip both tell; the red frame stays until the edit holds
+// a number again, and leaving it again does not repeat the box.
+TEST_F(DuolexWindow, RejectedTextIsReportedOnceNamedAndMarkedUntilTheEditHoldsANumber) {
+  Click("Calculate");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+
+  const struct {
+    const char* edit;
+    const char* text;
+    const char* error;
+    const char* toolTip;
+  } cases[] = {
+      {"AJBt", "abc", "\"abc\" is an invalid float\r\nScalar Coupling Hz keeps 2", "In use: 2"},
+      {"DELTAt", "-", "\"-\" is an invalid float\r\nChemical Shift Hz keeps 5", "In use: 5"},  // waited while typed
+      {"FNORMt", ",", "\",\" is an invalid float\r\nNormalisation Factor keeps 1",  // at the keystroke
+       "Set > 1.0 for absolute values on spectrum plot\nIn use: 1"},
+      {"FAt", "0.1.", "\"0.1.\" is an invalid float\r\nRandom Field at  A keeps 0.1", "In use: 0.1"},
+      {"FONTSCALEt", "-", "\"-\" is an invalid integer\r\nFont size for axis scale keeps 6", "In use: 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    dialogs.errors.clear();
+    const std::string designedHint = Edit(c.edit)->toolTip().toStdString();
+    TypeAndLeave(c.edit, c.text);
+    EXPECT_EQ(dialogs.errors, Strings{c.error});
+    EXPECT_TRUE(MarkedEdit(Edit(c.edit))->IsMarkedRejected());
+    EXPECT_EQ(Edit(c.edit)->toolTip().toStdString(), c.toolTip);
+    EnterAndLeave(c.edit);  // left again unchanged: no second box, still marked
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_TRUE(MarkedEdit(Edit(c.edit))->IsMarkedRejected());
+    Edit(c.edit)->setText("4");
+    EXPECT_FALSE(MarkedEdit(Edit(c.edit))->IsMarkedRejected());
+    EXPECT_EQ(Edit(c.edit)->toolTip().toStdString(), designedHint);
+  }
+
+  // The values in use were kept, and the run uses them.
+  EXPECT_EQ(Parameters().AJB, 2);
+  EXPECT_EQ(Parameters().FA, 0.1);
+  Click("Calculate");
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+// The frame is red and the designed fill of a coloured edit shows within it.
+TEST_F(TrilexWindow, RejectedEditHasARedFrameAroundItsDesignedColour) {
+  QLineEdit* edit = Edit("FONTAXISt");  // yellow
+  TypeAndLeave("FONTAXISt", "1x");
+  ASSERT_TRUE(MarkedEdit(edit)->IsMarkedRejected());
+  EXPECT_EQ(dialogs.errors, Strings{"\"1x\" is an invalid integer\r\nCalculate needs a whole number in Font size for "
+                                    "axis labels"});
+  EXPECT_EQ(edit->toolTip(), "Calculate needs a whole number here");
+  const QImage picture = edit->grab().toImage();
+  const int middle = picture.height() / 2;
+  for (QPoint border : {QPoint(0, middle), QPoint(picture.width() - 1, middle), QPoint(picture.width() / 2, 0)}) {
+    EXPECT_EQ(picture.pixelColor(border), QColor(255, 0, 0)) << border.x() << "," << border.y();
+  }
+  EXPECT_EQ(picture.pixelColor(picture.width() - 5, middle), QColor(255, 255, 0));
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+
+  QTest::keyClick(edit, Qt::Key_Backspace);  // "1"
+  EXPECT_FALSE(MarkedEdit(edit)->IsMarkedRejected());
+  EXPECT_NE(edit->grab().toImage().pixelColor(0, middle), QColor(255, 0, 0));
 }
 
 TEST_F(DuolexWindow, LeavingUntouchedEditsStoresTheirDefaults) {
@@ -161,22 +242,41 @@ TEST_F(DuolexWindow, CalculateEndToEndReportsTheFinishMessage) {
   EXPECT_NEAR(form.State().Spectrum.Frequency[2001], 10.01, 1e-9);
 }
 
-// A bad text ends its handler with the conversion message in the error box;
-// the window goes on working.
+// A bad text ends its handler with the conversion message in the error box,
+// the field named below it; the window goes on working.
 TEST_F(DuolexWindow, BadTextsShowTheErrorBoxAndTheProgramGoesOn) {
   Edit("RTt")->setText("abc");  // typed without leaving: found by the intake
   Click("Calculate");
-  EXPECT_EQ(dialogs.errors, Strings{"\"abc\" is an invalid float"});
+  EXPECT_EQ(dialogs.errors,
+            Strings{"\"abc\" is an invalid float\r\nCalculate needs a number in Exchange Mean Life s."});
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(form.State().IntakePending);
   EXPECT_EQ(Parameters().FMIN, -10);  // read before the bad edit
+  EXPECT_TRUE(MarkedEdit(Edit("RTt"))->IsMarkedRejected());
+  EXPECT_EQ(Edit("RTt")->toolTip(), "AB to BA Chemical exchange\nCalculate needs a number here");
 
   Edit("RTt")->setText("1000.0");
-  Edit("FONTSCALEt")->setText("6.5");
-  Click("Calculate");
-  EXPECT_EQ(dialogs.errors.back(), "\"6.5\" is an invalid integer");
-
-  Edit("FONTSCALEt")->setText("6");
+  EXPECT_FALSE(MarkedEdit(Edit("RTt"))->IsMarkedRejected());
+  const struct {
+    const char* edit;
+    const char* text;
+    const char* error;
+  } intake[] = {
+      {"FONTSCALEt", "6.5",
+       "\"6.5\" is an invalid integer\r\nCalculate needs a whole number in Font size for axis scale"},
+      {"XOFFSETt", "",  // no handler: read by the intake only
+       "\"\" is an invalid integer\r\nCalculate needs a whole number in Y axis % offset"},
+      {"WOt", " ", "\" \" is an invalid float\r\nCalculate needs a number in Centre Frequency"},
+  };
+  for (const auto& c : intake) {
+    const QString designed = Edit(c.edit)->text();
+    Edit(c.edit)->setText(c.text);
+    Click("Calculate");
+    EXPECT_EQ(dialogs.errors.back(), c.error);
+    EXPECT_TRUE(MarkedEdit(Edit(c.edit))->IsMarkedRejected()) << c.edit;
+    Edit(c.edit)->setText(designed);
+    EXPECT_FALSE(MarkedEdit(Edit(c.edit))->IsMarkedRejected()) << c.edit;
+  }
   Click("Calculate");
   EXPECT_EQ(dialogs.messages.size(), 1u);
   EXPECT_FALSE(form.State().IntakePending);
@@ -185,11 +285,79 @@ TEST_F(DuolexWindow, BadTextsShowTheErrorBoxAndTheProgramGoesOn) {
   // stays and the next run uses it.
   dialogs.errors.clear();
   TypeAndLeave("FMAXt", "1O");
-  EXPECT_EQ(dialogs.errors, Strings{"\"1O\" is an invalid float"});
+  EXPECT_EQ(dialogs.errors, Strings{"\"1O\" is an invalid float\r\nFrequency Max. Hz keeps 10"});
   EXPECT_EQ(Parameters().FMAX, 10);
   Click("Calculate");
   EXPECT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+}
+
+// Enter in a parameter edit takes its text as leaving does, then runs
+// Calculate; a text that is not a number stops it there, every time. Enter
+// on a focused button presses it.
+TEST_F(DuolexWindow, EnterInAnEditRunsCalculateAndPressesAFocusedButton) {
+  Enter("AJBt");
+  Edit("AJBt")->selectAll();
+  QTest::keyClicks(Edit("AJBt"), "3");
+  QTest::keyClick(Edit("AJBt"), Qt::Key_Return);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.messages[0].starts_with("Calculation finished")) << dialogs.messages[0];
+  EXPECT_EQ(Parameters().AJB, 3);
+  EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+  EXPECT_TRUE(Edit("AJBt")->hasFocus());
+
+  Edit("AJBt")->setText("7");
+  QTest::keyClick(Edit("AJBt"), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(Parameters().AJB, 7);
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+
+  Edit("AJBt")->setText("7x");
+  for (int press = 1; press <= 2; ++press) {
+    QTest::keyClick(Edit("AJBt"), Qt::Key_Return);
+    EXPECT_EQ(dialogs.errors.size(), static_cast<std::size_t>(press));
+  }
+  EXPECT_EQ(dialogs.errors.back(), "\"7x\" is an invalid float\r\nScalar Coupling Hz keeps 7");
+  EXPECT_EQ(dialogs.messages.size(), 2u);  // no run
+
+  Button("Calculate")->setFocus(Qt::TabFocusReason);  // leaves AJBt: already reported, no box
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+  QTest::keyClick(Button("Calculate"), Qt::Key_Return);
+  EXPECT_EQ(dialogs.messages.size(), 3u);
+  Button("PlotButton")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Button("PlotButton"), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(modal.titles, Strings{"NMR PLot"});
+}
+
+// The Run menu's commands from the keyboard, wherever the focus is: the
+// focused edit is taken first, as a click on a button takes it.
+TEST_F(TrilexWindow, RunMenuShortcutsReachCalculatePlotAndPrint) {
+  Enter("VAt");
+  Edit("VAt")->setText("611");
+  QTest::keyClick(Edit("VAt"), Qt::Key_P, Qt::ControlModifier);  // Print before any Calculate
+  EXPECT_EQ(dialogs.messages, Strings{"Do CALCULATE first"});
+  EXPECT_TRUE(printing.calls.empty());
+  QTest::keyClick(Edit("VAt"), Qt::Key_F6);  // Plot
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_TRUE(modal.titles.empty());
+
+  QTest::keyClick(Edit("VAt"), Qt::Key_F5);
+  ASSERT_EQ(dialogs.messages.size(), 3u);
+  EXPECT_TRUE(dialogs.messages[2].starts_with("Calculation Finished")) << dialogs.messages[2];
+  Edit("VAt")->setText("612");
+  QTest::keyClick(Edit("VAt"), Qt::Key_R, Qt::ControlModifier);  // Calculate, the edit taken first
+  EXPECT_EQ(Parameters().VA, 612);
+  EXPECT_EQ(dialogs.messages.size(), 4u);
+  QTest::keyClick(Edit("VAt"), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(modal.titles.size(), 1u);
+  form.activateWindow();  // back from the plot window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(Edit("VAt"), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(printing.calls, Strings({"dialog", "page"}));
+
+  Edit("VAt")->setText("-");  // not a number: the command does not run
+  QTest::keyClick(Edit("VAt"), Qt::Key_F6);
+  EXPECT_EQ(dialogs.errors, Strings{"\"-\" is an invalid float\r\nChemical Shift A Hz keeps 612"});
+  EXPECT_EQ(modal.titles.size(), 1u);
 }
 
 TEST_F(DuolexWindow, ArithmeticErrorOfARunShowsTheErrorBox) {

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <optional>
+#include <utility>
 
 #include "gui_support.h"
 
@@ -16,6 +18,7 @@ using duolex::TwoSpinModel;
 using gui_testing::Find;
 using gui_testing::Window;
 using trilex::ThreeSpinModel;
+using Strings = std::vector<std::string>;
 
 constexpr int kNone = -1;  // no colour of its own
 constexpr int kLime = 0x00FF00, kYellow = 0xFFFF00, kRed = 0xFF0000, kAqua = 0x00FFFF, kFuchsia = 0xFF00FF,
@@ -356,8 +359,10 @@ TEST(TrilexWindowLayout, FormCaptionPlaceSizeAndTabs) {
   ExpectForm<ThreeSpinModel>({"Trilex NMR 3 Spin ", {305, 181}, {602, 477}, {0, 0, 561, 409}});
 }
 
-// File/Exit, Help/About, Help/Help, without shortcuts; About and Help show
-// their texts; Exit closes the main window.
+// File/Exit, Run/Calculate, Plot, Print…, Help/About, Help/Help. Only the
+// Run menu's items have shortcuts; each item calls its handler: About and
+// Help show their texts, the Run items their commands, Exit closes the main
+// window.
 template <class Model>
 void ExpectMenus(const std::string& about, const std::string& help) {
   Window<Model> window;
@@ -365,29 +370,53 @@ void ExpectMenus(const std::string& about, const std::string& help) {
   EXPECT_EQ(bar->objectName(), "MainMenu1");
   QStringList titles;
   for (QAction* action : bar->actions()) titles << action->text();
-  EXPECT_EQ(titles, QStringList({"File", "Help"}));
+  EXPECT_EQ(titles, QStringList({"File", "Run", "Help"}));
 
   const struct {
     const char* menu;
     QStringList items;
     QStringList names;
-  } menus[] = {{"File1", {"Exit"}, {"Exit1"}}, {"Help1", {"About", "Help"}, {"About1", "Help2"}}};
+    QStringList handlers;
+    QStringList shortcuts;
+  } menus[] = {
+      {"File1", {"Exit"}, {"Exit1"}, {"Exit1Click"}, {""}},
+      {"Run1",
+       {"Calculate", "Plot", "Print…"},
+       {"Calculate1", "Plot1", "Print1"},
+       {"CalculateClick", "PlotButtonClick", "PrintButtonClick"},
+       {"F5, Ctrl+R", "F6, Ctrl+L", "Ctrl+P"}},
+      {"Help1", {"About", "Help"}, {"About1", "Help2"}, {"About1Click", "Help2Click"}, {"", ""}},
+  };
   for (const auto& m : menus) {
     auto* menu = Find<QMenu>(window.form, m.menu);
     ASSERT_NE(menu, nullptr);
-    QStringList items, names;
+    QStringList items, names, handlers, shortcuts;
     for (QAction* action : menu->actions()) {
       items << action->text();
       names << action->objectName();
-      EXPECT_TRUE(action->shortcut().isEmpty());
+      handlers << action->property(platform::kOnClick).toString();
+      QStringList keys;
+      for (const QKeySequence& key : action->shortcuts()) keys << key.toString(QKeySequence::PortableText);
+      shortcuts << keys.join(", ");
     }
     EXPECT_EQ(items, m.items);
     EXPECT_EQ(names, m.names);
+    EXPECT_EQ(handlers, m.handlers);
+    EXPECT_EQ(shortcuts, m.shortcuts);
   }
 
   window.form.template findChild<QAction*>("About1")->trigger();
   window.form.template findChild<QAction*>("Help2")->trigger();
   EXPECT_EQ(window.dialogs.messages, std::vector<std::string>({about, help}));
+  window.form.template findChild<QAction*>("Plot1")->trigger();
+  window.form.template findChild<QAction*>("Print1")->trigger();
+  EXPECT_EQ(window.dialogs.messages.size(), 4u);  // "Do CALCULATE first" twice
+  window.form.template findChild<QAction*>("Calculate1")->trigger();
+  window.form.template findChild<QAction*>("Plot1")->trigger();
+  window.form.template findChild<QAction*>("Print1")->trigger();
+  EXPECT_EQ(window.dialogs.messages.size(), 5u);
+  EXPECT_EQ(window.modal.titles.size(), 1u);
+  EXPECT_EQ(window.printing.pages.size(), 1u);
   EXPECT_TRUE(window.dialogs.errors.empty());
 
   window.form.template findChild<QAction*>("Exit1")->trigger();
@@ -414,6 +443,72 @@ TEST(TrilexWindowMenus, ExitAboutHelp) {
           kCredit,
       "\r\nRef. A. G. Redfield, On the theory of relaxation processes, IBM J. Res. Dev. 1, 19-31 (1957)\r\n\r\n" +
           kFourier + "\r\n");
+}
+
+// Tab walks every sheet row by row from the top, each row from the left,
+// and from the last control back to the tab bar.
+template <class Model>
+void ExpectTabOrder(const std::vector<std::pair<const char*, Strings>>& sheets) {
+  Window<Model> window;
+  auto* pages = Find<QTabWidget>(window.form, "PageControl1");
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(static_cast<int>(sheets.size()), pages->count());
+  for (int i = 0; i < pages->count(); ++i) {
+    SCOPED_TRACE(sheets[i].first);
+    pages->setCurrentIndex(i);
+    ASSERT_EQ(pages->widget(i)->objectName(), sheets[i].first);
+    pages->tabBar()->setFocus(Qt::TabFocusReason);
+    Strings visited;
+    for (std::size_t step = 0; step < 100; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      if (focused == pages->tabBar()) break;
+      visited.push_back(focused->objectName().toStdString());
+    }
+    if (!sheets[i].second.empty()) {
+      EXPECT_EQ(visited, sheets[i].second);
+      continue;
+    }
+    // The "Density Matrix" sheets: every box once, in reading order.
+    const auto boxes = pages->widget(i)->template findChildren<QCheckBox*>();
+    EXPECT_EQ(visited.size(), static_cast<std::size_t>(boxes.size()));
+    for (std::size_t k = 1; k < visited.size(); ++k) {
+      const QWidget* before = Find(window.form, visited[k - 1].c_str());
+      const QWidget* after = Find(window.form, visited[k].c_str());
+      EXPECT_LT(std::pair(before->y(), before->x()), std::pair(after->y(), after->x())) << visited[k];
+    }
+  }
+  EXPECT_TRUE(window.dialogs.errors.empty());  // the edits passed over were left unchanged
+}
+
+TEST(DuolexWindowLayout, TabGoesRowByRowOnEverySheet) {
+  ExpectTabOrder<TwoSpinModel>({
+      {"TabSheetH0",
+       {"FNORMt", "WOt", "AJBt", "DELTAt", "FMINt", "FMAXt", "FINCt", "PrintButton", "Calculate", "PlotButton"}},
+      {"TabSheetH1", {"RFFt", "PHASEt", "DVt", "DensityMatrixSelect"}},
+      {"TabSheetHR", {"FAt", "RTt", "CORELt", "QAt", "ASYMt", "RJQt", "DIPOLEt"}},
+      {"TabSheetDM", {}},
+      {"General",
+       {"PltTitle", "FONTTITLEt", "PENSIZEt", "PltXlabel", "FONTAXISt", "FONTSCALEt", "PltYlabel", "NormaliseCheckBox",
+        "PrintParamsCheckBox", "SpecDumpCheckBox", "YOFFSETt", "XOFFSETt"}},
+  });
+}
+
+TEST(TrilexWindowLayout, TabGoesRowByRowOnEverySheet) {
+  ExpectTabOrder<ThreeSpinModel>({
+      {"TabSheetH0",
+       {"FNORMt", "VAt", "VBt", "VCt", "JABt", "JACt", "JBCt", "FMINt", "FMAXt", "FINCt", "PrintButton", "Calculate",
+        "PlotButton"}},
+      {"TabSheetH1", {"RFFt", "DVt", "DensityMatrixSelect"}},
+      {"TabSheetHR",
+       {"FAt", "FBt", "FCt", "CABt", "CACt", "CBCt", "DAt", "DBt", "DCt", "DABt", "DACt", "DBCt", "QAt", "RJQABt",
+        "RJQACt"}},
+      {"TabSheetDM", {}},
+      {"General",
+       {"PltTitle", "FONTTITLEt", "PENSIZEt", "PltXlabel", "FONTAXISt", "FONTSCALEt", "PltYlabel", "NormaliseCheckBox",
+        "Yoffsett", "PrintParamsCheckBox", "SpecDumpCheckBox", "Xoffsett"}},
+  });
 }
 
 }  // namespace

@@ -90,8 +90,24 @@ TEST_F(TrilexPlotting, NumberOptionsFollowTheKeystrokesAndSkipTheEmptyText) {
   EXPECT_EQ(plot.FONTSCALE, 1);
   EXPECT_TRUE(dialogs.errors.empty());
   QTest::keyClicks(Edit("FONTSCALEt"), "x");
-  EXPECT_EQ(dialogs.errors, Strings{"\"1x\" is an invalid integer"});
+  EXPECT_EQ(dialogs.errors,
+            Strings{"\"1x\" is an invalid integer\r\nCalculate needs a whole number in Font size for axis scale"});
   EXPECT_EQ(plot.FONTSCALE, 1);
+
+  // A lone sign waits for its digits; left as it is, it is reported once.
+  Enter("PENSIZEt");
+  Edit("PENSIZEt")->clear();
+  QTest::keyClicks(Edit("PENSIZEt"), "-");
+  EXPECT_EQ(dialogs.errors.size(), 1u);
+  QTest::keyClicks(Edit("PENSIZEt"), "1");
+  EXPECT_EQ(plot.PENSIZE, -1);
+  Edit("FONTAXISt")->setText("+");
+  EXPECT_EQ(dialogs.errors.size(), 1u);
+  for (int leave = 0; leave < 2; ++leave) EnterAndLeave("FONTAXISt");
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(dialogs.errors.back(),
+            "\"+\" is an invalid integer\r\nCalculate needs a whole number in Font size for axis labels");
+  EXPECT_EQ(plot.FONTAXIS, 0);
 
   Edit("FONTTITLEt")->setText("-3");  // no range check
   EXPECT_EQ(plot.FONTTITLE, -3);
@@ -179,6 +195,16 @@ void ExpectPlotCommand() {
   EXPECT_TRUE(plot.Normalise);
   window.Click("PlotButton");  // shown again after it was closed
   EXPECT_EQ(window.modal.titles.size(), 2u);
+  EXPECT_TRUE(window.modal.maximised[1]);
+  // Restored from maximised, the window with its frame and title bar lies
+  // within the screen's free area, smaller than it.
+  for (std::size_t i = 0; i < window.modal.restored.size(); ++i) {
+    const QRect restored = window.modal.restored[i], screen = window.modal.screens[i];
+    EXPECT_TRUE(screen.contains(restored)) << restored.x() << "," << restored.y() << " " << restored.width() << "x"
+                                           << restored.height();
+    EXPECT_GT(restored.top(), screen.top());
+    EXPECT_LT(restored.width(), screen.width());
+  }
   EXPECT_FALSE(plot.Normalise);
   EXPECT_EQ(window.dialogs.messages.size(), 2u);  // and the finish message
   EXPECT_TRUE(window.dialogs.errors.empty());
@@ -268,17 +294,17 @@ std::set<int> Keys(const std::map<int, std::string>& rows) {
 template <class Model>
 void ExpectPrintOrder(const Strings& callsOfAPrint) {
   Window<Model> window;
-  window.printing.accept = false;
-  window.Click("PrintButton");  // cancelled: nothing, not even the check
-  EXPECT_EQ(window.printing.calls, Strings{"dialog"});
-  EXPECT_TRUE(window.dialogs.messages.empty());
-
-  window.printing.accept = true;
-  window.Click("PrintButton");  // the dialog first, then the check
-  EXPECT_EQ(window.printing.calls, Strings({"dialog", "dialog"}));
+  window.Click("PrintButton");  // before any Calculate: told so, no dialog
   EXPECT_EQ(window.dialogs.messages, Strings{"Do CALCULATE first"});
+  EXPECT_TRUE(window.printing.calls.empty());
 
   window.Click("Calculate");
+  window.printing.accept = false;
+  window.Click("PrintButton");  // cancelled: nothing more
+  EXPECT_EQ(window.printing.calls, Strings{"dialog"});
+  EXPECT_TRUE(window.printing.pages.empty());
+
+  window.printing.accept = true;
   window.printing.calls.clear();
   window.Click("PrintButton");
   EXPECT_EQ(window.printing.calls, callsOfAPrint);
@@ -294,10 +320,10 @@ void ExpectPrintOrder(const Strings& callsOfAPrint) {
   EXPECT_TRUE(ListingRows(window.printing, words).empty());
 }
 
-TEST(DuolexPrintCommand, DialogThenCheckThenPrinterListThenThePage) {
+TEST(DuolexPrintCommand, CheckThenDialogThenPrinterListThenThePage) {
   ExpectPrintOrder<TwoSpinModel>({"dialog", "reload", "page"});
 }
-TEST(TrilexPrintCommand, DialogThenCheckThenThePage) { ExpectPrintOrder<ThreeSpinModel>({"dialog", "page"}); }
+TEST(TrilexPrintCommand, CheckThenDialogThenThePage) { ExpectPrintOrder<ThreeSpinModel>({"dialog", "page"}); }
 
 TEST_F(TrilexPlotting, PrintedListingHasItsRowsAndMixesRunAndEntryValues) {
   Click("Calculate");
@@ -352,14 +378,14 @@ TEST_F(TrilexPlotting, PrintedPageNormalisesAsTheBoxSaysNow) {
   Click("PrintButton");
   ASSERT_EQ(printing.pages.size(), 2u);
   EXPECT_FALSE(form.State().Plot.Normalise);
-  // The top labels: 0.75 times the intensity at the tenth tick (1.59 high),
-  // or 0.90 of the normalised range.
+  // The intensity labels: round steps of 0.2 up to 2.0 over the plain
+  // spectrum (1.59 high), of 0.1 up to 1.0 over the normalised one.
   const auto plain = gui_testing::ReadPdfWords(printing.pages[0]);
   const auto normalised = gui_testing::ReadPdfWords(printing.pages[1]);
-  EXPECT_TRUE(gui_testing::Contains(plain, "1.08"));
-  EXPECT_FALSE(gui_testing::Contains(plain, "0.90"));
-  EXPECT_TRUE(gui_testing::Contains(normalised, "0.90"));
-  EXPECT_FALSE(gui_testing::Contains(normalised, "1.08"));
+  EXPECT_TRUE(gui_testing::Contains(plain, "1.8"));
+  EXPECT_FALSE(gui_testing::Contains(plain, "0.9"));
+  EXPECT_TRUE(gui_testing::Contains(normalised, "0.9"));
+  EXPECT_FALSE(gui_testing::Contains(normalised, "1.8"));
 }
 
 // A page that cannot be drawn starts no print job and leaves no file; the

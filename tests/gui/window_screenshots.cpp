@@ -4,7 +4,8 @@
 // without smoothing, so that single pixels can be checked, and pictures of the
 // real message boxes: About, Help, Plot before Calculate, the finish message
 // and the error box of a lone minus sign left in the first parameter edit;
-// then the plot window that Plot opens and the print dialog that Print opens.
+// then the plot window that Plot opens and the print dialog that Print opens;
+// last the window with that edit marked (DIRECTORY/<program>-Rejected.png).
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -86,6 +87,14 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
     edit->setText("-");
     edit->clearFocus();
   });
+  // The window after that error: the edit marked until it holds a number.
+  QApplication::processEvents();
+  const QString rejected = directory.filePath(program + "-Rejected.png");
+  if (!form.grab().save(rejected)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(rejected));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(rejected));
   return 0;
 }
 
