@@ -181,14 +181,15 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     Values v{trace.frequency, {}, trace.colour, trace.legend, 1};
     const std::size_t n = std::min(trace.frequency.size(), trace.intensity.size());
     v.frequency = trace.frequency.first(n);
-    if (settings.Normalise && trace.normalise) {
+    if ((settings.Normalise && trace.normalise) || inputs.stacked) {
       double largest = 0;
       for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(trace.intensity[i]));
       if (largest > 0) v.divisor = largest;
     }
     v.intensity.resize(n);
+    const double offset = inputs.stacked ? kStackStep * static_cast<double>(values.size()) : 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double y = trace.intensity[i] / v.divisor;
+      const double y = trace.intensity[i] / v.divisor + offset;
       v.intensity[i] = y;
       const double f = trace.frequency[i];
       if (!any) {
@@ -208,7 +209,11 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   // The top of the scale: head-room of a quarter, none when normalised, for
   // a fixed FNORM or all populations; a flat signal gets a range of 2.
   double f = 0.75;
-  if (settings.Normalise) {
+  if (inputs.stacked) {
+    Vbot = std::min(Vbot, 0.0);
+    Vtop = std::max(Vtop, kStackStep * static_cast<double>(values.size() - 1) + 1);
+    f = 0.95;
+  } else if (settings.Normalise) {
     Vtop = std::max(Vtop, 1.0);
     f = 1.0;
   }
@@ -252,7 +257,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     if (!values[i].legend.empty()) legendEntries.push_back(i);
   }
   const double sample = std::round(24 * k);
-  if (legendEntries.size() < 2) legendEntries.clear();  // a lone trace needs no legend
+  if (legendEntries.size() < 2 || inputs.stacked) legendEntries.clear();  // a lone trace needs no legend
   std::vector<std::pair<std::size_t, std::size_t>> legendTexts;  // value index, index into `top`
   for (std::size_t i : legendEntries) {
     const auto extent = measure(p.fonts.axis, values[i].legend);
@@ -366,6 +371,16 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   const double perUnit = (frame.bottom - frame.top) / (frame.vTop - frame.vBottom);
   std::vector<double> yValues = RoundTicks(frame.vBottom, frame.vTop, 10, 1.5 * scaleLine.height / perUnit);
   const double yStep = yValues.size() > 1 ? yValues[1] - yValues[0] : frame.vTop - frame.vBottom;
+  // A stack has no common intensity scale: each trace is labelled instead,
+  // above its base line at the left.
+  if (inputs.stacked) {
+    yValues.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const auto extent = measure(p.fonts.scale, values[i].legend);
+      place(frame.left + gap, frame.Y(kStackStep * static_cast<double>(i)) - extent.height - k, p.fonts.scale,
+            values[i].legend);
+    }
+  }
   for (double v : yValues) {
     const double y = frame.Y(v);
     p.yTicks.push_back(y);

@@ -62,7 +62,13 @@ struct PlotInputs {
   std::vector<Trace> traces;         // drawn under the spectrum
   std::vector<PeakMark> marks;
   std::optional<PlotView> view;      // none: the whole sweep, scaled as designed
+  // A stack: every trace scaled to the same height and set above the one
+  // before, labelled with its legend text (a scan through a parameter).
+  bool stacked = false;
 };
+
+// The distance between the base lines of a stack, in units of its traces' height.
+inline constexpr double kStackStep = 1.25;
 
 // Where a plot went: its area on the surface and the maps between pixels and
 // values, so that a window can read a pixel back or zoom into it.

@@ -32,16 +32,19 @@ PlotFrame DrawWindowPlot(Canvas& window, const Program& program) {
 }
 
 // The printed page: the plot in the printed font sizes, normalised as the
-// check box says at the time of printing, and the parameter listing when
-// asked for. The listing is worked out first, so that an arithmetic fault
-// stops the page before anything is drawn.
+// check box says at the time of printing, with any further traces, and the
+// parameter listing when asked for. The listing is worked out first, so that
+// an arithmetic fault stops the page before anything is drawn.
 template <class Program>
-void DrawPrintedPage(Canvas& page, const Program& program, bool normalise, bool listParameters) {
+void DrawPrintedPage(Canvas& page, const Program& program, bool normalise, bool listParameters,
+                     std::span<const Trace> traces = {}) {
   std::vector<ListingLine> listing;
   if (listParameters) listing = ParameterListingLines(program);
   engine::PlotSettings settings = program.Plot;
   settings.Normalise = normalise;
-  DrawPlot(page, program.Spectrum, settings, PlotInputsOf(program, Surface::Page));
+  PlotInputs inputs = PlotInputsOf(program, Surface::Page);
+  inputs.traces.assign(traces.begin(), traces.end());
+  DrawPlot(page, program.Spectrum, settings, inputs);
   if (listParameters) ParameterListing(page, listing, settings);
 }
 

@@ -6,10 +6,12 @@
 namespace display {
 
 PlotInputs PlotInputsOf(const trilex::Program& program, Surface surface) {
-  return {.FNORM = program.RunParameters.FNORM,
-          .AllPopulationsObserved = program.AllPopulationsObserved,
-          .spins = Spins::Three,
-          .surface = surface};
+  PlotInputs inputs;
+  inputs.FNORM = program.RunParameters.FNORM;
+  inputs.AllPopulationsObserved = program.AllPopulationsObserved;
+  inputs.spins = Spins::Three;
+  inputs.surface = surface;
+  return inputs;
 }
 
 std::vector<ListingLine> ParameterListingLines(const trilex::Program& program) {

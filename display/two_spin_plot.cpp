@@ -6,10 +6,12 @@
 namespace display {
 
 PlotInputs PlotInputsOf(const duolex::Program& program, Surface surface) {
-  return {.FNORM = program.RunParameters.FNORM,
-          .AllPopulationsObserved = program.AllPopulationsObserved,
-          .spins = Spins::Two,
-          .surface = surface};
+  PlotInputs inputs;
+  inputs.FNORM = program.RunParameters.FNORM;
+  inputs.AllPopulationsObserved = program.AllPopulationsObserved;
+  inputs.spins = Spins::Two;
+  inputs.surface = surface;
+  return inputs;
 }
 
 std::vector<ListingLine> ParameterListingLines(const duolex::Program& program) {

@@ -1,6 +1,7 @@
 // cwnmr's argument parsing on arbitrary argument vectors: NUL bytes separate
 // the arguments. Every vector is either refused with a usage message or
-// parsed into a program with all its edits and boxes.
+// parsed into a command that has what it needs: a program with all its
+// edits and boxes, a scan range, the parameters of a fit, two files to convert.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     const cwnmr::CommandLine line = cwnmr::ParseCommandLine(args);
+    if (line.command == cwnmr::Command::Convert) {
+      if (line.inPath.empty() && line.outPath.empty()) std::abort();
+      return 0;
+    }
+    if (line.command == cwnmr::Command::Scan && (!line.scan || line.scan->count < 2)) {
+      std::fprintf(stderr, "a scan without a range of at least two values\n");
+      std::abort();
+    }
+    if (line.command == cwnmr::Command::Fit && (line.fit.vary.empty() || line.fit.measuredPath.empty())) {
+      std::fprintf(stderr, "a fit without parameters to vary or a measured spectrum\n");
+      std::abort();
+    }
     const bool complete = line.program == "duolex"   ? HasEveryControl<duolex::TwoSpinModel>(line)
                           : line.program == "trilex" ? HasEveryControl<trilex::ThreeSpinModel>(line)
                                                      : false;

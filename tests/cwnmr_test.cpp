@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +23,13 @@ struct Result {
   std::string errors;              // standard error
 };
 
-Result RunCwnmr(const std::string& arguments) {
+Result RunCwnmr(const std::string& arguments, const std::string& environment = "") {
   // ctest runs the tests of this file in parallel processes: one file each.
   static int calls = 0;
   const std::string errorFile = testing::TempDir() + "cwnmr-stderr-" + std::to_string(::getpid()) + "-" +
                                 std::to_string(++calls) + ".txt";
-  const std::string command = std::string(CWNMR_PATH) + " " + arguments + " 2>" + errorFile;
+  const std::string command = environment + (environment.empty() ? "" : " ") + std::string(CWNMR_PATH) + " " +
+                              arguments + " 2>" + errorFile;
   FILE* pipe = ::popen(command.c_str(), "r");
   Result result{};
   std::string output;
@@ -41,74 +44,6 @@ Result RunCwnmr(const std::string& arguments) {
   result.errors = text.str();
   std::filesystem::remove(errorFile);
   return result;
-}
-
-TEST(Cwnmr, PrintsTheDefaultSpectraAndTheFinishMessage) {
-  const Result duolex = RunCwnmr("duolex");
-  EXPECT_EQ(duolex.status, 0);
-  ASSERT_EQ(duolex.lines.size(), 2002u);
-  EXPECT_EQ(duolex.lines.front(), "-1.0000E+01,8.5691E-05");
-  EXPECT_TRUE(duolex.lines.back().starts_with("1.0010E+01,"));
-  EXPECT_NE(duolex.errors.find("at each of 2001 points"), std::string::npos);
-  EXPECT_NE(duolex.errors.find("cpu time  1000  secs"), std::string::npos);
-
-  const Result trilex = RunCwnmr("trilex");
-  EXPECT_EQ(trilex.status, 0);
-  ASSERT_EQ(trilex.lines.size(), 802u);
-  EXPECT_TRUE(trilex.lines.front().starts_with("6.0000E+02,"));
-  EXPECT_TRUE(trilex.lines.back().starts_with("6.4005E+02,"));
-  EXPECT_NE(trilex.errors.find("at each of 801 points"), std::string::npos);
-  EXPECT_NE(trilex.errors.find("4.17E+00  hours"), std::string::npos);
-}
-
-TEST(Cwnmr, TakesParametersObservationAndOutputFiles) {
-  const Result dispersion = RunCwnmr("duolex PHASE=100 FMIN=-3.75 FMAX=-3.6 FINC=0.06");
-  ASSERT_EQ(dispersion.lines.size(), 4u);
-  EXPECT_EQ(dispersion.lines[0], "-3.7500E+00,2.4614E+00");
-
-  const Result populations = RunCwnmr("duolex --observe P11,P22,P33,P44 FINC=5");
-  ASSERT_EQ(populations.lines.size(), 6u);
-  for (const auto& line : populations.lines) EXPECT_TRUE(line.ends_with(",-1.0000E+00")) << line;
-
-  const std::filesystem::path dir = testing::TempDir() + "cwnmr-files-" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
-  const Result files = RunCwnmr("trilex FINC=1 --csv " + (dir / "spectrum.csv").string() + " --dump " + dir.string());
-  EXPECT_EQ(files.status, 0);
-  EXPECT_TRUE(files.lines.empty());
-  EXPECT_TRUE(std::filesystem::exists(dir / "spectrum.csv"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "NMR.csv"), 42u * 23u);  // 42 lines of 21 chars + CR LF
-  EXPECT_TRUE(std::filesystem::exists(dir / "NMR.log"));
-  std::filesystem::remove_all(dir);
-}
-
-TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
-  const struct {
-    const char* arguments;
-    int status;
-    const char* message;
-  } cases[] = {
-      {"duolex DELTA=abc", 1, "cwnmr: DELTA: \"abc\" is an invalid float"},
-      {"trilex VB=1 FONTSCALE=1.5 JAC=x", 1, "cwnmr: JAC: \"x\" is an invalid float"},
-      {"trilex FONTSCALE=1.5", 1, "cwnmr: FONTSCALE: \"1.5\" is an invalid integer"},
-      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
-      {"trilex FMIN=640 FMAX=600", 1, "No data points: Frequency Max. is below Frequency Min."},
-      {"duolex FINC=0.0001", 1, "Too many data points 200001 \nMax 25001 - increase frequency increment or reduce range"},
-      {"trilex --dump /nonexistent/dir", 1, "cwnmr: Cannot create /nonexistent/dir/NMR.csv: No such file or directory"},
-      {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
-      {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element box \"P99\""},
-      {"duolex --observe", 2, "cwnmr: --observe needs a value"},
-      {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
-      {"", 2, "usage: cwnmr"},
-  };
-  for (const auto& c : cases) {
-    const Result result = RunCwnmr(c.arguments);
-    EXPECT_EQ(result.status, c.status) << c.arguments;
-    EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << ": " << result.errors;
-    EXPECT_TRUE(result.lines.empty()) << c.arguments;
-  }
-  const Result help = RunCwnmr("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_GT(help.lines.size(), 10u);
 }
 
 // Pictures need the Qt build of cwnmr.
@@ -152,6 +87,208 @@ struct Directory {
   ~Directory() { std::filesystem::remove_all(path); }
   std::string operator/(const char* name) const { return (path / name).string(); }
 };
+
+TEST(Cwnmr, PrintsTheDefaultSpectraAndTheFinishMessage) {
+  const Result duolex = RunCwnmr("duolex");
+  EXPECT_EQ(duolex.status, 0);
+  ASSERT_EQ(duolex.lines.size(), 2002u);
+  EXPECT_EQ(duolex.lines.front(), "-10,8.569140371920343e-05");
+  EXPECT_TRUE(duolex.lines.back().starts_with("10.0")) << duolex.lines.back();
+  EXPECT_NE(duolex.errors.find("at each of 2001 points"), std::string::npos);
+  EXPECT_NE(duolex.errors.find("cpu time  1000  secs"), std::string::npos);
+
+  const Result trilex = RunCwnmr("trilex");
+  EXPECT_EQ(trilex.status, 0);
+  ASSERT_EQ(trilex.lines.size(), 802u);
+  EXPECT_TRUE(trilex.lines.front().starts_with("600,"));
+  EXPECT_TRUE(trilex.lines.back().starts_with("640.05")) << trilex.lines.back();
+  EXPECT_NE(trilex.errors.find("at each of 801 points"), std::string::npos);
+  EXPECT_NE(trilex.errors.find("4.17E+00  hours"), std::string::npos);
+}
+
+// A CSV line's two numbers, read back exactly.
+std::pair<double, double> Numbers(const std::string& line) {
+  std::pair<double, double> values{NAN, NAN};
+  const auto comma = line.find(',');
+  const char* end = line.data() + line.size();
+  const auto first = std::from_chars(line.data(), line.data() + comma, values.first);
+  const auto second = std::from_chars(line.data() + comma + 1, end, values.second);
+  EXPECT_TRUE(first.ptr == line.data() + comma && second.ptr == end) << line;
+  return values;
+}
+
+TEST(Cwnmr, TakesParametersObservationAndOutputFiles) {
+  const Result dispersion = RunCwnmr("duolex PHASE=100 FMIN=-3.75 FMAX=-3.6 FINC=0.06");
+  ASSERT_EQ(dispersion.lines.size(), 4u);
+  EXPECT_TRUE(dispersion.lines[0].starts_with("-3.75,2.4614")) << dispersion.lines[0];
+
+  const Result populations = RunCwnmr("duolex --observe P11,P22,P33,P44 FINC=5");
+  ASSERT_EQ(populations.lines.size(), 6u);
+  for (const auto& line : populations.lines) EXPECT_NEAR(Numbers(line).second, -1, 1e-12) << line;
+
+  const std::filesystem::path dir = testing::TempDir() + "cwnmr-files-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const Result files = RunCwnmr("trilex FINC=1 --csv " + (dir / "spectrum.csv").string() + " --dump " + dir.string());
+  EXPECT_EQ(files.status, 0);
+  EXPECT_TRUE(files.lines.empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "spectrum.csv"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "NMR.csv"), 42u * 23u);  // 42 lines of 21 chars + CR LF
+  EXPECT_TRUE(std::filesystem::exists(dir / "NMR.log"));
+  std::filesystem::remove_all(dir);
+}
+
+// Every frequency of a fine sweep keeps its own value in the text: no two
+// alike, each step the increment.
+TEST(Cwnmr, SpectraAreWrittenWithoutLosingADigit) {
+  const Result fine = RunCwnmr("trilex FMIN=600 FMAX=601 FINC=0.005");
+  ASSERT_EQ(fine.status, 0);
+  ASSERT_GE(fine.lines.size(), 201u);
+  for (std::size_t k = 1; k < fine.lines.size(); ++k) {
+    EXPECT_NEAR(Numbers(fine.lines[k]).first - Numbers(fine.lines[k - 1]).first, 0.005, 1e-9) << k;
+  }
+  // Read back and written again, a spectrum is the same text.
+  const Directory dir;
+  ASSERT_EQ(RunCwnmr("duolex DELTA=3.3 --csv " + dir / "a.csv").status, 0);
+  ASSERT_EQ(RunCwnmr("convert " + dir / "a.csv" + " " + dir / "b.csv").status, 0);
+  EXPECT_EQ(ReadFile(dir / "a.csv"), ReadFile(dir / "b.csv"));
+}
+
+TEST(Cwnmr, ParameterFilesCarryARunToTheNext) {
+  const Directory dir;
+  const Result saved = RunCwnmr("duolex DELTA=7 --observe P12Im,P13Im --save-params " + dir / "p.txt");
+  ASSERT_EQ(saved.status, 0) << saved.errors;
+  const std::string file = ReadFile(dir / "p.txt");
+  EXPECT_TRUE(file.starts_with("# duolex parameters\n")) << file;
+  EXPECT_NE(file.find("\nDELTA = 7\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\nOBSERVE = P12Im,P13Im\n"), std::string::npos) << file;
+  const Result again = RunCwnmr("duolex --params " + dir / "p.txt");
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.lines, saved.lines);
+  // The command line has the last word over the file.
+  EXPECT_EQ(RunCwnmr("duolex --params " + dir / "p.txt" + " DELTA=5 --observe P12Im,P13Im,P24Im,P34Im").lines,
+            RunCwnmr("duolex").lines);
+
+  std::ofstream(dir / "bad.txt") << "# duolex parameters\nDELTA = 7\nVA = 610\n";
+  const Result bad = RunCwnmr("duolex --params " + dir / "bad.txt");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.errors.find("bad.txt, line 3"), std::string::npos) << bad.errors;
+  EXPECT_NE(bad.errors.find("VA"), std::string::npos) << bad.errors;
+  EXPECT_TRUE(bad.lines.empty());
+}
+
+TEST(Cwnmr, WritesJcampDxAndConvertsWhatItReads) {
+  const Directory dir;
+  const Result written = RunCwnmr("trilex --jcamp " + dir / "t.jdx");
+  ASSERT_EQ(written.status, 0) << written.errors;
+  EXPECT_TRUE(written.lines.empty());
+  const std::string jdx = ReadFile(dir / "t.jdx");
+  for (const char* label : {"##TITLE=Title for Plot", "##JCAMP-DX=5.01", "##DATA TYPE=NMR SPECTRUM", "##XUNITS=HZ",
+                            "##NPOINTS=802", "##$PROGRAM=trilex", "##$VA=610.0", "##XYDATA=(X++(Y..Y))", "##END="}) {
+    EXPECT_NE(jdx.find(label), std::string::npos) << label;
+  }
+  // What the reader makes of it: the spectrum within the stated precision.
+  ASSERT_EQ(RunCwnmr("convert " + dir / "t.jdx" + " " + dir / "t.csv").status, 0);
+  std::istringstream converted(ReadFile(dir / "t.csv"));
+  const Result direct = RunCwnmr("trilex");
+  std::string line;
+  double largest = 0, worst = 0;
+  for (const auto& expected : direct.lines) {
+    ASSERT_TRUE(std::getline(converted, line));
+    const auto [f, y] = Numbers(line);
+    const auto [ef, ey] = Numbers(expected);
+    EXPECT_NEAR(f, ef, 1e-9);
+    largest = std::max(largest, std::fabs(ey));
+    worst = std::max(worst, std::fabs(y - ey));
+  }
+  EXPECT_LT(worst, 1e-7 * largest);
+
+  const Result missing = RunCwnmr("convert " + dir / "none.jdx" + " " + dir / "x.csv");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
+  EXPECT_EQ(RunCwnmr("convert " + dir / "t.jdx" + " " + dir / "x.txt").status, 2);
+}
+
+TEST(Cwnmr, ScansRunEachValueAsItsOwnRun) {
+  const Result scan = RunCwnmr("scan duolex RT=0.001:1:4:log DELTA=20 AJB=0 FINC=0.1");
+  ASSERT_EQ(scan.status, 0) << scan.errors;
+  ASSERT_FALSE(scan.lines.empty());
+  EXPECT_EQ(scan.lines[0], "frequency,RT=0.001,RT=0.01,RT=0.1,RT=1");
+  // Each column is the spectrum of its value alone, to the last digit.
+  const char* values[] = {"0.001", "0.01", "0.1", "1"};
+  for (int v = 0; v < 4; ++v) {
+    const Result alone = RunCwnmr(std::string("duolex RT=") + values[v] + " DELTA=20 AJB=0 FINC=0.1");
+    ASSERT_EQ(alone.lines.size() + 1, scan.lines.size());
+    for (std::size_t k = 0; k < alone.lines.size(); ++k) {
+      std::vector<std::string> cells;
+      std::istringstream row(scan.lines[k + 1]);
+      for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+      ASSERT_EQ(cells.size(), 5u);
+      ASSERT_EQ(cells[0] + "," + cells[v + 1], alone.lines[k]) << values[v] << ", point " << k;
+    }
+  }
+  // Evenly spaced; a value that fails is reported and the others go on.
+  const Result failing = RunCwnmr("scan duolex RT=0:1:3 FINC=1");
+  EXPECT_EQ(failing.status, 1);
+  ASSERT_FALSE(failing.lines.empty());
+  EXPECT_EQ(failing.lines[0], "frequency,RT=0.5,RT=1");
+  EXPECT_NE(failing.errors.find("cwnmr: RT=0: Floating point division by zero"), std::string::npos) << failing.errors;
+
+  for (const char* usage : {"scan duolex", "scan duolex RT=1:2", "scan duolex RT=0:1:3:log", "scan duolex XX=1:2:3",
+                            "scan duolex RT=1:2:1", "scan duolex RT=1:2:3 RT=5"}) {
+    EXPECT_EQ(RunCwnmr(usage).status, 2) << usage;
+  }
+}
+
+TEST(Cwnmr, EveryThreadCountGivesTheSameSpectrum) {
+  const Result one = RunCwnmr("trilex FINC=0.01 --threads 1");
+  const Result many = RunCwnmr("trilex FINC=0.01 --threads 8");
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(one.lines, many.lines);
+  EXPECT_EQ(RunCwnmr("trilex --threads 0").status, 2);
+}
+
+// A run that writes numbers loads no Qt library; a picture loads them.
+TEST(Cwnmr, LoadsQtOnlyToDraw) {
+  const Directory dir;
+  const Result numbers = RunCwnmr("duolex FINC=1 --csv " + dir / "s.csv", "LD_DEBUG=files");
+  ASSERT_EQ(numbers.status, 0);
+  EXPECT_NE(numbers.errors.find("libtbb"), std::string::npos) << "LD_DEBUG gave no list of libraries";
+  EXPECT_EQ(numbers.errors.find("libQt6"), std::string::npos);
+  if (!HasPictures()) return;
+  const Result picture = RunCwnmr("duolex FINC=1 --plot " + dir / "s.png", "LD_DEBUG=files");
+  ASSERT_EQ(picture.status, 0);
+  EXPECT_NE(picture.errors.find("libQt6Gui"), std::string::npos);
+}
+
+TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"duolex DELTA=abc", 1, "cwnmr: DELTA: \"abc\" is an invalid float"},
+      {"trilex VB=1 FONTSCALE=1.5 JAC=x", 1, "cwnmr: JAC: \"x\" is an invalid float"},
+      {"trilex FONTSCALE=1.5", 1, "cwnmr: FONTSCALE: \"1.5\" is an invalid integer"},
+      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
+      {"trilex FMIN=640 FMAX=600", 1, "No data points: Frequency Max. is below Frequency Min."},
+      {"duolex FINC=0.0001", 1, "Too many data points 200001 \nMax 25001 - increase frequency increment or reduce range"},
+      {"trilex --dump /nonexistent/dir", 1, "cwnmr: Cannot create /nonexistent/dir/NMR.csv: No such file or directory"},
+      {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
+      {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element box \"P99\""},
+      {"duolex --observe", 2, "cwnmr: --observe needs a value"},
+      {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
+      {"", 2, "usage: cwnmr"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments;
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << ": " << result.errors;
+    EXPECT_TRUE(result.lines.empty()) << c.arguments;
+  }
+  const Result help = RunCwnmr("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_GT(help.lines.size(), 10u);
+}
 
 TEST(CwnmrPictures, PlotFilesByExtensionAtTheirSize) {
   if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";

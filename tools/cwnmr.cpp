@@ -1,47 +1,60 @@
 // cwnmr: the headless front end. It fills the edits and check boxes of a
-// program's main window from the command line, presses Calculate once, and
-// writes the spectrum in the dump's line format, the plot as an image, or the
-// printed page as a PDF file.
+// program's main window from a parameter file and the command line, presses
+// Calculate, and writes the spectrum as CSV or JCAMP-DX, the plot as an
+// image, or the printed page as a PDF file. It also scans a parameter, fits
+// a measured spectrum and converts spectrum files.
+//
+// Nothing here loads Qt: pictures are drawn by the plot procedure in this
+// process onto surfaces of the plug-in "cwnmr-draw.so", which is loaded only
+// when a picture is asked for; fitting lives in "cwnmr-fit.so".
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/plot_options.h"
 #include "display/program_plot.h"
 #include "engine/errors.h"
-#include "engine/number_text.h"
 #include "engine/program.h"
+#include "formats/formats.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 #include "tools/command_line.h"
-
-#ifdef CWNMR_PICTURES
-#include <QGuiApplication>
-#include <QPageSize>
-#include <QPrinter>
-
-#include "platform/plot_output.h"
-#endif
+#include "tools/drawing.h"
+#include "tools/plugins.h"
+#include "tools/program_inputs.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cwnmr duolex|trilex [KEY=VALUE ...] [--observe LIST] [--csv FILE] [--dump DIR]\n"
-    "             [--plot FILE [--size WxH]] [--report FILE.pdf [--page-size NAME]] [--normalise]\n"
+    "usage: cwnmr duolex|trilex [KEY=VALUE ...] [--params FILE] [--observe LIST] [--threads N]\n"
+    "             [--csv FILE] [--jcamp FILE] [--save-params FILE] [--dump DIR]\n"
+    "             [--plot FILE [--size WxH]] [--report FILE.pdf [--page-size NAME]]\n"
+    "             [--normalise] [--overlay FILE [--column N]]\n"
+    "       cwnmr scan duolex|trilex KEY=FROM:TO:COUNT[:log] [KEY=VALUE ...] [--params FILE]\n"
+    "             [--observe LIST] [--threads N] [--csv FILE] [--jcamp FILE] [--plot FILE [--size WxH]]\n"
+    "       cwnmr fit duolex|trilex MEASURED [KEY=VALUE ...] [--params FILE] --vary KEY,KEY,...\n"
+    "             [--baseline] [--range LO:HI] [--observe LIST] [--column N] [--threads N]\n"
+    "             [--save-params FILE] [--plot FILE [--size WxH]] [--csv FILE]\n"
+    "       cwnmr convert IN OUT [--column N]\n"
     "       cwnmr --help\n";
 
 constexpr const char* kHelp =
     "cwnmr - continuous-wave NMR spectra of coupled spin-1/2 systems, headless\n"
     "\n"
-    "usage: cwnmr PROGRAM [KEY=VALUE ...] [--observe LIST] [--csv FILE] [--dump DIR]\n"
-    "                     [--plot FILE [--size WxH]] [--report FILE.pdf [--page-size NAME]]\n"
-    "                     [--normalise]\n"
+    "usage: cwnmr PROGRAM [KEY=VALUE ...] [options]     one run\n"
+    "       cwnmr scan PROGRAM KEY=FROM:TO:COUNT[:log] ...  a run for each value of a parameter\n"
+    "       cwnmr fit PROGRAM MEASURED --vary KEY,... ...   fit parameters to a measured spectrum\n"
+    "       cwnmr convert IN OUT                         read a spectrum file, write CSV or JCAMP-DX\n"
     "\n"
     "PROGRAM   duolex (two spins A, B) or trilex (three spins A, B, C)\n"
     "KEY=VALUE the text typed into a parameter edit before the first Calculate;\n"
@@ -52,37 +65,53 @@ constexpr const char* kHelp =
     "                  CAB CAC CBC QA RJQAB RJQAC DA DB DC DAB DAC DBC\n"
     "          both:   PENSIZE FONTTITLE FONTAXIS FONTSCALE XOFFSET YOFFSET\n"
     "                  (plot options, whole numbers)\n"
+    "--params FILE  a parameter file (\"KEY = VALUE\" lines, as --save-params and\n"
+    "          the windows' Save Parameters write it), applied before KEY=VALUE\n"
+    "          and --observe of the command line\n"
     "--observe LIST  observe by density matrix: a comma-separated list of\n"
     "          element boxes, e.g. P12Im,P13Im,P11 (duolex: P12Im P13Im P24Im\n"
     "          P34Im P12Re P13Re P24Re P34Re P11 P22 P33 P44 P14Re P14Im P23Re\n"
     "          P23Im; trilex: P11 ... P88 and PabRe, PabIm for the 28 elements\n"
     "          a < b, e.g. P58Im, P18Re). Without it the single-quantum\n"
     "          absorption is observed.\n"
-    "--csv FILE  write the spectrum to FILE instead of standard output\n"
+    "--threads N  threads of the sweep (default: every core; 1: one plain loop)\n"
+    "--csv FILE  write the spectrum as \"frequency,intensity\" lines, every number\n"
+    "          in the shortest text that reads back to the same double\n"
+    "--jcamp FILE  write the spectrum as JCAMP-DX 5.01 (DIFDUP, with the\n"
+    "          parameters as ##$ labels)\n"
+    "--save-params FILE  write the parameters of a completed run as a parameter file\n"
     "--dump DIR  also write the program's spectrum dump DIR/NMR.csv and run log\n"
     "          DIR/NMR.log, as the window's \"Output Spectrum to csv file\" does in\n"
     "          /tmp (DIR must exist; links and other users' files are refused)\n"
-    "--plot FILE  draw the plot as the plot window shows it (\"Title for Plot\",\n"
-    "          the designed axis labels, pen and margins from the plot options)\n"
-    "          into FILE: PNG, SVG or PDF by its extension (.png, .svg, .pdf)\n"
+    "--plot FILE  draw the plot as the plot window shows it into FILE: PNG, SVG\n"
+    "          or PDF by its extension (.png, .svg, .pdf)\n"
     "--size WxH  size of that plot in pixels (96 per inch), each 1 to 10000;\n"
     "          default 1200x800\n"
     "--report FILE.pdf  write the printed page: the plot in the printed font\n"
-    "          sizes (FONTTITLE, FONTAXIS, FONTSCALE) with the parameter listing,\n"
-    "          through the same printing code as the window's Print, at 600\n"
-    "          pixels per inch\n"
+    "          sizes with the parameter listing, at 600 pixels per inch\n"
     "--page-size NAME  paper of that page: A4 (default), Letter, Legal, A3, A5,\n"
     "          B5, Executive, ...; always portrait\n"
     "--normalise  normalise the intensities of the plot and of the page, as the\n"
     "          \"Normalise Intensity\" box does\n"
+    "--overlay FILE  lay a measured spectrum (CSV, text or JCAMP-DX) over the plot\n"
+    "          and the page; --column N picks the Y column of a file with more\n"
     "\n"
-    "Output: one line per point, \"frequency,intensity\" (5 significant digits),\n"
-    "on standard output unless --csv, --plot or --report names a file.\n"
-    "The finish message (or the too-many-points message) goes to standard error.\n"
-    "Exit status: 0 done, 1 run error or refused run, 2 usage error.\n";
+    "scan: KEY=FROM:TO:COUNT[:log] runs COUNT values of the parameter KEY from\n"
+    "          FROM to TO, evenly spaced or geometrically (:log, both above zero),\n"
+    "          in parallel; --csv gets a header \"frequency,KEY=v1,...\" and a\n"
+    "          column per value, --jcamp a block per value, --plot a stack\n"
+    "fit: MEASURED is a spectrum file; --vary names the parameters to fit, from\n"
+    "          their values as a run would take them; --baseline fits a constant\n"
+    "          baseline besides the scale; --range LO:HI fits part of the spectrum.\n"
+    "          Prints KEY = VALUE \xC2\xB1 ERROR, the correlation matrix and the rms;\n"
+    "          --plot draws measured, fitted and residual; --csv writes frequency,\n"
+    "          measured, fitted; --save-params the parameters with the fitted values\n"
+    "\n"
+    "Output: without --csv, --jcamp, --plot or --report the spectrum goes to\n"
+    "standard output as CSV. Messages go to standard error.\n"
+    "Exit status: 0 done, 1 run or file error or refused run, 2 usage error.\n";
 
 using cwnmr::CommandLine;
-using cwnmr::PictureOptions;
 using cwnmr::UsageError;
 
 class StderrMessages : public engine::MessageSink {
@@ -97,67 +126,23 @@ class StderrMessages : public engine::MessageSink {
   }
 };
 
-#ifdef CWNMR_PICTURES
+// A run's error, as cwnmr reports it.
+struct Failure {
+  std::string message;
+};
 
-std::optional<QPageSize> PageSizeNamed(std::string_view name) {
-  const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
-    const auto size = static_cast<QPageSize::PageSizeId>(id);
-    if (size != QPageSize::Custom && QPageSize::key(size).compare(wanted, Qt::CaseInsensitive) == 0) {
-      return QPageSize(size);
-    }
+void WriteOutput(const std::string& path, std::string_view content) {
+  if (path.empty() || path == "-") {
+    std::fwrite(content.data(), 1, content.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw engine::InputOutputError("Cannot write standard output");
+    return;
   }
-  return std::nullopt;
+  formats::WriteFileAtomically(path, content);
 }
 
-void CheckPictureOptions(const PictureOptions& options) {
-  if (!options.plotPath.empty() && !platform::ImageFormatOf(options.plotPath)) {
-    throw UsageError{"--plot FILE must end in .png, .svg or .pdf: \"" + options.plotPath + "\""};
-  }
-  if (!PageSizeNamed(options.pageSize)) {
-    throw UsageError{"unknown page size \"" + options.pageSize + "\" (A4, Letter, Legal, A3, A5, B5, Executive, ...)"};
-  }
+void CheckDrawing(const std::string& error) {
+  if (!error.empty()) throw engine::Error(error);
 }
-
-// The plot as the plot window draws it, and the printed page with the
-// listing, from the state that the run left.
-template <class Model>
-void WritePictures(engine::Program<Model>& program, const PictureOptions& options) {
-  // Headless always: no display is needed, or used, for files.
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "cwnmr";
-  char* argv[] = {name, nullptr};
-  QGuiApplication application(argc, argv);
-
-  if (!options.plotPath.empty()) {
-    program.Plot.Normalise = options.normalise;
-    platform::WriteImage(QString::fromStdString(options.plotPath), *platform::ImageFormatOf(options.plotPath),
-                         options.width, options.height,
-                         [&](display::Canvas& window) { display::DrawWindowPlot(window, program); });
-  }
-  if (!options.reportPath.empty()) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QString::fromStdString(options.reportPath));
-    platform::UsePdfFile(printer, QString::fromStdString(options.reportPath), *PageSizeNamed(options.pageSize));
-    platform::PrintPage(printer, [&](display::Canvas& page) {
-      display::DrawPrintedPage(page, program, options.normalise, /*listParameters=*/true);
-    });
-  }
-}
-
-#else
-
-void CheckPictureOptions(const PictureOptions& options) {
-  if (!options.plotPath.empty() || !options.reportPath.empty()) {
-    throw UsageError{"this cwnmr was built without Qt: no --plot or --report"};
-  }
-}
-
-template <class Model>
-void WritePictures(engine::Program<Model>&, const PictureOptions&) {}
-
-#endif
 
 // The key whose text the run's intake could not convert ("AJB: "): the
 // first one in the order the intake reads them.
@@ -181,59 +166,236 @@ std::string FailedKey(const engine::RunInputs& inputs) {
   return "";
 }
 
+// One Calculate with these inputs. Nullopt when the run was refused (its
+// message has gone to standard error); Failure for an error.
 template <class Model>
-int Run(const CommandLine& line) {
-  const PictureOptions& pictures = line.pictures;
-  const bool plot = !pictures.plotPath.empty();
-  const bool report = !pictures.reportPath.empty();
-  CheckPictureOptions(pictures);
-
+std::unique_ptr<engine::Program<Model>> Calculate(const CommandLine& line, const engine::RunInputs& inputs,
+                                                  const cwnmr::PlotTexts& texts, engine::MessageSink& messages) {
   auto program = std::make_unique<engine::Program<Model>>();
   if (!line.dumpDirectory.empty()) program->DumpDirectory = line.dumpDirectory;
-  // The plot texts as the window starts with them.
-  for (const auto& option : display::PlotTextOptions()) {
-    display::ApplyPlotText(option, program->Plot, option.designedText);
-  }
-  StderrMessages messages;
+  program->Sweep.threads = line.threads;
+  program->Plot.Title = texts.title;
+  program->Plot.XLabel = texts.xLabel;
+  program->Plot.YLabel = texts.yLabel;
   try {
-    if (program->CalculateClick(line.inputs, messages) == engine::RunOutcome::Refused) return 1;
-    if (plot || report) WritePictures(*program, pictures);
+    if (program->CalculateClick(inputs, messages) == engine::RunOutcome::Refused) return nullptr;
   } catch (const engine::ConversionError& error) {
-    std::cerr << "cwnmr: " << FailedKey<Model>(line.inputs) << error.what() << '\n';
-    return 1;
-  } catch (const engine::Error& error) {
-    std::cerr << "cwnmr: " << error.what() << '\n';
-    return 1;
+    throw Failure{FailedKey<Model>(inputs) + error.what()};
   }
-  if (line.csvPath.empty() && (plot || report)) return 0;
+  return program;
+}
 
-  std::ofstream file;
-  if (!line.csvPath.empty()) {
-    file.open(line.csvPath, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      std::cerr << "cwnmr: cannot create " << line.csvPath << '\n';
-      return 1;
+std::span<const double> Frequencies(const engine::SpectrumTable& table) {
+  return std::span(table.Frequency).first(static_cast<std::size_t>(table.PointCount + 1));
+}
+std::span<const double> Intensities(const engine::SpectrumTable& table) {
+  return std::span(table.Intensity).first(static_cast<std::size_t>(table.PointCount + 1));
+}
+
+template <class Model>
+int Run(CommandLine& line) {
+  const cwnmr::PlotTexts texts = cwnmr::ApplyParams<Model>(line);
+  const auto& pictures = line.pictures;
+  const bool plot = !pictures.plotPath.empty(), report = !pictures.reportPath.empty();
+  // A measured spectrum to lay over the pictures is read before the run.
+  std::optional<formats::MeasuredSpectrum> overlay;
+  if (!pictures.overlayPath.empty()) {
+    overlay = formats::ReadSpectrumFile(pictures.overlayPath, {line.column});
+    if (!overlay->note.empty()) std::cerr << "cwnmr: " << pictures.overlayPath << ": " << overlay->note << '\n';
+  }
+  if (report && !cwnmr::Drawings().knowsPageSize(pictures.pageSize)) {
+    throw UsageError{"unknown page size \"" + pictures.pageSize + "\" (A4, Letter, Legal, A3, A5, B5, Executive, ...)"};
+  }
+
+  StderrMessages messages;
+  const auto program = Calculate<Model>(line, line.inputs, texts, messages);
+  if (!program) return 1;
+  const auto& table = program->Spectrum;
+
+  if (plot || report) {
+    program->Plot.Normalise = pictures.normalise;
+    auto inputs = display::PlotInputsOf(*program, display::Surface::Window);
+    if (overlay) {
+      inputs.traces.push_back({overlay->x, overlay->y, display::kMeasuredColour,
+                               std::filesystem::path(pictures.overlayPath).filename().string(), true});
+    }
+    if (plot) {
+      CheckDrawing(cwnmr::Drawings().writeImage(pictures.plotPath, pictures.width, pictures.height,
+                                                [&](display::Canvas& canvas) {
+                                                  display::DrawPlot(canvas, table, program->Plot, inputs);
+                                                }));
+    }
+    if (report) {
+      auto pageInputs = display::PlotInputsOf(*program, display::Surface::Page);
+      pageInputs.traces = inputs.traces;
+      CheckDrawing(cwnmr::Drawings().writePage(pictures.reportPath, pictures.pageSize, [&](display::Canvas& page) {
+        display::DrawPrintedPage(page, *program, pictures.normalise, /*listParameters=*/true, pageInputs.traces);
+      }));
     }
   }
-  std::ostream& out = line.csvPath.empty() ? std::cout : file;
-  const auto& table = program->Spectrum;
-  std::string text;
-  text.reserve(static_cast<std::size_t>(std::max(table.PointCount + 1, 0)) * (2 * engine::kNumberTextCapacity));
-  for (std::int32_t k = 0; k <= table.PointCount; ++k) {
-    char line[2 * engine::kNumberTextCapacity + 2];
-    int length = engine::WriteExponentNumberText(table.Frequency[k], line);
-    line[length++] = ',';
-    length += engine::WriteExponentNumberText(table.Intensity[k], line + length);
-    line[length++] = '\n';
-    text.append(line, length);
+  if (!line.jcampPath.empty()) {
+    formats::JcampSpectrum spectrum;
+    spectrum.title = texts.title;
+    spectrum.x.assign(Frequencies(table).begin(), Frequencies(table).end());
+    spectrum.y.assign(Intensities(table).begin(), Intensities(table).end());
+    spectrum.userLabels = cwnmr::UserLabelsOf<Model>(line.program, line.inputs);
+    spectrum.origin = "cwnmr " + line.program;
+    WriteOutput(line.jcampPath, formats::WriteJcamp(spectrum));
   }
-  out << text;
-  out.flush();
-  if (!out) {
-    std::cerr << "cwnmr: cannot write " << (line.csvPath.empty() ? "standard output" : line.csvPath) << '\n';
-    return 1;
+  if (!line.saveParamsPath.empty()) {
+    WriteOutput(line.saveParamsPath,
+                formats::FormatParameterFile(formats::SchemaOf<Model>(line.program),
+                                             cwnmr::ParameterSetOf<Model>(line.inputs, texts)));
+  }
+  if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot && !report)) {
+    WriteOutput(line.csvPath, formats::SpectrumCsv(Frequencies(table), Intensities(table)));
   }
   return 0;
+}
+
+// The values of a scan, evenly or geometrically spaced, the ends exactly as
+// typed. Inner values are taken to 12 significant digits, so that a value a
+// user would type (0.01 between 0.001 and 0.1) is that value and not its
+// neighbour in the last bit; each is then the double its text reads back as.
+std::vector<double> ScanValues(const cwnmr::ScanRange& range) {
+  const double from = engine::TextToFloat(range.from), to = engine::TextToFloat(range.to);
+  std::vector<double> values(static_cast<std::size_t>(range.count));
+  for (int i = 0; i < range.count; ++i) {
+    const double t = static_cast<double>(i) / (range.count - 1);
+    double v = range.logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
+    if (i == 0) v = from;
+    if (i == range.count - 1) v = to;
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 12).ptr;
+    values[static_cast<std::size_t>(i)] = engine::TextToFloat(std::string_view(text, end - text));
+  }
+  return values;
+}
+
+class DiscardedMessages : public engine::MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override { last = text; }
+  std::string last;
+};
+
+template <class Model>
+int Scan(CommandLine& line) {
+  const cwnmr::PlotTexts texts = cwnmr::ApplyParams<Model>(line);
+  const auto& range = *line.scan;
+  const std::vector<double> values = ScanValues(range);
+  const std::size_t n = values.size();
+  std::vector<std::string> valueTexts(n);
+  for (std::size_t i = 0; i < n; ++i) valueTexts[i] = formats::ShortestText(values[i]);
+
+  // Every run on its own program, all at once: each sweep splits over the
+  // cores as well, and oneTBB shares them out.
+  std::vector<std::unique_ptr<engine::Program<Model>>> programs(n);
+  std::vector<std::string> failures(n);
+  std::vector<cwnmr::CommandLineInputs> inputs(n, line.inputs);
+  tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
+    inputs[i].edits[range.edit] = valueTexts[i];
+    DiscardedMessages messages;
+    try {
+      programs[i] = Calculate<Model>(line, inputs[i], texts, messages);
+      if (!programs[i]) failures[i] = messages.last;
+    } catch (const Failure& failure) {
+      failures[i] = failure.message;
+    } catch (const engine::Error& error) {
+      failures[i] = error.what();
+    }
+  });
+
+  std::vector<std::size_t> done;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (programs[i]) {
+      done.push_back(i);
+      continue;
+    }
+    std::string message = failures[i];
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
+    std::cerr << "cwnmr: " << range.key << "=" << valueTexts[i] << ": " << message << '\n';
+  }
+  if (done.empty()) return 1;
+  const auto& first = programs[done.front()]->Spectrum;
+  std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << n << " runs, " << first.PointCount + 1
+            << " points each\n";
+
+  const bool plot = !line.pictures.plotPath.empty();
+  if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot)) {
+    std::vector<std::string> header{"frequency"};
+    std::vector<std::span<const double>> columns{Frequencies(first)};
+    for (std::size_t i : done) {
+      header.push_back(range.key + "=" + valueTexts[i]);
+      columns.push_back(Intensities(programs[i]->Spectrum));
+    }
+    WriteOutput(line.csvPath, formats::CsvTable(header, columns));
+  }
+  if (!line.jcampPath.empty()) {
+    std::vector<formats::JcampSpectrum> blocks;
+    for (std::size_t i : done) {
+      formats::JcampSpectrum block;
+      block.title = texts.title + " (" + range.key + "=" + valueTexts[i] + ")";
+      const auto& table = programs[i]->Spectrum;
+      block.x.assign(Frequencies(table).begin(), Frequencies(table).end());
+      block.y.assign(Intensities(table).begin(), Intensities(table).end());
+      block.userLabels = cwnmr::UserLabelsOf<Model>(line.program, inputs[i]);
+      block.origin = "cwnmr scan " + line.program;
+      blocks.push_back(std::move(block));
+    }
+    WriteOutput(line.jcampPath, formats::WriteJcampBlocks(texts.title, blocks));
+  }
+  if (plot) {
+    const auto& program = *programs[done.front()];
+    auto inputs = display::PlotInputsOf(program, display::Surface::Window);
+    inputs.stacked = true;
+    std::vector<display::Trace> traces;
+    for (std::size_t i : done) {
+      // Six digits tell the values of a scan apart on a plot.
+      char value[32];
+      const auto end = std::to_chars(value, value + sizeof value, values[i], std::chars_format::general, 6).ptr;
+      traces.push_back({Frequencies(programs[i]->Spectrum), Intensities(programs[i]->Spectrum), display::kBlue,
+                        range.key + "=" + std::string(value, end), true});
+    }
+    CheckDrawing(cwnmr::Drawings().writeImage(line.pictures.plotPath, line.pictures.width, line.pictures.height,
+                                              [&](display::Canvas& canvas) {
+                                                display::DrawTraces(canvas, traces, program.Plot, inputs);
+                                              }));
+  }
+  return done.size() == n ? 0 : 1;
+}
+
+int Convert(const CommandLine& line) {
+  const formats::MeasuredSpectrum spectrum = formats::ReadSpectrumFile(line.inPath, {line.column});
+  if (!spectrum.note.empty()) std::cerr << "cwnmr: " << line.inPath << ": " << spectrum.note << '\n';
+  if (formats::SpectrumFileTypeOf(line.outPath) == formats::SpectrumFileType::Csv) {
+    WriteOutput(line.outPath, formats::SpectrumCsv(spectrum.x, spectrum.y));
+  } else {
+    formats::JcampSpectrum out;
+    out.title = std::filesystem::path(line.inPath).filename().string();
+    out.x = spectrum.x;
+    out.y = spectrum.y;
+    out.origin = "cwnmr convert";
+    WriteOutput(line.outPath, formats::WriteJcamp(out));
+  }
+  std::cerr << "cwnmr: " << spectrum.x.size() << " points from " << spectrum.x.front() << " Hz to "
+            << spectrum.x.back() << " Hz\n";
+  return 0;
+}
+
+int Fit(const CommandLine& line) {
+  using Entry = int (*)(const CommandLine&);
+  const auto fit = reinterpret_cast<Entry>(cwnmr::PluginEntry("cwnmr-fit.so", "cwnmr_fit"));
+  return fit(line);
+}
+
+template <class Model>
+int Dispatch(CommandLine& line) {
+  switch (line.command) {
+    case cwnmr::Command::Scan: return Scan<Model>(line);
+    case cwnmr::Command::Fit: return Fit(line);
+    default: return Run<Model>(line);
+  }
 }
 
 }  // namespace
@@ -245,11 +407,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    const CommandLine line = cwnmr::ParseCommandLine(args);
-    if (line.program == "duolex") return Run<duolex::TwoSpinModel>(line);
-    return Run<trilex::ThreeSpinModel>(line);
+    CommandLine line = cwnmr::ParseCommandLine(args);
+    if (line.command == cwnmr::Command::Convert) return Convert(line);
+    if (line.program == "duolex") return Dispatch<duolex::TwoSpinModel>(line);
+    return Dispatch<trilex::ThreeSpinModel>(line);
   } catch (const UsageError& error) {
     std::cerr << "cwnmr: " << error.message << '\n' << kUsage;
     return 2;
+  } catch (const Failure& failure) {
+    std::cerr << "cwnmr: " << failure.message << '\n';
+    return 1;
+  } catch (const engine::Error& error) {
+    std::cerr << "cwnmr: " << error.what() << '\n';
+    return 1;
   }
 }

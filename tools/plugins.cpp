@@ -1,0 +1,55 @@
+#include "tools/plugins.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "engine/errors.h"
+
+namespace cwnmr {
+namespace {
+
+// The folder of the running executable, from the kernel: never from the
+// environment or the working folder, so that nothing outside the
+// installation can choose the code that is loaded.
+std::filesystem::path ExecutableFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) throw engine::Error("cannot find the folder of cwnmr itself");
+  return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(length))).parent_path();
+}
+
+}  // namespace
+
+void* PluginEntry(std::string_view fileName, std::string_view symbol) {
+  static std::mutex mutex;
+  static std::map<std::string, void*, std::less<>> handles;
+  const std::lock_guard lock(mutex);
+  auto it = handles.find(fileName);
+  if (it == handles.end()) {
+    const std::filesystem::path folder = ExecutableFolder();
+    const std::vector<std::filesystem::path> candidates = {folder / fileName,
+                                                           folder / CWNMR_PLUGIN_FOLDER / fileName};
+    void* handle = nullptr;
+    std::string reason = "not found beside " + folder.string();
+    for (const auto& candidate : candidates) {
+      if (!std::filesystem::exists(candidate)) continue;
+      handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle != nullptr) break;
+      const char* error = ::dlerror();
+      reason = error != nullptr ? error : "cannot be loaded";
+    }
+    if (handle == nullptr) throw engine::Error("cannot load " + std::string(fileName) + ": " + reason);
+    it = handles.emplace(std::string(fileName), handle).first;
+  }
+  void* entry = ::dlsym(it->second, std::string(symbol).c_str());
+  if (entry == nullptr) throw engine::Error(std::string(fileName) + " has no " + std::string(symbol));
+  return entry;
+}
+
+}  // namespace cwnmr
