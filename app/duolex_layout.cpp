@@ -117,6 +117,7 @@ constexpr std::string_view kHelp =
     "\r\n";
 
 constexpr app::FormLayout kLayout{
+    "duolex",
     "",
     "Duolex NMR 2 Spin ",
     {512, 187, 684, 370},

@@ -61,6 +61,7 @@ struct EditLabel {
 };
 
 struct FormLayout {
+  std::string_view program;           // "duolex", "trilex": names its files and settings
   std::string_view applicationTitle;  // "" keeps the platform's default (the executable's name)
   std::string_view caption;
   Bounds form;  // left and top of the window; width and height of its client area below the menu bar

@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -103,13 +105,26 @@ constexpr MenuPlace kMenus[] = {
     {"Help1", "Help"},
 };
 
+// A separator stands before an item whose caption is empty.
 constexpr MenuItemPlace kMenuItems[] = {
+    {"File1", "OpenParameters1", "Open Parameters…", "OpenParametersClick", &FormShell::OpenParametersClick, "Ctrl+O", false},
+    {"File1", "SaveParameters1", "Save Parameters As…", "SaveParametersClick", &FormShell::SaveParametersClick, "Ctrl+S", true},
+    {"File1", "", "", "", nullptr, "", false},
+    {"File1", "ExportSpectrum1", "Export Spectrum…", "ExportSpectrumClick", &FormShell::ExportSpectrumClick, "Ctrl+E", false},
+    {"File1", "", "", "", nullptr, "", false},
+    {"File1", "OpenMeasured1", "Open Measured Spectrum…", "OpenMeasuredClick", &FormShell::OpenMeasuredClick, "Ctrl+M", false},
+    {"File1", "ClearMeasured1", "Clear Measured Spectrum", "ClearMeasuredClick", &FormShell::ClearMeasuredClick, "", false},
+    {"File1", "", "", "", nullptr, "", false},
     {"File1", "Exit1", "Exit", "Exit1Click", &FormShell::Exit1Click, "", false},
     {"Run1", "Calculate1", "Calculate", "CalculateClick", &FormShell::CalculateClick, "F5; Ctrl+R", true},
     {"Run1", "Plot1", "Plot", "PlotButtonClick", &FormShell::PlotButtonClick, "F6; Ctrl+L", true},
     {"Run1", "Print1", "Print…", "PrintButtonClick", &FormShell::PrintButtonClick, "Ctrl+P", true},
+    {"Run1", "", "", "", nullptr, "", false},
+    {"Run1", "Fit1", "Fit…", "FitClick", &FormShell::FitClick, "Ctrl+F", true},
+    {"Run1", "Scan1", "Scan…", "ScanClick", &FormShell::ScanClick, "Ctrl+K", true},
     {"Help1", "About1", "About", "About1Click", &FormShell::About1Click, "", false},
     {"Help1", "Help2", "Help", "Help2Click", &FormShell::Help2Click, "", false},
+    {"Help1", "UserGuide1", "User Guide", "UserGuideClick", &FormShell::UserGuideClick, "F1", false},
 };
 
 }  // namespace
@@ -141,6 +156,12 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
   }
   for (const auto& control : layout.controls) AddControl(control, plotNumbers);
   OrderTabsByRows(pages->tabBar());
+  // A ticked or cleared box of the observation is a completed change too.
+  for (auto& [name, box] : checkBoxes_) {
+    if (name == engine::kSpecDumpCheckBox || name == kPrintParamsCheckBox) continue;
+    QObject::connect(box, &QCheckBox::clicked, this, [this] { platform::RunHandler([this] { ChangeCompleted(); }); });
+  }
+  EnableMeasuredCommands();
 
   // The designed place of the window, with its client area (below the menu
   // bar) at the designed size.
@@ -151,7 +172,10 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
 FormShell::~FormShell() = default;
 
 void FormShell::DeleteControls() {
-  if (plotWindow_ != nullptr) plotWindow_->SetDrawing({});
+  if (plotWindow_ != nullptr) {
+    plotWindow_->SetContent({});
+    plotWindow_->SetExportSpectrum({});
+  }
   edits_.clear();
   checkBoxes_.clear();
   delete centralWidget();
@@ -165,7 +189,11 @@ void FormShell::AddMenus() {
     QMenu* menu = platform::AddMenu(bar, place.name, place.caption);
     for (const MenuItemPlace& item : kMenuItems) {
       if (item.menu != place.name) continue;
-      platform::AddMenuItem(
+      if (item.click == nullptr) {
+        menu->addSeparator();
+        continue;
+      }
+      actions_[std::string(item.name)] = platform::AddMenuItem(
           menu, item.name, item.caption, item.handler,
           [this, item] {
             if (item.leavesEdit) LeaveFocusedEdit();
@@ -368,6 +396,7 @@ void FormShell::NumberEdited(NumberEntry& entry, EditEvent event) {
   }
   entry.reported.reset();
   entry.edit->ClearRejected();
+  if (event == EditEvent::Exit && entry.handled) ChangeCompleted();
 }
 
 void FormShell::Convert(const NumberEntry& entry, std::string_view text) const {
@@ -417,16 +446,24 @@ void FormShell::LeaveFocusedEdit() {
 
 void FormShell::SetPlotWindow(TForm2* plotWindow) {
   plotWindow_ = plotWindow;
-  plotWindow_->SetDrawing([this](display::Canvas& window) { DrawWindowPlot(window); });
+  plotWindow_->SetContent([this] { return WindowPlot(); });
+  plotWindow_->SetExportSpectrum([this] { platform::RunHandler([this] { ExportSpectrumClick(); }); });
 }
 
-// A text that stops the first run's intake is reported like one left in its
-// edit: named, with what happens next, and marked.
-void FormShell::CalculateClick() {
+// The plot window is told before a new table replaces the one it shows (it
+// may hold it as a reference) and after, to draw the new one.
+void FormShell::RunCalculateTimed(engine::MessageSink& messages) {
+  // A new run replaces what the plot showed besides its spectrum.
+  fitted_.reset();
+  stack_.reset();
+  const bool showing = plotWindow_ != nullptr && plotWindow_->isVisible();
+  if (showing) plotWindow_->BeforeCalculate();
   const IntakeInputs inputs(*this);
+  const auto start = std::chrono::steady_clock::now();
   try {
-    RunCalculate(inputs, platform::CurrentDialogs());
+    RunCalculate(inputs, messages);
   } catch (const engine::ConversionError& error) {
+    if (showing) plotWindow_->AfterCalculate();
     const auto it = numberEntries_.find(inputs.LastEdit());
     if (it == numberEntries_.end()) throw;
     NumberEntry& entry = it->second;
@@ -437,8 +474,43 @@ void FormShell::CalculateClick() {
       if (std::string_view(own.what()) == error.what()) Reject(entry, error.what());
     }
     throw;
+  } catch (...) {
+    if (showing) plotWindow_->AfterCalculate();
+    throw;
   }
+  lastRunMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  lastRunPoints_ = Table().PointCount + 1.0;
+  if (showing) plotWindow_->AfterCalculate();
 }
+
+// Live recalculation: after a change the plot window follows at once, as
+// long as a sweep takes about a tenth of a second or less (judged from the
+// last run, scaled to the points of the next). The finish box stays away;
+// faults and refusals are reported as always.
+void FormShell::ChangeCompleted() {
+  if (plotWindow_ == nullptr || !plotWindow_->isVisible() || !plotWindow_->RecalculateOnChange()) return;
+  if (!Calculated() || IntakePending() || lastRunMilliseconds_ < 0) return;
+  const double points = NextPointCount();
+  const double expected = lastRunMilliseconds_ * points / std::max(lastRunPoints_, 1.0);
+  if (!(points >= 1) || !(expected <= 100)) {
+    plotWindow_->ShowStatus("Not recalculated: a sweep of " + engine::GeneralNumberText(points) +
+                            " points takes too long to follow every change; press Calculate");
+    return;
+  }
+  class Refusals final : public engine::MessageSink {
+   public:
+    void ShowMessage(const std::string& text) override {
+      if (!text.starts_with("Calculation")) platform::CurrentDialogs().ShowMessage(text);
+    }
+  } refusals;
+  RunCalculateTimed(refusals);
+  plotWindow_->ShowStatus("Recalculated: " + std::to_string(Table().PointCount + 1) + " points in " +
+                          std::to_string(static_cast<long>(std::lround(lastRunMilliseconds_))) + " ms");
+}
+
+// A text that stops the first run's intake is reported like one left in its
+// edit: named, with what happens next, and marked.
+void FormShell::CalculateClick() { RunCalculateTimed(platform::CurrentDialogs()); }
 
 // The normalise choice is taken here, on each press; the window then draws
 // the last spectrum on every paint until the user closes it.
@@ -449,7 +521,7 @@ void FormShell::PlotButtonClick() {
   }
   PlotOptions().Normalise = IsChecked(kNormaliseCheckBox);
   if (plotWindow_ == nullptr) throw std::logic_error("the main window has no plot window");
-  plotWindow_->ShowModal();
+  plotWindow_->ShowPlot();
 }
 
 platform::Printing& FormShell::Printing() {
@@ -471,7 +543,8 @@ void FormShell::PrintButtonClick() {
   if (layout_.reloadPrintersBeforePrinting) printing.ReloadPrinters();
   const bool normalise = IsChecked(kNormaliseCheckBox);
   const bool listParameters = IsChecked(kPrintParamsCheckBox);
-  printing.PrintPage([&](display::Canvas& page) { DrawPrintedPage(page, normalise, listParameters); });
+  const std::vector<display::Trace> traces = FurtherTraces();
+  printing.PrintPage([&](display::Canvas& page) { DrawPrintedPage(page, normalise, listParameters, traces); });
 }
 
 void FormShell::SpecDumpCheckBoxClick() {

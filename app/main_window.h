@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,14 +17,21 @@
 
 #include "app/form_layout.h"
 #include "app/plot_window.h"
+#include "app/run_dialogs.h"
 #include "display/canvas.h"
 #include "display/plot_options.h"
 #include "display/program_plot.h"
 #include "engine/observation.h"
+#include "engine/number_text.h"
 #include "engine/parameters.h"
 #include "engine/plot_settings.h"
 #include "engine/program.h"
 #include "engine/run_io.h"
+#include "engine/scan.h"
+#include "fitting/fit.h"
+#include "formats/parameter_file.h"
+
+class QAction;
 
 namespace platform {
 class Edit;
@@ -79,6 +87,24 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   void Exit1Click();
   void About1Click();
   void Help2Click();
+  // File: parameter files, the spectrum out, a measured spectrum in.
+  void OpenParametersClick();
+  void SaveParametersClick();
+  void ExportSpectrumClick();
+  void OpenMeasuredClick();
+  void ClearMeasuredClick();
+  // Run: the fit to the measured spectrum and the scan of a parameter.
+  void FitClick();
+  void ScanClick();
+  // Help: the guide.
+  void UserGuideClick();
+
+  // A measured spectrum laid over the plot, as read from its file.
+  struct Measured {
+    std::vector<double> x, y;
+    std::string name;  // the file's name, the legend entry
+  };
+  const std::optional<Measured>& MeasuredSpectrum() const { return measured_; }
 
  protected:
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
@@ -87,8 +113,33 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   virtual bool Calculated() const = 0;
   virtual bool IntakePending() const = 0;
   virtual engine::PlotSettings& PlotOptions() = 0;
-  virtual void DrawWindowPlot(display::Canvas& window) = 0;
-  virtual void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters) = 0;
+  // The last run's spectrum as the plot window draws it: the table, the
+  // plot settings and inputs, without further traces.
+  virtual PlotContent SpectrumPlot() const = 0;
+  virtual void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
+                               std::span<const display::Trace> traces) = 0;
+  // The program's keys, the edit of each, and the intake of the next Calculate.
+  virtual formats::ParameterSchema Schema() const = 0;
+  virtual std::string EditOfKey(std::string_view key) const = 0;
+  virtual void SetIntakePending() = 0;
+  // The last run's table, and the parameters in force as KEY, value text.
+  virtual const engine::SpectrumTable& Table() const = 0;
+  virtual std::vector<std::pair<std::string, std::string>> ParameterTexts() const = 0;
+  // The point count the next Calculate would sweep, from the values in force.
+  virtual double NextPointCount() const = 0;
+  // Further traces of the plot and the page: the measured spectrum and a fit.
+  std::vector<display::Trace> FurtherTraces() const;
+  // What the plot window shows: the spectrum with its further traces, or the
+  // stack of the last scan until the next Calculate.
+  PlotContent WindowPlot() const;
+  // The fit and the scan of the program's model.
+  virtual std::vector<FitKey> FitKeys() const = 0;
+  virtual FitJob PrepareFit(const std::vector<std::string>& vary) const = 0;
+  virtual std::vector<FitKey> ScanKeys() const = 0;
+  virtual ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
+                              bool logarithmic) const = 0;
+  void ApplyFit(const fitting::FitResult& result);
+  void ShowStack(ScanStack stack);
   // The designed texts of the title and axis-label edits count as their
   // first change, so the first plot carries the captions the user sees.
   void TakeDesignedPlotTexts();
@@ -127,6 +178,12 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   // a click on a button does; a text there that is not a number raises its
   // error, and the command does not run.
   void LeaveFocusedEdit();
+  // After a completed change of a parameter or a box: with the plot window's
+  // live recalculation on, Calculate again when the sweep is quick enough.
+  void ChangeCompleted();
+  void RunCalculateTimed(engine::MessageSink& messages);
+  void EnableMeasuredCommands();
+  QString ProgramName() const;
 
   const FormLayout& layout_;
   QWidget* sheets_[5] = {};
@@ -135,6 +192,17 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   std::map<std::string, NumberEntry, std::less<>> numberEntries_;  // nodes stay put: handlers hold references
   TForm2* plotWindow_ = nullptr;
   std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
+  std::map<std::string, QAction*, std::less<>> actions_;  // menu items by name
+  std::optional<Measured> measured_;
+  struct Fitted {
+    std::vector<double> x, y;  // scale * simulation + baseline at the measured points
+  };
+  std::optional<Fitted> fitted_;  // shown after Apply until the next Calculate
+  std::optional<ScanStack> stack_;  // shown after a scan until the next Calculate
+  FitDialog* fitDialog_ = nullptr;
+  ScanDialog* scanDialog_ = nullptr;
+  double lastRunMilliseconds_ = -1;     // of the last completed Calculate
+  double lastRunPoints_ = 0;
 };
 
 // Joins the model's fields with their places. Every field must have one.
@@ -154,13 +222,48 @@ std::vector<ParameterControl> ParameterControls(const FormLayout& layout) {
   return controls;
 }
 
+// A caption as a list shows it: without the blanks at its ends.
+inline std::string CaptionOf(std::string_view caption) {
+  const auto first = caption.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(caption.substr(first, caption.find_last_not_of(' ') - first + 1));
+}
+
+// The window's edits and boxes as they are at one moment, for work on
+// another thread (the controls belong to the user-interface thread).
+class SnapshotInputs final : public engine::RunInputs {
+ public:
+  template <class Fields, class PlotFields, class Boxes>
+  SnapshotInputs(const engine::RunInputs& window, const Fields& fields, const PlotFields& plotFields,
+                 const Boxes& boxes) {
+    for (const auto& field : fields) edits_[std::string(field.edit)] = window.EditText(field.edit);
+    for (const auto& field : plotFields) edits_[std::string(field.edit)] = window.EditText(field.edit);
+    for (const auto& box : boxes) boxes_[std::string(box.control)] = window.IsChecked(box.control);
+    boxes_[std::string(engine::kDensityMatrixSelect)] = window.IsChecked(engine::kDensityMatrixSelect);
+  }
+  std::string EditText(std::string_view edit) const override {
+    const auto it = edits_.find(edit);
+    return it == edits_.end() ? std::string() : it->second;
+  }
+  bool IsChecked(std::string_view box) const override {
+    const auto it = boxes_.find(box);
+    return it != boxes_.end() && it->second;
+  }
+
+ private:
+  std::map<std::string, std::string, std::less<>> edits_;
+  std::map<std::string, bool, std::less<>> boxes_;
+};
+
 template <class Model>
 class TForm1 final : public FormShell {
  public:
   explicit TForm1(const FormLayout& layout)
-      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()) {
+      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()),
+        program_key_(layout.program) {
     TakeDesignedPlotTexts();
   }
+  std::string_view ProgramKey() const { return program_key_; }
   // The controls go before the state that their handlers use.
   ~TForm1() override { DeleteControls(); }
 
@@ -183,12 +286,98 @@ class TForm1 final : public FormShell {
   bool Calculated() const override { return program_->Calculated; }
   bool IntakePending() const override { return program_->IntakePending; }
   engine::PlotSettings& PlotOptions() override { return program_->Plot; }
-  void DrawWindowPlot(display::Canvas& window) override { display::DrawWindowPlot(window, *program_); }
-  void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters) override {
-    display::DrawPrintedPage(page, *program_, normalise, listParameters);
+  PlotContent SpectrumPlot() const override {
+    return {&program_->Spectrum, program_->Plot, display::PlotInputsOf(*program_, display::Surface::Window)};
+  }
+  std::vector<FitKey> FitKeys() const override {
+    std::vector<FitKey> keys;
+    for (const auto& rule : fitting::FitRules<Model>()) {
+      const auto* field = engine::FindByKey(Model::Fields(), rule.key);
+      keys.push_back({std::string(rule.key), CaptionOf(field->caption), EditText(field->edit)});
+    }
+    return keys;
+  }
+  FitJob PrepareFit(const std::vector<std::string>& vary) const override {
+    const auto& measured = MeasuredSpectrum();
+    if (!measured) throw engine::Error("Open a measured spectrum first (File, Open Measured Spectrum…)");
+    // The start: the edits as a first Calculate reads them, on this thread.
+    auto start = std::make_unique<engine::Program<Model>>();
+    start->FirstRunIntake(*this);
+    const engine::Observation observation = engine::ObservationOf(Model::ObservationBoxes(), *this);
+    return [values = start->RunParameters, observation, data = fitting::MeasuredData{measured->x, measured->y},
+            vary](const fitting::FitOptions& options) {
+      return fitting::FitSpectrum<Model>(values, observation, data, vary, options);
+    };
+  }
+  std::vector<FitKey> ScanKeys() const override {
+    std::vector<FitKey> keys;
+    for (const auto& field : Model::Fields()) {
+      if (field.key == "FMIN" || field.key == "FMAX" || field.key == "FINC") continue;
+      keys.push_back({std::string(field.key), CaptionOf(field.caption), EditText(field.edit)});
+    }
+    return keys;
+  }
+  ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
+                      bool logarithmic) const override {
+    const auto* field = engine::FindByKey(Model::Fields(), key);
+    if (field == nullptr) throw std::logic_error("no parameter " + key);
+    const double low = engine::TextToFloat(from), high = engine::TextToFloat(to);
+    if (logarithmic && !(low > 0 && high > 0)) throw engine::Error("A logarithmic scan needs both ends above zero");
+    // Every edit as it stands now, read on this thread; a bad one is reported here.
+    auto inputs = std::make_shared<SnapshotInputs>(*this, Model::Fields(), Model::PlotNumberFields(),
+                                                   Model::ObservationBoxes());
+    std::make_unique<engine::Program<Model>>()->FirstRunIntake(engine::InputsWith(*inputs, field->edit, from));
+    const engine::PlotSettings settings = program_->Plot;
+    const std::string edit(field->edit);
+    return [=](const std::atomic<bool>& cancel, const std::function<void(std::size_t)>& done) {
+      const std::vector<double> values = engine::ScanValues(low, high, count, logarithmic);
+      const auto runs = engine::RunScan<Model>(
+          *inputs, edit, values, [&](engine::Program<Model>& program) { program.Plot = settings; }, &cancel, done);
+      ScanStack stack;
+      stack.key = key;
+      for (const auto& run : runs) {
+        if (!run.program) {
+          stack.failures.push_back(key + "=" + run.valueText + ": " + run.failure);
+          continue;
+        }
+        const auto& table = run.program->Spectrum;
+        const auto points = static_cast<std::size_t>(table.PointCount + 1);
+        if (!stack.firstTable) stack.firstTable = std::make_unique<engine::SpectrumTable>(table);
+        stack.values.push_back(run.value);
+        stack.frequency.emplace_back(table.Frequency.begin(), table.Frequency.begin() + points);
+        stack.intensity.emplace_back(table.Intensity.begin(), table.Intensity.begin() + points);
+      }
+      return stack;
+    };
+  }
+  void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
+                       std::span<const display::Trace> traces) override {
+    display::DrawPrintedPage(page, *program_, normalise, listParameters, traces);
+  }
+  formats::ParameterSchema Schema() const override { return formats::SchemaOf<Model>(std::string(ProgramKey())); }
+  std::string EditOfKey(std::string_view key) const override {
+    if (const auto* field = engine::FindByKey(Model::Fields(), key)) return std::string(field->edit);
+    for (const auto& field : Model::PlotNumberFields()) {
+      if (field.key == key) return std::string(field.edit);
+    }
+    throw std::logic_error("no edit for the key " + std::string(key));
+  }
+  void SetIntakePending() override { program_->IntakePending = true; }
+  const engine::SpectrumTable& Table() const override { return program_->Spectrum; }
+  std::vector<std::pair<std::string, std::string>> ParameterTexts() const override {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& field : Model::Fields()) {
+      texts.emplace_back(field.key, engine::GeneralNumberText(program_->RunParameters.*field.value));
+    }
+    return texts;
+  }
+  double NextPointCount() const override {
+    const auto& p = program_->RunParameters;
+    return std::trunc((p.FMAX - p.FMIN) / p.FINC) + 1;
   }
 
  private:
+  std::string_view program_key_;
   // Large (the system and the spectrum table), so it lives on the heap.
   std::unique_ptr<engine::Program<Model>> program_ = std::make_unique<engine::Program<Model>>();
 };

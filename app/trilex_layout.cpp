@@ -115,6 +115,7 @@ constexpr std::string_view kHelp =
     "\r\n";
 
 constexpr app::FormLayout kLayout{
+    "trilex",
     "Trilex",
     "Trilex NMR 3 Spin ",
     {305, 181, 602, 477},

@@ -7,8 +7,6 @@
 // Nothing here loads Qt: pictures are drawn by the plot procedure in this
 // process onto surfaces of the plug-in "cwnmr-draw.so", which is loaded only
 // when a picture is asked for; fitting lives in "cwnmr-fit.so".
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,8 +21,10 @@
 #include <vector>
 
 #include "display/program_plot.h"
+#include "display/stack_plot.h"
 #include "engine/errors.h"
 #include "engine/program.h"
+#include "engine/scan.h"
 #include "formats/formats.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
@@ -253,116 +253,81 @@ int Run(CommandLine& line) {
   return 0;
 }
 
-// The values of a scan, evenly or geometrically spaced, the ends exactly as
-// typed. Inner values are taken to 12 significant digits, so that a value a
-// user would type (0.01 between 0.001 and 0.1) is that value and not its
-// neighbour in the last bit; each is then the double its text reads back as.
-std::vector<double> ScanValues(const cwnmr::ScanRange& range) {
-  const double from = engine::TextToFloat(range.from), to = engine::TextToFloat(range.to);
-  std::vector<double> values(static_cast<std::size_t>(range.count));
-  for (int i = 0; i < range.count; ++i) {
-    const double t = static_cast<double>(i) / (range.count - 1);
-    double v = range.logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
-    if (i == 0) v = from;
-    if (i == range.count - 1) v = to;
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 12).ptr;
-    values[static_cast<std::size_t>(i)] = engine::TextToFloat(std::string_view(text, end - text));
-  }
-  return values;
-}
-
-class DiscardedMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override { last = text; }
-  std::string last;
-};
-
 template <class Model>
 int Scan(CommandLine& line) {
   const cwnmr::PlotTexts texts = cwnmr::ApplyParams<Model>(line);
   const auto& range = *line.scan;
-  const std::vector<double> values = ScanValues(range);
-  const std::size_t n = values.size();
-  std::vector<std::string> valueTexts(n);
-  for (std::size_t i = 0; i < n; ++i) valueTexts[i] = formats::ShortestText(values[i]);
-
+  // A bad text of another edit would fail every run alike: it is reported once.
+  const engine::InputsWith firstValue(line.inputs, range.edit, range.from);
+  if (const std::string badKey = FailedKey<Model>(firstValue); !badKey.empty()) {
+    try {
+      std::make_unique<engine::Program<Model>>()->FirstRunIntake(firstValue);
+    } catch (const engine::ConversionError& error) {
+      throw Failure{badKey + error.what()};
+    }
+  }
+  const std::vector<double> values = engine::ScanValues(engine::TextToFloat(range.from), engine::TextToFloat(range.to),
+                                                        range.count, range.logarithmic);
   // Every run on its own program, all at once: each sweep splits over the
   // cores as well, and oneTBB shares them out.
-  std::vector<std::unique_ptr<engine::Program<Model>>> programs(n);
-  std::vector<std::string> failures(n);
-  std::vector<cwnmr::CommandLineInputs> inputs(n, line.inputs);
-  tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
-    inputs[i].edits[range.edit] = valueTexts[i];
-    DiscardedMessages messages;
-    try {
-      programs[i] = Calculate<Model>(line, inputs[i], texts, messages);
-      if (!programs[i]) failures[i] = messages.last;
-    } catch (const Failure& failure) {
-      failures[i] = failure.message;
-    } catch (const engine::Error& error) {
-      failures[i] = error.what();
-    }
+  const auto runs = engine::RunScan<Model>(line.inputs, range.edit, values, [&](engine::Program<Model>& program) {
+    program.Sweep.threads = line.threads;
+    program.Plot.Title = texts.title;
+    program.Plot.XLabel = texts.xLabel;
+    program.Plot.YLabel = texts.yLabel;
   });
 
-  std::vector<std::size_t> done;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (programs[i]) {
-      done.push_back(i);
+  std::vector<const engine::ScanRun<Model>*> done;
+  for (const auto& run : runs) {
+    if (run.program) {
+      done.push_back(&run);
       continue;
     }
-    std::string message = failures[i];
+    std::string message = run.failure;
     std::replace(message.begin(), message.end(), '\n', ' ');
     message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
-    std::cerr << "cwnmr: " << range.key << "=" << valueTexts[i] << ": " << message << '\n';
+    std::cerr << "cwnmr: " << range.key << "=" << run.valueText << ": " << message << '\n';
   }
   if (done.empty()) return 1;
-  const auto& first = programs[done.front()]->Spectrum;
-  std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << n << " runs, " << first.PointCount + 1
-            << " points each\n";
+  const auto& first = done.front()->program->Spectrum;
+  std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << runs.size() << " runs, "
+            << first.PointCount + 1 << " points each\n";
 
   const bool plot = !line.pictures.plotPath.empty();
   if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot)) {
     std::vector<std::string> header{"frequency"};
     std::vector<std::span<const double>> columns{Frequencies(first)};
-    for (std::size_t i : done) {
-      header.push_back(range.key + "=" + valueTexts[i]);
-      columns.push_back(Intensities(programs[i]->Spectrum));
+    for (const auto* run : done) {
+      header.push_back(range.key + "=" + run->valueText);
+      columns.push_back(Intensities(run->program->Spectrum));
     }
     WriteOutput(line.csvPath, formats::CsvTable(header, columns));
   }
   if (!line.jcampPath.empty()) {
     std::vector<formats::JcampSpectrum> blocks;
-    for (std::size_t i : done) {
+    for (const auto* run : done) {
       formats::JcampSpectrum block;
-      block.title = texts.title + " (" + range.key + "=" + valueTexts[i] + ")";
-      const auto& table = programs[i]->Spectrum;
+      block.title = texts.title + " (" + range.key + "=" + run->valueText + ")";
+      const auto& table = run->program->Spectrum;
       block.x.assign(Frequencies(table).begin(), Frequencies(table).end());
       block.y.assign(Intensities(table).begin(), Intensities(table).end());
-      block.userLabels = cwnmr::UserLabelsOf<Model>(line.program, inputs[i]);
+      block.userLabels = cwnmr::UserLabelsOf<Model>(line.program, engine::InputsWith(line.inputs, range.edit, run->valueText));
       block.origin = "cwnmr scan " + line.program;
       blocks.push_back(std::move(block));
     }
     WriteOutput(line.jcampPath, formats::WriteJcampBlocks(texts.title, blocks));
   }
   if (plot) {
-    const auto& program = *programs[done.front()];
+    const auto& program = *done.front()->program;
+    const auto traces = display::StackTraces<engine::ScanRun<Model>>(done, range.key);
     auto inputs = display::PlotInputsOf(program, display::Surface::Window);
     inputs.stacked = true;
-    std::vector<display::Trace> traces;
-    for (std::size_t i : done) {
-      // Six digits tell the values of a scan apart on a plot.
-      char value[32];
-      const auto end = std::to_chars(value, value + sizeof value, values[i], std::chars_format::general, 6).ptr;
-      traces.push_back({Frequencies(programs[i]->Spectrum), Intensities(programs[i]->Spectrum), display::kBlue,
-                        range.key + "=" + std::string(value, end), true});
-    }
     CheckDrawing(cwnmr::Drawings().writeImage(line.pictures.plotPath, line.pictures.width, line.pictures.height,
                                               [&](display::Canvas& canvas) {
                                                 display::DrawTraces(canvas, traces, program.Plot, inputs);
                                               }));
   }
-  return done.size() == n ? 0 : 1;
+  return done.size() == runs.size() ? 0 : 1;
 }
 
 int Convert(const CommandLine& line) {

@@ -15,6 +15,12 @@ namespace {
 // exit handler would run after Qt's own globals are gone.
 void EnsureApplication() {
   if (QGuiApplication::instance() != nullptr) return;
+  // Without a session there is no runtime folder; Qt says so on every start,
+  // which means nothing for pictures written to files.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+    qt_message_output(type, context, message);
+  });
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "cwnmr";

@@ -1,0 +1,373 @@
+#include "app/run_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "engine/conversions.h"
+#include "engine/errors.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+
+namespace app {
+namespace {
+
+using platform::ToQString;
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromUtf8(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+// "612.3 ± 0.0012", or "not determined" for a value the data leave open.
+QString WithError(const fitting::FittedValue& value) {
+  QString text = ToQString(fitting::RoundTripText(value.value));
+  text += value.error ? QString::fromUtf8(" \xC2\xB1 ") + ToQString(fitting::RoundTripText(*value.error))
+                      : QString::fromUtf8(" \xC2\xB1 not determined");
+  return text;
+}
+
+}  // namespace
+
+FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std::move(host)) {
+  setObjectName(QStringLiteral("FitDialog"));
+  setWindowTitle(QStringLiteral("Fit"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Tick the parameters to vary. The scale of the spectrum is always "
+                                              "fitted; the others start from the edits."),
+                               this));
+  table_ = new QTableWidget(0, 4, this);
+  table_->setObjectName(QStringLiteral("FitParameters"));
+  table_->setHorizontalHeaderLabels({QStringLiteral("Vary"), QStringLiteral("Parameter"), QStringLiteral("Start"),
+                                     QStringLiteral("Fitted")});
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(table_, 1);
+
+  auto* options = new QHBoxLayout;
+  baseline_ = new QCheckBox(QStringLiteral("Fit a constant baseline"), this);
+  baseline_->setObjectName(QStringLiteral("BaselineCheckBox"));
+  options->addWidget(baseline_);
+  options->addStretch();
+  options->addWidget(new QLabel(QStringLiteral("Range"), this));
+  rangeLow_ = new QLineEdit(this);
+  rangeLow_->setObjectName(QStringLiteral("RangeLow"));
+  rangeHigh_ = new QLineEdit(this);
+  rangeHigh_->setObjectName(QStringLiteral("RangeHigh"));
+  for (QLineEdit* edit : {rangeLow_, rangeHigh_}) {
+    edit->setPlaceholderText(QStringLiteral("whole spectrum"));
+    edit->setMaximumWidth(110);
+  }
+  options->addWidget(rangeLow_);
+  options->addWidget(new QLabel(QStringLiteral("to"), this));
+  options->addWidget(rangeHigh_);
+  options->addWidget(new QLabel(QStringLiteral("Hz"), this));
+  layout->addLayout(options);
+
+  auto* running = new QHBoxLayout;
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("FitProgress"));
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("FitStatus"));
+  running->addWidget(progress_);
+  running->addWidget(status_, 1);
+  layout->addLayout(running);
+
+  report_ = new QPlainTextEdit(this);
+  report_->setObjectName(QStringLiteral("FitReport"));
+  report_->setReadOnly(true);
+  report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  report_->setMinimumHeight(150);
+  layout->addWidget(report_);
+
+  auto* buttons = new QHBoxLayout;
+  fit_ = Button(this, "FitButton", "Fit");
+  cancel_ = Button(this, "CancelFitButton", "Cancel");
+  apply_ = Button(this, "ApplyButton", "Apply");
+  auto* close = Button(this, "CloseButton", "Close");
+  buttons->addWidget(fit_);
+  buttons->addWidget(cancel_);
+  buttons->addStretch();
+  buttons->addWidget(apply_);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  cancel_->setEnabled(false);
+  apply_->setEnabled(false);
+  fit_->setDefault(true);
+
+  connect(fit_, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { StartFit(); }); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { CancelFit(); });
+  connect(apply_, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { ApplyResult(); }); });
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  resize(640, 560);
+  Refresh();
+}
+
+FitDialog::~FitDialog() { Stop(); }
+
+void FitDialog::Stop() {
+  cancelled_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void FitDialog::Refresh() {
+  if (Running()) return;
+  std::vector<std::string> ticked;
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    if (table_->item(row, 0)->checkState() == Qt::Checked) ticked.push_back(keys_[static_cast<std::size_t>(row)].key);
+  }
+  keys_ = host_.keys();
+  table_->setRowCount(static_cast<int>(keys_.size()));
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const int row = static_cast<int>(i);
+    auto* vary = new QTableWidgetItem(ToQString(keys_[i].key));
+    vary->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    vary->setCheckState(std::find(ticked.begin(), ticked.end(), keys_[i].key) != ticked.end() ? Qt::Checked
+                                                                                              : Qt::Unchecked);
+    table_->setItem(row, 0, vary);
+    table_->setItem(row, 1, new QTableWidgetItem(ToQString(keys_[i].caption)));
+    table_->setItem(row, 2, new QTableWidgetItem(ToQString(keys_[i].startText)));
+    table_->setItem(row, 3, new QTableWidgetItem());
+  }
+}
+
+void FitDialog::StartFit() {
+  if (Running()) return;
+  std::vector<std::string> vary;
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    if (table_->item(row, 0)->checkState() == Qt::Checked) vary.push_back(keys_[static_cast<std::size_t>(row)].key);
+  }
+  if (vary.empty()) throw engine::Error("Tick at least one parameter to vary");
+  fitting::FitOptions options;
+  options.baseline = baseline_->isChecked();
+  const QString low = rangeLow_->text().trimmed(), high = rangeHigh_->text().trimmed();
+  if (!low.isEmpty() || !high.isEmpty()) {
+    if (low.isEmpty() || high.isEmpty()) throw engine::Error("A range needs both ends, or neither for the whole spectrum");
+    options.range = std::pair{engine::TextToFloat(low.toStdString()), engine::TextToFloat(high.toStdString())};
+  }
+  options.threads = 0;
+  FitJob job = host_.prepare(vary);  // takes the edits now, on this thread
+
+  Stop();
+  cancelled_ = false;
+  finished_ = false;
+  result_.reset();
+  report_->clear();
+  for (int row = 0; row < table_->rowCount(); ++row) table_->item(row, 3)->setText({});
+  fit_->setEnabled(false);
+  apply_->setEnabled(false);
+  cancel_->setEnabled(true);
+  progress_->setRange(0, 0);  // busy until the first stage reports
+  status_->setText(QStringLiteral("Fitting…"));
+  options.cancel = &cancelled_;
+  options.progress = [this](const fitting::FitProgress& p) {
+    const QString text = QStringLiteral("Stage %1 of %2 (broadening %3 Hz), iteration %4, rms %5")
+                             .arg(p.stage)
+                             .arg(p.stages)
+                             .arg(p.broadening, 0, 'g', 3)
+                             .arg(p.iteration)
+                             .arg(p.rms, 0, 'g', 4);
+    const int stage = p.stage, stages = p.stages;
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, stage, stages] {
+          progress_->setRange(0, stages);
+          progress_->setValue(stage - 1);
+          status_->setText(text);
+        },
+        Qt::QueuedConnection);
+  };
+  worker_ = std::thread([this, job = std::move(job), options] {
+    std::optional<fitting::FitResult> result;
+    std::string error;
+    try {
+      result = job(options);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result), error] { Finished(result, error); }, Qt::QueuedConnection);
+  });
+}
+
+void FitDialog::CancelFit() {
+  cancelled_ = true;
+  status_->setText(QStringLiteral("Cancelling…"));
+}
+
+void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string error) {
+  if (worker_.joinable()) worker_.join();
+  finished_ = true;
+  fit_->setEnabled(true);
+  cancel_->setEnabled(false);
+  progress_->setRange(0, 1);
+  progress_->setValue(result ? 1 : 0);
+  if (!result) {
+    status_->setText(ToQString(error));
+    if (error != fitting::FitCancelled().what()) platform::CurrentDialogs().ShowError(error);
+    return;
+  }
+  result_ = std::move(result);
+  status_->setText(QStringLiteral("Fitted %1 points in %2 evaluations").arg(result_->points).arg(result_->evaluations));
+  report_->setPlainText(ToQString(fitting::FormatFitReport(*result_)));
+  for (const auto& value : result_->parameters) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
+      if (keys_[static_cast<std::size_t>(row)].key == value.key) table_->item(row, 3)->setText(WithError(value));
+    }
+  }
+  apply_->setEnabled(true);
+}
+
+void FitDialog::ApplyResult() {
+  if (!result_) return;
+  host_.apply(*result_);
+  status_->setText(QStringLiteral("Applied: the fitted values are in the edits"));
+}
+
+ScanDialog::ScanDialog(QWidget* parent, ScanHost host) : QDialog(parent), host_(std::move(host)) {
+  setObjectName(QStringLiteral("ScanDialog"));
+  setWindowTitle(QStringLiteral("Scan"));
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  key_ = new QComboBox(this);
+  key_->setObjectName(QStringLiteral("ScanKey"));
+  from_ = new QLineEdit(this);
+  from_->setObjectName(QStringLiteral("ScanFrom"));
+  to_ = new QLineEdit(this);
+  to_->setObjectName(QStringLiteral("ScanTo"));
+  count_ = new QSpinBox(this);
+  count_->setObjectName(QStringLiteral("ScanCount"));
+  count_->setRange(2, 200);
+  count_->setValue(9);
+  logarithmic_ = new QCheckBox(QStringLiteral("Logarithmic spacing (both ends above zero)"), this);
+  logarithmic_->setObjectName(QStringLiteral("ScanLogarithmic"));
+  grid->addWidget(new QLabel(QStringLiteral("Parameter"), this), 0, 0);
+  grid->addWidget(key_, 0, 1, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("From"), this), 1, 0);
+  grid->addWidget(from_, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("to"), this), 1, 2);
+  grid->addWidget(to_, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Values"), this), 2, 0);
+  grid->addWidget(count_, 2, 1);
+  grid->addWidget(logarithmic_, 3, 0, 1, 4);
+  layout->addLayout(grid);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("ScanProgress"));
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("ScanStatus"));
+  status_->setWordWrap(true);
+  layout->addWidget(progress_);
+  layout->addWidget(status_);
+  auto* buttons = new QHBoxLayout;
+  run_ = Button(this, "RunScanButton", "Run");
+  cancel_ = Button(this, "CancelScanButton", "Cancel");
+  auto* close = Button(this, "CloseButton", "Close");
+  buttons->addWidget(run_);
+  buttons->addWidget(cancel_);
+  buttons->addStretch();
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  cancel_->setEnabled(false);
+  run_->setDefault(true);
+  connect(run_, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { StartScan(); }); });
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    cancelled_ = true;
+    status_->setText(QStringLiteral("Cancelling: the runs under way finish first…"));
+  });
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  // The range starts from the parameter's value in its edit.
+  connect(key_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= keys_.size()) return;
+    from_->setText(ToQString(keys_[static_cast<std::size_t>(index)].startText));
+  });
+  Refresh();
+}
+
+ScanDialog::~ScanDialog() { Stop(); }
+
+void ScanDialog::Stop() {
+  cancelled_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void ScanDialog::Refresh() {
+  if (Running()) return;
+  const QString current = key_->currentText();
+  keys_ = host_.keys();
+  key_->blockSignals(true);
+  key_->clear();
+  for (const auto& key : keys_) key_->addItem(ToQString(key.key + "  (" + key.caption + ")"));
+  key_->blockSignals(false);
+  const int index = key_->findText(current);
+  key_->setCurrentIndex(index >= 0 ? index : 0);
+  if (index < 0 && !keys_.empty()) from_->setText(ToQString(keys_.front().startText));
+}
+
+void ScanDialog::StartScan() {
+  if (Running() || keys_.empty()) return;
+  const FitKey& key = keys_[static_cast<std::size_t>(std::max(key_->currentIndex(), 0))];
+  ScanJob job = host_.prepare(key.key, from_->text().trimmed().toStdString(), to_->text().trimmed().toStdString(),
+                              count_->value(), logarithmic_->isChecked());
+  Stop();
+  cancelled_ = false;
+  finished_ = false;
+  const int count = count_->value();
+  progress_->setRange(0, count);
+  progress_->setValue(0);
+  status_->setText(QStringLiteral("Running %1 values of %2…").arg(count).arg(ToQString(key.key)));
+  run_->setEnabled(false);
+  cancel_->setEnabled(true);
+  worker_ = std::thread([this, job = std::move(job)] {
+    std::optional<ScanStack> stack;
+    std::string error;
+    try {
+      stack = job(cancelled_, [this](std::size_t done) {
+        QMetaObject::invokeMethod(
+            this, [this, done] { progress_->setValue(static_cast<int>(done)); }, Qt::QueuedConnection);
+      });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    auto shared = std::make_shared<std::optional<ScanStack>>(std::move(stack));
+    QMetaObject::invokeMethod(
+        this, [this, shared, error] { Finished(std::move(*shared), error); }, Qt::QueuedConnection);
+  });
+}
+
+void ScanDialog::Finished(std::optional<ScanStack> stack, std::string error) {
+  if (worker_.joinable()) worker_.join();
+  finished_ = true;
+  run_->setEnabled(true);
+  cancel_->setEnabled(false);
+  if (!stack) {
+    status_->setText(ToQString(error));
+    platform::CurrentDialogs().ShowError(error);
+    return;
+  }
+  QString text = QStringLiteral("%1 of %2 values ran").arg(stack->values.size()).arg(count_->value());
+  for (const auto& failure : stack->failures) text += "\n" + ToQString(failure);
+  status_->setText(text);
+  progress_->setValue(progress_->maximum());
+  if (!stack->values.empty()) host_.show(std::move(*stack));
+}
+
+}  // namespace app

@@ -1,0 +1,137 @@
+// The two long runs of the Run menu, each in a dialog that stays beside the
+// main window: Fit… (fit the simulation to the measured spectrum) and
+// Scan… (one run for each of a series of values of a parameter). Both work
+// off the user-interface thread, report their progress and can be
+// cancelled; the window stays responsive meanwhile.
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/program.h"
+#include "fitting/fit.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace app {
+
+// A parameter the fit may vary, as the dialog lists it.
+struct FitKey {
+  std::string key;
+  std::string caption;    // of its edit's label
+  std::string startText;  // its edit's text when the dialog opened
+};
+
+// A fit taken on the user-interface thread (start values from the edits,
+// the observation, the measured spectrum), to run on any thread.
+using FitJob = std::function<fitting::FitResult(const fitting::FitOptions&)>;
+
+// What the fit dialog needs of the main window.
+struct FitHost {
+  std::function<std::vector<FitKey>()> keys;
+  // Throws engine::Error (a bad edit, a bad list) before anything runs.
+  std::function<FitJob(const std::vector<std::string>& vary)> prepare;
+  // Apply: the fitted values into the edits, the fit shown on the plot.
+  std::function<void(const fitting::FitResult&)> apply;
+};
+
+class FitDialog : public QDialog {
+ public:
+  FitDialog(QWidget* parent, FitHost host);
+  ~FitDialog() override;
+
+  // Lists the parameters again, from the edits as they are now.
+  void Refresh();
+  bool Running() const { return worker_.joinable() && !finished_; }
+  const std::optional<fitting::FitResult>& Result() const { return result_; }
+
+ private:
+  void StartFit();
+  void CancelFit();
+  void Finished(std::optional<fitting::FitResult> result, std::string error);
+  void ApplyResult();
+  void Stop();
+
+  FitHost host_;
+  std::vector<FitKey> keys_;
+  QTableWidget* table_;
+  QCheckBox* baseline_;
+  QLineEdit* rangeLow_;
+  QLineEdit* rangeHigh_;
+  QProgressBar* progress_;
+  QLabel* status_;
+  QPlainTextEdit* report_;
+  QPushButton* fit_;
+  QPushButton* cancel_;
+  QPushButton* apply_;
+  std::atomic<bool> cancelled_{false};
+  std::thread worker_;
+  bool finished_ = true;
+  std::optional<fitting::FitResult> result_;
+};
+
+// The spectra of a scan's completed runs, copied out of their programs.
+struct ScanStack {
+  std::string key;
+  std::vector<double> values;                  // of the runs that completed
+  std::vector<std::vector<double>> frequency;  // each run's sweep
+  std::vector<std::vector<double>> intensity;
+  std::unique_ptr<engine::SpectrumTable> firstTable;  // the first run's table, for the plot
+  std::vector<std::string> failures;           // "RT=0: Floating point division by zero"
+};
+
+using ScanJob = std::function<ScanStack(const std::atomic<bool>& cancel, const std::function<void(std::size_t)>& done)>;
+
+struct ScanHost {
+  std::function<std::vector<FitKey>()> keys;  // the parameters a scan may run through
+  // Throws engine::Error for a bad text (an edit or the range) before anything runs.
+  std::function<ScanJob(const std::string& key, const std::string& from, const std::string& to, int count,
+                        bool logarithmic)>
+      prepare;
+  // The finished stack: shown in the plot window.
+  std::function<void(ScanStack)> show;
+};
+
+class ScanDialog : public QDialog {
+ public:
+  ScanDialog(QWidget* parent, ScanHost host);
+  ~ScanDialog() override;
+  void Refresh();
+  bool Running() const { return worker_.joinable() && !finished_; }
+
+ private:
+  void StartScan();
+  void Finished(std::optional<ScanStack> stack, std::string error);
+  void Stop();
+
+  ScanHost host_;
+  std::vector<FitKey> keys_;
+  QComboBox* key_;
+  QLineEdit* from_;
+  QLineEdit* to_;
+  QSpinBox* count_;
+  QCheckBox* logarithmic_;
+  QProgressBar* progress_;
+  QLabel* status_;
+  QPushButton* run_;
+  QPushButton* cancel_;
+  std::atomic<bool> cancelled_{false};
+  std::thread worker_;
+  bool finished_ = true;
+};
+
+}  // namespace app
