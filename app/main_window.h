@@ -105,6 +105,9 @@ class FormShell : public QMainWindow, public engine::RunInputs {
     std::string name;  // the file's name, the legend entry
   };
   const std::optional<Measured>& MeasuredSpectrum() const { return measured_; }
+  // What the plot window shows: the spectrum with its further traces, or the
+  // stack of the last scan until the next Calculate.
+  PlotContent WindowPlot() const;
 
  protected:
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
@@ -129,9 +132,6 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   virtual double NextPointCount() const = 0;
   // Further traces of the plot and the page: the measured spectrum and a fit.
   std::vector<display::Trace> FurtherTraces() const;
-  // What the plot window shows: the spectrum with its further traces, or the
-  // stack of the last scan until the next Calculate.
-  PlotContent WindowPlot() const;
   // The fit and the scan of the program's model.
   virtual std::vector<FitKey> FitKeys() const = 0;
   virtual FitJob PrepareFit(const std::vector<std::string>& vary) const = 0;

@@ -2,7 +2,6 @@
 // out as CSV or JCAMP-DX, a measured spectrum in, laid over the plot.
 #include <QAction>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
+#include "platform/save_file.h"
 
 namespace app {
 namespace {
@@ -35,16 +35,8 @@ std::string ReadWhole(const QString& path) {
   return bytes.toStdString();
 }
 
-// The whole text or nothing: a temporary file beside the target replaces it
-// only once everything is written.
 void SaveWhole(const QString& path, const std::string& content) {
-  QSaveFile file(path);
-  const auto fail = [&] {
-    throw engine::InputOutputError("Cannot save " + path.toStdString() + ": " + file.errorString().toStdString());
-  };
-  if (!file.open(QIODevice::WriteOnly)) fail();
-  if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())) fail();
-  if (!file.commit()) fail();
+  platform::SaveFileWhole(path, QByteArray(content.data(), static_cast<qsizetype>(content.size())));
 }
 
 std::string FileName(const QString& path) { return QFileInfo(path).fileName().toStdString(); }

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSvgGenerator>
 #include <cctype>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "display/canvas_recording.h"
 #include "engine/errors.h"
 #include "platform/painter_canvas.h"
+#include "platform/save_file.h"
 
 namespace platform {
 namespace {
@@ -61,10 +62,10 @@ std::optional<ImageFormat> ImageFormatOf(std::string_view path) {
 }
 
 void WriteImage(const QString& path, ImageFormat format, int width, int height, const Drawing& draw) {
-  // The picture goes to a temporary file beside the target, which replaces
-  // the target only once it is complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) CannotWrite(path, file.errorString());
+  // The picture is made in memory and then saved whole: a temporary file
+  // beside the target replaces it only once every byte is written.
+  QBuffer file;
+  file.open(QIODevice::WriteOnly);
 
   switch (format) {
     case ImageFormat::Png: {
@@ -79,7 +80,7 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
         QPainter painter(&image);
         PlayOn(painter, picture, true);
       }
-      if (!image.save(&file, "PNG")) CannotWrite(path, file.errorString());
+      if (!image.save(&file, "PNG")) CannotWrite(path);
       break;
     }
     case ImageFormat::Svg: {
@@ -111,7 +112,8 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
       break;
     }
   }
-  if (!file.commit()) CannotWrite(path, file.errorString());
+  file.close();
+  SaveFileWhole(path, file.data());
 }
 
 void PrintPage(QPrinter& printer, const Drawing& draw) {

@@ -1,5 +1,8 @@
 // The plug-in "cwnmr-draw.so": Qt's surfaces for the plot, headless.
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <QPageSize>
 #include <QPrinter>
 #include <cstdlib>
@@ -63,10 +66,21 @@ std::string WritePage(const std::string& path, const std::string& pageSize, cons
   return Reported([&] {
     const auto size = PageSizeNamed(pageSize);
     if (!size) throw std::runtime_error("unknown page size \"" + pageSize + "\"");
+    // The page goes to a temporary file beside the target, which replaces
+    // the target only once the job has ended well.
+    const QString target = QString::fromStdString(path);
+    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.cwnmr-page-XXXXXX.pdf"));
+    if (!temporary.open()) throw std::runtime_error("Cannot write " + path + ": " + temporary.errorString().toStdString());
+    temporary.close();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QString::fromStdString(path));
-    platform::UsePdfFile(printer, QString::fromStdString(path), *size);
+    printer.setDocName(target);
+    platform::UsePdfFile(printer, temporary.fileName(), *size);
     platform::PrintPage(printer, draw);
+    if (QFileInfo(temporary.fileName()).size() == 0 ||
+        std::rename(temporary.fileName().toLocal8Bit().constData(), target.toLocal8Bit().constData()) != 0) {
+      throw std::runtime_error("Cannot write " + path);
+    }
+    temporary.setAutoRemove(false);  // it is the target now
   });
 }
 

@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   // Offscreen unless told otherwise, also when ctest lists the tests.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
+  // Settings the windows keep (the last folder of the file dialogs) go to a
+  // test folder, never into the user's own.
+  QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

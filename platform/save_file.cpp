@@ -1,0 +1,26 @@
+#include "platform/save_file.h"
+
+#include <QSaveFile>
+#include <string>
+
+#include "engine/errors.h"
+
+namespace platform {
+
+void SaveFileWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  const auto fail = [&](const QString& reason) {
+    file.cancelWriting();
+    throw engine::InputOutputError("Cannot write " + path.toStdString() + ": " + reason.toStdString());
+  };
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) fail(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the disk is full"));
+    done += written;
+  }
+  if (!file.commit()) fail(file.errorString());
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// Saving a file whole or not at all, in the windows: the bytes go to a
+// temporary file beside the target (QSaveFile), which replaces the target
+// only once every byte is on disk.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Throws engine::InputOutputError naming the path and the reason; the target
+// is then as it was and no temporary file is left.
+//
+// The file is written unbuffered and every write's count checked: a buffered
+// QSaveFile takes a short write (a full disk, the file size limit) for
+// success and commits a truncated file.
+void SaveFileWhole(const QString& path, const QByteArray& bytes);
+
+}  // namespace platform

@@ -1,0 +1,300 @@
+// The main window's files and long runs, offscreen: parameter files in and
+// out, the spectrum exported, a measured spectrum over the plot and the
+// page, the fit dialog to a finished fit and Apply, the scan dialog to a stack.
+#include <sys/resource.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine/simulation.h"
+#include "formats/formats.h"
+#include "platform/file_dialogs.h"
+#include "tests/gui/gui_support.h"
+#include "tests/gui/pdf_text.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using duolex::TwoSpinModel;
+using gui_testing::Window;
+
+// The file dialogs answered by the test: the next path (and filter) to give.
+class AnsweringFileDialogs : public platform::FileDialogs {
+ public:
+  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Take();
+  }
+  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    const auto path = Take();
+    if (!path) return std::nullopt;
+    return platform::FileChoice{*path, filter};
+  }
+  std::optional<int> AskNumber(QWidget*, const QString&, const QString& question, int, int) override {
+    questions.push_back(question.toStdString());
+    return number;
+  }
+  std::optional<QString> Take() {
+    if (answers.empty()) return std::nullopt;
+    QString path = answers.front();
+    answers.erase(answers.begin());
+    return path;
+  }
+  std::vector<QString> answers;
+  QString filter;
+  std::optional<int> number;
+  std::vector<std::string> questions;
+};
+
+std::string ReadFile(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll().toStdString();
+}
+
+void WriteFile(const QString& path, const std::string& content) { std::ofstream(path.toStdString()) << content; }
+
+struct Files {
+  AnsweringFileDialogs files;
+  platform::FileDialogsOverride answerFiles{files};
+  QTemporaryDir directory;
+  QString Path(const char* name) const { return directory.filePath(QString::fromLatin1(name)); }
+  void Answer(const QString& path, const QString& filter = {}) {
+    files.answers.push_back(path);
+    files.filter = filter;
+  }
+};
+
+QAction* Action(QWidget& form, const char* name) { return gui_testing::Find<QAction>(form, name); }
+
+TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
+  Window<TwoSpinModel> window;
+  Files files;
+  window.TypeAndLeave("DELTAt", "7.5");
+  window.Edit("PltTitle")->setText(QStringLiteral("AB at 7.5 Hz"));
+  window.Click("DensityMatrixSelect");
+  window.Click("P12ImCheckBox");  // leaves P13Im, P24Im, P34Im ticked
+  files.Answer(files.Path("ab.txt"));
+  Action(window.form, "SaveParameters1")->trigger();
+  const std::string saved = ReadFile(files.Path("ab.txt"));
+  EXPECT_TRUE(saved.starts_with("# duolex parameters\n")) << saved;
+  for (const char* line : {"\nDELTA = 7.5\n", "\nTITLE = AB at 7.5 Hz\n", "\nOBSERVE = P13Im,P24Im,P34Im\n",
+                           "\nPENSIZE = 2\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+  }
+
+  // Another window opens it: every edit, box and plot text as saved, and the
+  // next Calculate reads them.
+  Window<TwoSpinModel> other;
+  other.Click("Calculate");
+  ASSERT_FALSE(other.form.State().IntakePending);
+  files.Answer(files.Path("ab.txt"));
+  Action(other.form, "OpenParameters1")->trigger();
+  EXPECT_TRUE(other.dialogs.errors.empty()) << other.dialogs.errors.front();
+  EXPECT_EQ(other.Edit("DELTAt")->text(), QStringLiteral("7.5"));
+  EXPECT_EQ(other.Edit("PltTitle")->text(), QStringLiteral("AB at 7.5 Hz"));
+  EXPECT_TRUE(gui_testing::Find<QCheckBox>(other.form, "DensityMatrixSelect")->isChecked());
+  EXPECT_FALSE(gui_testing::Find<QCheckBox>(other.form, "P12ImCheckBox")->isChecked());
+  EXPECT_TRUE(other.form.State().IntakePending);
+  other.Click("Calculate");
+  EXPECT_EQ(other.Parameters().DELTA, 7.5);
+  EXPECT_EQ(other.form.State().Plot.Title, "AB at 7.5 Hz");
+
+  // A file with a fault is refused whole, naming the file and the line.
+  WriteFile(files.Path("bad.txt"), "# duolex parameters\nDELTA = 3\nAJB = two\n");
+  files.Answer(files.Path("bad.txt"));
+  Action(other.form, "OpenParameters1")->trigger();
+  ASSERT_EQ(other.dialogs.errors.size(), 1u);
+  EXPECT_NE(other.dialogs.errors[0].find("bad.txt, line 3"), std::string::npos) << other.dialogs.errors[0];
+  EXPECT_EQ(other.Edit("DELTAt")->text(), QStringLiteral("7.5"));
+}
+
+// A save that cannot be completed (here: the file size limit of the process
+// stops the write) replaces nothing.
+TEST(WindowFiles, AFailedSaveLeavesTheOldFileAsItWas) {
+  Window<TwoSpinModel> window;
+  Files files;
+  const std::string old = std::string(4096, '#') + "\n";
+  WriteFile(files.Path("kept.txt"), old);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  struct rlimit small = limit;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  files.Answer(files.Path("kept.txt"));
+  Action(window.form, "SaveParameters1")->trigger();
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_TRUE(window.dialogs.errors[0].starts_with("Cannot write ")) << window.dialogs.errors[0];
+  EXPECT_EQ(ReadFile(files.Path("kept.txt")), old);
+  EXPECT_EQ(QDir(files.directory.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left behind";
+}
+
+TEST(WindowFiles, ExportSpectrumWritesTheLastTableAsCsvOrJcampDx) {
+  Window<TwoSpinModel> window;
+  Files files;
+  files.Answer(files.Path("before.csv"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  EXPECT_EQ(window.dialogs.messages, std::vector<std::string>{"Do CALCULATE first"});
+  EXPECT_FALSE(QFile::exists(files.Path("before.csv")));
+
+  window.TypeAndLeave("FINCt", "0.1");
+  window.Click("Calculate");
+  files.files.answers.clear();
+  files.Answer(files.Path("ab.csv"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  const auto& table = window.form.State().Spectrum;
+  const auto points = static_cast<std::size_t>(table.PointCount + 1);
+  EXPECT_EQ(ReadFile(files.Path("ab.csv")),
+            formats::SpectrumCsv(std::span(table.Frequency).first(points), std::span(table.Intensity).first(points)));
+
+  // A name without a known extension takes the type chosen in the dialog.
+  files.Answer(files.Path("ab-spectrum"), QStringLiteral("JCAMP-DX (*.jdx *.dx *.jcamp)"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  const std::string jdx = ReadFile(files.Path("ab-spectrum"));
+  EXPECT_TRUE(jdx.starts_with("##TITLE=Title for Plot")) << jdx.substr(0, 80);
+  EXPECT_NE(jdx.find("##$PROGRAM=duolex"), std::string::npos);
+  const auto read = formats::ReadSpectrum(jdx, "ab-spectrum");
+  EXPECT_EQ(read.x.size(), points);
+}
+
+TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
+  Window<TwoSpinModel> window;
+  Files files;
+  EXPECT_FALSE(Action(window.form, "ClearMeasured1")->isEnabled());
+  EXPECT_FALSE(Action(window.form, "Fit1")->isEnabled());
+  WriteFile(files.Path("sample.csv"), "# frequency, intensity\nHz,a.u.\n-5,0.1\n0,0.5\n5,0.2\n");
+  files.Answer(files.Path("sample.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  ASSERT_TRUE(window.form.MeasuredSpectrum().has_value());
+  EXPECT_EQ(window.form.MeasuredSpectrum()->name, "sample.csv");
+  EXPECT_TRUE(Action(window.form, "ClearMeasured1")->isEnabled());
+  EXPECT_TRUE(Action(window.form, "Fit1")->isEnabled());
+
+  // On the printed page, in its colour, named in the legend.
+  window.Click("Calculate");
+  window.Click("PrintButton");
+  ASSERT_EQ(window.printing.pages.size(), 1u);
+  EXPECT_TRUE(gui_testing::Contains(gui_testing::ReadPdfWords(window.printing.pages[0]), "sample.csv"));
+
+  // A file with three columns asks which one is the signal.
+  WriteFile(files.Path("three.txt"), "1 2 30\n2 3 40\n3 4 50\n");
+  files.files.number = 3;
+  files.Answer(files.Path("three.txt"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  ASSERT_EQ(files.files.questions.size(), 1u);
+  EXPECT_EQ(window.form.MeasuredSpectrum()->y, (std::vector<double>{30, 40, 50}));
+
+  // A broken file changes nothing.
+  WriteFile(files.Path("broken.csv"), "1,2\n2,x\n");
+  files.Answer(files.Path("broken.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_NE(window.dialogs.errors[0].find("broken.csv, line 2"), std::string::npos) << window.dialogs.errors[0];
+  EXPECT_EQ(window.form.MeasuredSpectrum()->name, "three.txt");
+
+  Action(window.form, "ClearMeasured1")->trigger();
+  EXPECT_FALSE(window.form.MeasuredSpectrum().has_value());
+  EXPECT_FALSE(Action(window.form, "Fit1")->isEnabled());
+}
+
+// A two-spin exchange spectrum near coalescence, measured with noise.
+void WriteMeasured(const QString& path, double rt, double delta) {
+  auto program = std::make_unique<duolex::Program>();
+  auto inputs = testing_support::FakeInputs::Defaults<TwoSpinModel>();
+  inputs.Set<TwoSpinModel>("AJB", "0").Set<TwoSpinModel>("FMIN", "-15").Set<TwoSpinModel>("FMAX", "15");
+  inputs.Set<TwoSpinModel>("FINC", "0.05");
+  program->FirstRunIntake(inputs);
+  program->RunParameters.RT = rt;
+  program->RunParameters.DELTA = delta;
+  std::vector<double> f;
+  for (int k = 0; k <= 600; ++k) f.push_back(-15 + 0.05 * k);
+  std::vector<double> y = engine::Simulate<TwoSpinModel>(program->RunParameters, {}, f);
+  std::mt19937_64 random(2718);
+  std::normal_distribution<double> noise(0, 0.002);
+  for (double& v : y) v += noise(random);
+  std::ostringstream text;
+  for (std::size_t k = 0; k < f.size(); ++k) text << f[k] << "," << y[k] << "\n";
+  WriteFile(path, text.str());
+}
+
+TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
+  Window<TwoSpinModel> window;
+  Files files;
+  WriteMeasured(files.Path("exchange.csv"), 0.04, 9);
+  for (const auto& [edit, text] : {std::pair{"AJBt", "0"}, {"FMINt", "-15"}, {"FMAXt", "15"}, {"FINCt", "0.05"},
+                                   {"RTt", "0.03"}, {"DELTAt", "8"}}) {
+    window.TypeAndLeave(edit, text);
+  }
+  files.Answer(files.Path("exchange.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  Action(window.form, "Fit1")->trigger();
+  auto* dialog = gui_testing::Find<QDialog>(window.form, "FitDialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* table = gui_testing::Find<QTableWidget>(*dialog, "FitParameters");
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString key = table->item(row, 0)->text();
+    if (key == "RT" || key == "DELTA") table->item(row, 0)->setCheckState(Qt::Checked);
+    if (key == "RT") EXPECT_EQ(table->item(row, 2)->text(), QStringLiteral("0.03"));
+  }
+  QTest::mouseClick(gui_testing::Find<QPushButton>(*dialog, "FitButton"), Qt::LeftButton);
+  EXPECT_TRUE(gui_testing::Find<QPushButton>(*dialog, "CancelFitButton")->isEnabled());  // running, window free
+  auto* apply = gui_testing::Find<QPushButton>(*dialog, "ApplyButton");
+  QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 60000);
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  const QString report = gui_testing::Find<QPlainTextEdit>(*dialog, "FitReport")->toPlainText();
+  // The keys in the order of the list; each value within four standard errors.
+  EXPECT_TRUE(report.startsWith(QStringLiteral("DELTA = 9.0"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("\nRT = 0.039"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QString::fromUtf8("\xC2\xB1"))) << report.toStdString();
+
+  QTest::mouseClick(apply, Qt::LeftButton);
+  EXPECT_NEAR(window.Edit("RTt")->text().toDouble(), 0.04, 0.001);
+  EXPECT_NEAR(window.Edit("DELTAt")->text().toDouble(), 9, 0.1);
+  EXPECT_FALSE(window.form.State().IntakePending);  // Apply ran Calculate with them
+  EXPECT_NEAR(window.Parameters().RT, 0.04, 0.001);
+  ASSERT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
+}
+
+TEST(WindowRuns, TheScanDialogRunsTheValuesAndThePlotShowsTheStack) {
+  Window<TwoSpinModel> window;
+  window.TypeAndLeave("FINCt", "0.1");
+  Action(window.form, "Scan1")->trigger();
+  auto* dialog = gui_testing::Find<QDialog>(window.form, "ScanDialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* key = gui_testing::Find<QComboBox>(*dialog, "ScanKey");
+  key->setCurrentIndex(key->findText(QStringLiteral("RT"), Qt::MatchStartsWith));
+  EXPECT_EQ(gui_testing::Find<QLineEdit>(*dialog, "ScanFrom")->text(), QStringLiteral("1000.0"));
+  gui_testing::Find<QLineEdit>(*dialog, "ScanFrom")->setText(QStringLiteral("0"));
+  gui_testing::Find<QLineEdit>(*dialog, "ScanTo")->setText(QStringLiteral("1"));
+  gui_testing::Find<QSpinBox>(*dialog, "ScanCount")->setValue(3);
+  auto* run = gui_testing::Find<QPushButton>(*dialog, "RunScanButton");
+  QTest::mouseClick(run, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 60000);
+  // RT = 0 fails and is reported; the other two make the stack.
+  const QString status = gui_testing::Find<QLabel>(*dialog, "ScanStatus")->text();
+  EXPECT_TRUE(status.contains(QStringLiteral("RT=0: Floating point division by zero"))) << status.toStdString();
+  const app::PlotContent content = window.form.WindowPlot();
+  EXPECT_TRUE(content.inputs.stacked);
+  EXPECT_EQ(content.inputs.legend, "RT=0.5");
+  ASSERT_EQ(content.inputs.traces.size(), 1u);
+  EXPECT_EQ(content.inputs.traces[0].legend, "RT=1");
+  // The next Calculate shows its own spectrum again.
+  window.Click("Calculate");
+  EXPECT_FALSE(window.form.WindowPlot().inputs.stacked);
+}
+
+}  // namespace
