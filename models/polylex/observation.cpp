@@ -1,0 +1,60 @@
+#include "models/polylex/observation.h"
+
+namespace polylex {
+namespace {
+
+// FNORM on the imaginary part of every single-quantum element that flips one
+// spin, `spin` or (0) any.
+Observation Absorption(const Model& model, int spin) {
+  const Basis& basis = model.GetBasis();
+  Observation observation{std::vector<double>(basis.Unknowns() + 1, 0.0)};
+  for (const Basis::Element& e : basis.Elements()) {
+    const int flipped = basis.FlippedSpin(e.a, e.b);
+    if (e.q == 1 && flipped != 0 && (spin == 0 || flipped == spin)) observation.weight[e.im] = model.Parameters().FNORM;
+  }
+  return observation;
+}
+
+}  // namespace
+
+Observation DefaultObservation(const Model& model) { return Absorption(model, 0); }
+
+Observation SpinObservation(const Model& model, int spin) {
+  const int N = model.GetBasis().Spins();
+  if (spin < 1 || spin > N) {
+    throw InputError("Spin " + std::to_string(spin) + " does not exist: the spins are 1 to " + std::to_string(N));
+  }
+  return Absorption(model, spin);
+}
+
+Observation SelectedObservation(const Basis& basis, const std::vector<std::string>& names) {
+  Observation observation{std::vector<double>(basis.Unknowns() + 1, 0.0)};
+  for (const std::string& name : names) {
+    const int k = basis.FindUnknown(name);
+    if (k == 0) {
+      throw InputError("\"" + name + "\" is no element of the " + std::to_string(basis.Spins()) +
+                       "-spin system: populations P11 to P" + std::to_string(basis.Levels()) +
+                       std::to_string(basis.Levels()) + ", parts PabRe and PabIm with a < b");
+    }
+    observation.weight[k] = 1;
+  }
+  return observation;
+}
+
+void WriteObservation(LiouvilleSystem& system, const Observation& observation) {
+  const int order = system.Order();
+  for (int k = 1; k < order; ++k) system(order, k) = -observation.weight[k];
+}
+
+Observation MakeObservation(const Model& model, const ObservationChoice& choice) {
+  switch (choice.kind) {
+    case ObservationChoice::Kind::Spin:
+      return SpinObservation(model, choice.spin);
+    case ObservationChoice::Kind::Selected:
+      return SelectedObservation(model.GetBasis(), choice.names);
+    default:
+      return DefaultObservation(model);
+  }
+}
+
+}  // namespace polylex

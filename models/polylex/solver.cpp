@@ -1,0 +1,629 @@
+#include "models/polylex/solver.h"
+
+#include <cblas.h>
+#include <lapack.h>
+#include <lapacke.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/arithmetic.h"
+#include "engine/constants.h"
+#include "engine/errors.h"
+
+namespace polylex {
+namespace {
+
+using engine::Pi;
+
+constexpr double kEpsilon = DBL_EPSILON;
+// An eigenvalue condition number is 1 for a normal matrix and stays below 5
+// on the systems tried (random shifts, couplings and relaxation, N = 3 to 5).
+// Above this limit two lines are close to coalescing into a defective pair:
+// the terms of the pole expansion then nearly cancel each other and the
+// first-order error estimate no longer vouches for their sum.
+constexpr double kConditionLimit = 100;
+
+// LAPACK may raise the floating-point flags in harmless ways (its scaling
+// against overflow); its calls run inside this guard, which gives the caller
+// back its flags, and their results are checked instead.
+class KeptFlags {
+ public:
+  KeptFlags() { std::fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
+  ~KeptFlags() { std::fesetexceptflag(&saved_, FE_ALL_EXCEPT); }
+  KeptFlags(const KeptFlags&) = delete;
+  KeptFlags& operator=(const KeptFlags&) = delete;
+
+ private:
+  std::fexcept_t saved_;
+};
+
+// The sweep runs its points on all cores; BLAS must not start threads of its own.
+void SingleThreadedBlas() {
+  static std::once_flag once;
+  std::call_once(once, [] { openblas_set_num_threads(1); });
+}
+
+void RequireFinite(std::span<const double> values) {
+  for (double value : values) {
+    if (!std::isfinite(value)) throw engine::ArithmeticError(engine::kOverflow);
+  }
+}
+
+void RequireValidArguments(lapack_int info, const char* routine) {
+  if (info < 0) throw std::logic_error(std::string(routine) + ": argument " + std::to_string(-info) + " is invalid");
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g", value);
+  return text;
+}
+
+}  // namespace
+
+// The whole system of every point: M x = b, signal w.x.
+struct SweepSolver::Dense {
+  struct Cell {
+    int re, im;  // unknowns of a coherence of order q >= 1
+    double nu;   // its line frequency, Hz
+    int q;
+  };
+  int n = 0;
+  std::vector<double> matrix;  // n x n row by row, per-point cells 0
+  std::vector<double> rhs, weight;
+  std::vector<Cell> cells;
+
+  Dense(const Model& model, const LiouvilleSystem& system) : n(system.Order() - 1) {
+    matrix.resize(static_cast<std::size_t>(n) * n);
+    for (int r = 1; r <= n; ++r) {
+      for (int c = 1; c <= n; ++c) matrix[static_cast<std::size_t>(r - 1) * n + (c - 1)] = system(r, c);
+      rhs.push_back(system(r, n + 1));
+      weight.push_back(-system(n + 1, r));
+    }
+    const auto& elements = model.GetBasis().Elements();
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      if (elements[k].q > 0) cells.push_back({elements[k].re, elements[k].im, model.LineFrequency(k), elements[k].q});
+    }
+  }
+
+  void Solve(std::span<const double> f, std::span<double> signal) const {
+    for (std::size_t k = 0; k < f.size(); ++k) signal[k] = Solve(f[k]);
+  }
+
+  // The rows, read by LAPACK as columns, are M^T: solving M^T z = w gives
+  // the signal as b.z = w.M^-1 b.
+  double Solve(double f) const {
+    std::vector<double> work(matrix);
+    for (const Cell& cell : cells) {
+      work[static_cast<std::size_t>(cell.re - 1) * n + (cell.re - 1)] =
+          work[static_cast<std::size_t>(cell.im - 1) * n + (cell.im - 1)] = 2 * Pi * (cell.nu - cell.q * f);
+    }
+    std::vector<double> z(weight);
+    std::vector<lapack_int> pivots(n);
+    double signal = 0;
+    lapack_int info;
+    {
+      KeptFlags kept;
+      info = LAPACKE_dgesv(LAPACK_COL_MAJOR, n, 1, work.data(), n, pivots.data(), z.data(), n);
+      if (info == 0) signal = cblas_ddot(n, rhs.data(), 1, z.data(), 1);
+    }
+    RequireValidArguments(info, "dgesv");
+    if (info > 0) throw engine::ArithmeticError(engine::kDivisionByZero);  // an exactly singular system
+    RequireFinite({&signal, 1});
+    return signal;
+  }
+};
+
+namespace {
+
+// The system with the fixed unknowns eliminated, on the m per-point unknowns,
+// about a reference frequency f0 inside the sweep:
+// (M + (f - f0)) x = y with M = D^-1 K, y = D^-1 r, signal s0 + v.x.
+// Taken about f0, M holds the line frequencies as offsets from the sweep
+// (tens of Hz) instead of whole frequencies, and its rounding errors, which
+// the narrow lines magnify, shrink in proportion.
+struct Reduced {
+  int m = 0;
+  double f0 = 0;
+  std::vector<double> M;  // m x m, column-major
+  std::vector<double> y, v;
+  double s0 = 0;
+};
+
+// K = A_SS - A_SF A_FF^-1 A_FS and r = b_S - A_SF A_FF^-1 b_F, with the
+// per-point cells of A_SS at f0; the observation folds in as s0 = w_F.x0
+// and v = w_S - (A_FF^-1 A_FS)^T w_F. No result when the fixed block is
+// singular.
+std::optional<Reduced> Reduce(const SweepSolver::Dense& dense, int fixed, double f0) {
+  const int n = dense.n, nF = fixed, m = n - fixed;
+  auto A = [&](int r, int c) { return dense.matrix[static_cast<std::size_t>(r) * n + c]; };  // 0-based
+  std::vector<double> AFF(static_cast<std::size_t>(nF) * nF), X(static_cast<std::size_t>(nF) * (m + 1)),
+      ASF(static_cast<std::size_t>(m) * nF);
+  Reduced reduced;
+  reduced.m = m;
+  reduced.f0 = f0;
+  reduced.M.resize(static_cast<std::size_t>(m) * m);
+  for (int j = 0; j < nF; ++j) {
+    for (int i = 0; i < nF; ++i) AFF[i + static_cast<std::size_t>(j) * nF] = A(i, j);
+    for (int i = 0; i < m; ++i) ASF[i + static_cast<std::size_t>(j) * m] = A(nF + i, j);
+  }
+  for (int j = 0; j < m; ++j) {
+    for (int i = 0; i < nF; ++i) X[i + static_cast<std::size_t>(j) * nF] = A(i, nF + j);
+    for (int i = 0; i < m; ++i) reduced.M[i + static_cast<std::size_t>(j) * m] = A(nF + i, nF + j);
+  }
+  for (int i = 0; i < nF; ++i) X[i + static_cast<std::size_t>(m) * nF] = dense.rhs[i];
+  // The per-point cells at f0, and D.
+  std::vector<double> D(m);
+  engine::ClearArithmeticFlags(&reduced);
+  for (const auto& cell : dense.cells) {
+    for (int k : {cell.re - 1 - nF, cell.im - 1 - nF}) {
+      reduced.M[k + static_cast<std::size_t>(k) * m] = 2 * Pi * (cell.nu - cell.q * f0);
+      D[k] = -2 * Pi * cell.q;
+    }
+  }
+  engine::CheckArithmetic(&reduced);
+  reduced.y.assign(dense.rhs.begin() + nF, dense.rhs.end());
+  reduced.v.assign(dense.weight.begin() + nF, dense.weight.end());
+
+  {
+    KeptFlags kept;
+    std::vector<lapack_int> pivots(nF);
+    lapack_int info = LAPACKE_dgetrf(LAPACK_COL_MAJOR, nF, nF, AFF.data(), nF, pivots.data());
+    RequireValidArguments(info, "dgetrf");
+    if (info > 0) return std::nullopt;
+    info = LAPACKE_dgetrs(LAPACK_COL_MAJOR, 'N', nF, m + 1, AFF.data(), nF, pivots.data(), X.data(), nF);
+    RequireValidArguments(info, "dgetrs");
+    const double* x0 = X.data() + static_cast<std::size_t>(m) * nF;
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, m, nF, -1.0, ASF.data(), m, X.data(), nF, 1.0,
+                reduced.M.data(), m);
+    cblas_dgemv(CblasColMajor, CblasNoTrans, m, nF, -1.0, ASF.data(), m, x0, 1, 1.0, reduced.y.data(), 1);
+    cblas_dgemv(CblasColMajor, CblasTrans, nF, m, -1.0, X.data(), nF, dense.weight.data(), 1, 1.0, reduced.v.data(), 1);
+    reduced.s0 = cblas_ddot(nF, dense.weight.data(), 1, x0, 1);
+  }
+  RequireFinite(reduced.M);
+  RequireFinite(reduced.y);
+  RequireFinite(reduced.v);
+  RequireFinite({&reduced.s0, 1});
+
+  engine::ClearArithmeticFlags(&reduced);
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < m; ++j) reduced.M[i + static_cast<std::size_t>(j) * m] /= D[i];
+    reduced.y[i] /= D[i];
+  }
+  engine::CheckArithmetic(&reduced);
+  return reduced;
+}
+
+}  // namespace
+
+// M = Z T Z^T; per point (T^T + f - f0) z = g with g = Z^T v, signal
+// s0 + c.z with c = Z^T y. A block of points is one Sylvester equation
+// T^T Z + Z B = [g ... g] with B = diag(f - f0) (LAPACK dtrsyl3, blocked),
+// which reads T once for the block rather than once per point.
+struct SweepSolver::Schur {
+  int m = 0;
+  std::vector<double> T, wr, wi, c, g;
+  double s0 = 0;
+  double f0 = 0;
+  double norm1 = 0;  // |M|_1
+
+  void Solve(std::span<const double> f, std::span<double> signal) const {
+    // Blocks of m / 4 points, 16 to 128: measured fastest for m = 44 (three
+    // spins) to 772 (five); beyond them the work on B outgrows the saving.
+    const std::size_t block = std::clamp(m / 4, 16, 128);
+    for (std::size_t first = 0; first < f.size(); first += block) {
+      const std::size_t count = std::min(block, f.size() - first);
+      if (SolveBlock(f.subspan(first, count), signal.subspan(first, count)) != nullptr) {
+        // A point of the block is singular or overflows: solve the block point
+        // by point, so that the points before it keep their results.
+        for (std::size_t k = first; k < first + count; ++k) {
+          if (const char* fault = SolveBlock(f.subspan(k, 1), signal.subspan(k, 1))) {
+            throw engine::ArithmeticError(fault);
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  // The fault of the block, or nullptr: dtrsyl3 perturbs a singular system
+  // (f - f0 is minus an eigenvalue of M) and scales a solution that would
+  // overflow.
+  const char* SolveBlock(std::span<const double> f, std::span<double> signal) const {
+    const lapack_int order = m, count = static_cast<lapack_int>(f.size()), plus = 1;
+    std::vector<double> B(f.size() * f.size(), 0.0), Z(static_cast<std::size_t>(m) * f.size());
+    for (std::size_t j = 0; j < f.size(); ++j) {
+      B[j * f.size() + j] = f[j] - f0;
+      if (!std::isfinite(B[j * f.size() + j])) return engine::kOverflow;
+      std::copy(g.begin(), g.end(), Z.begin() + j * m);
+    }
+    double scale = 1;
+    lapack_int info = 0;
+    {
+      KeptFlags kept;
+      lapack_int iworkSize = -1, sworkRows = -1, iworkQuery = 0;
+      double sworkQuery[2] = {};
+      LAPACK_dtrsyl3("T", "N", &plus, &order, &count, T.data(), &order, B.data(), &count, Z.data(), &order, &scale,
+                     &iworkQuery, &iworkSize, sworkQuery, &sworkRows, &info);
+      RequireValidArguments(info, "dtrsyl3");
+      iworkSize = iworkQuery;
+      sworkRows = static_cast<lapack_int>(sworkQuery[0]);
+      std::vector<lapack_int> iwork(iworkSize);
+      std::vector<double> swork(static_cast<std::size_t>(sworkRows) * static_cast<std::size_t>(sworkQuery[1]));
+      LAPACK_dtrsyl3("T", "N", &plus, &order, &count, T.data(), &order, B.data(), &count, Z.data(), &order, &scale,
+                     iwork.data(), &iworkSize, swork.data(), &sworkRows, &info);
+      RequireValidArguments(info, "dtrsyl3");
+      if (info == 1) return engine::kDivisionByZero;
+      if (scale != 1) return engine::kOverflow;
+      cblas_dgemv(CblasColMajor, CblasTrans, order, count, 1.0, Z.data(), order, c.data(), 1, 0.0, signal.data(), 1);
+    }
+    RequireFinite(signal);
+    engine::ClearArithmeticFlags(signal.data());
+    for (double& value : signal) value = s0 + value;
+    engine::CheckArithmetic(signal.data());
+    return nullptr;
+  }
+};
+
+namespace {
+
+std::unique_ptr<SweepSolver::Schur> MakeSchur(Reduced&& reduced) {
+  auto schur = std::make_unique<SweepSolver::Schur>();
+  const int m = reduced.m;
+  schur->m = m;
+  schur->s0 = reduced.s0;
+  schur->f0 = reduced.f0;
+  schur->T = std::move(reduced.M);
+  schur->wr.resize(m);
+  schur->wi.resize(m);
+  schur->c.resize(m);
+  schur->g.resize(m);
+  std::vector<double> Z(static_cast<std::size_t>(m) * m);
+  {
+    KeptFlags kept;
+    schur->norm1 = LAPACKE_dlange(LAPACK_COL_MAJOR, '1', m, m, schur->T.data(), m);
+    lapack_int sorted = 0;
+    const lapack_int info = LAPACKE_dgees(LAPACK_COL_MAJOR, 'V', 'N', nullptr, m, schur->T.data(), m, &sorted,
+                                          schur->wr.data(), schur->wi.data(), Z.data(), m);
+    RequireValidArguments(info, "dgees");
+    if (info > 0) return nullptr;  // the QR algorithm did not converge
+    cblas_dgemv(CblasColMajor, CblasTrans, m, m, 1.0, Z.data(), m, reduced.y.data(), 1, 0.0, schur->c.data(), 1);
+    cblas_dgemv(CblasColMajor, CblasTrans, m, m, 1.0, Z.data(), m, reduced.v.data(), 1, 0.0, schur->g.data(), 1);
+  }
+  RequireFinite(schur->T);
+  RequireFinite(schur->wr);
+  RequireFinite(schur->wi);
+  RequireFinite(schur->c);
+  RequireFinite(schur->g);
+  return schur;
+}
+
+}  // namespace
+
+// signal(f) = s0 + sum_k Re(alpha_k / (lambda_k + f - f0)) over the real
+// eigenvalues and the upper member of each conjugate pair, whose alpha holds
+// the lower member's (conjugate) share as well.
+struct SweepSolver::Poles {
+  struct Pole {
+    double re, im;            // lambda
+    double alphaRe, alphaIm;  // alpha
+  };
+  // Beyond this |lambda + f - f0| the squares in a term could overflow.
+  static constexpr double kLarge = 1e150;
+  double s0 = 0;
+  double f0 = 0;
+  double largest = 0;  // the largest |Re lambda| and |Im lambda|
+  std::vector<Pole> poles;
+  std::vector<double> condition;  // kappa of each pole, while the choice is made
+  bool defective = false;         // some y^H x vanishes
+
+  double Sum(double f) const {
+    const double shift = f - f0;
+    double signal = s0;
+    if (std::fabs(shift) + largest < kLarge) {
+      for (const Pole& p : poles) {
+        const double x = p.re + shift;
+        signal += (p.alphaRe * x + p.alphaIm * p.im) / (x * x + p.im * p.im);
+      }
+    } else {
+      // Re(alpha / (x + i im)) with numerator and denominator divided by the
+      // larger of |x| and |im| (Smith's complex division).
+      for (const Pole& p : poles) {
+        const double x = p.re + shift;
+        if (std::fabs(x) >= std::fabs(p.im)) {
+          const double r = p.im / x;
+          signal += (p.alphaRe + p.alphaIm * r) / (x + p.im * r);
+        } else {
+          const double r = x / p.im;
+          signal += (p.alphaRe * r + p.alphaIm) / (x * r + p.im);
+        }
+      }
+    }
+    return signal;
+  }
+
+  void Solve(std::span<const double> f, std::span<double> signal) const {
+    KeptFlags kept;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+      engine::ClearArithmeticFlags(&signal[k]);
+      signal[k] = Sum(f[k]);
+      engine::CheckArithmetic(&signal[k]);
+    }
+  }
+
+  // eps sum_k kappa_k |alpha_k| / |lambda_k + f| (1 + |M|_1 / |lambda_k + f|):
+  // the errors of alpha_k and of lambda_k, each as large as eps times the
+  // eigenvalue's condition number (and |M| for lambda), carried into the terms.
+  double ErrorBound(double f, double norm1) const {
+    const double shift = f - f0;
+    double bound = 0;
+    for (std::size_t k = 0; k < poles.size(); ++k) {
+      const Pole& p = poles[k];
+      const double distance = std::hypot(p.re + shift, p.im);
+      bound += condition[k] * std::hypot(p.alphaRe, p.alphaIm) / distance * (1 + norm1 / distance);
+    }
+    return kEpsilon * bound;
+  }
+};
+
+namespace {
+
+// Eigenvalues and right and left eigenvectors of T (LAPACK dtrevc, each
+// vector scaled to a largest component of 1): T = sum_k lambda_k x_k y_k^H /
+// (y_k^H x_k), so g.(T + f)^-1 c = sum_k (g.x_k)(y_k^H c) / ((y_k^H x_k)(lambda_k + f)).
+std::unique_ptr<SweepSolver::Poles> MakePoles(const SweepSolver::Schur& schur) {
+  const int m = schur.m;
+  std::vector<double> VL(static_cast<std::size_t>(m) * m), VR(static_cast<std::size_t>(m) * m);
+  {
+    KeptFlags kept;
+    lapack_int found = 0;
+    const lapack_int info = LAPACKE_dtrevc(LAPACK_COL_MAJOR, 'B', 'A', nullptr, m, schur.T.data(), m, VL.data(), m,
+                                           VR.data(), m, m, &found);
+    RequireValidArguments(info, "dtrevc");
+  }
+  RequireFinite(VL);
+  RequireFinite(VR);
+
+  auto poles = std::make_unique<SweepSolver::Poles>();
+  poles->s0 = schur.s0;
+  poles->f0 = schur.f0;
+  KeptFlags kept;  // a vanishing y^H x is a finding here, not a fault
+  using Complex = std::complex<double>;
+  for (int j = 0; j < m;) {
+    const bool pair = schur.wi[j] != 0;  // columns j, j+1 hold the real and imaginary parts
+    auto element = [&](const std::vector<double>& V, int i) {
+      return Complex(V[i + static_cast<std::size_t>(j) * m], pair ? V[i + static_cast<std::size_t>(j + 1) * m] : 0.0);
+    };
+    Complex yx = 0, gx = 0, yc = 0;
+    double xx = 0, yy = 0;
+    for (int i = 0; i < m; ++i) {
+      const Complex x = element(VR, i), y = element(VL, i);
+      yx += std::conj(y) * x;
+      gx += schur.g[i] * x;
+      yc += std::conj(y) * schur.c[i];
+      xx += std::norm(x);
+      yy += std::norm(y);
+    }
+    const Complex alpha = (pair ? 2.0 : 1.0) * gx * yc / yx;
+    const double kappa = std::sqrt(xx * yy) / std::abs(yx);
+    if (yx == 0.0 || !std::isfinite(alpha.real()) || !std::isfinite(alpha.imag()) || !std::isfinite(kappa)) {
+      poles->defective = true;
+    }
+    poles->poles.push_back({schur.wr[j], schur.wi[j], alpha.real(), alpha.imag()});
+    poles->largest = std::max({poles->largest, std::fabs(schur.wr[j]), std::fabs(schur.wi[j])});
+    poles->condition.push_back(kappa);
+    j += pair ? 2 : 1;
+  }
+  return poles;
+}
+
+// The sweep points nearest to the given frequencies, then the middle, the
+// first and the last point, without repeats, at most `count`.
+std::vector<double> CheckFrequencies(std::span<const double> sweep, std::initializer_list<double> wanted, int count) {
+  std::vector<double> points;
+  auto add = [&](double f) {
+    if (static_cast<int>(points.size()) < count && std::find(points.begin(), points.end(), f) == points.end()) {
+      points.push_back(f);
+    }
+  };
+  for (double target : wanted) {
+    add(*std::min_element(sweep.begin(), sweep.end(),
+                          [target](double a, double b) { return std::fabs(a - target) < std::fabs(b - target); }));
+  }
+  for (double f : {sweep[sweep.size() / 2], sweep.front(), sweep.back()}) add(f);
+  return points;
+}
+
+}  // namespace
+
+std::string_view MethodName(Method method) {
+  switch (method) {
+    case Method::Automatic:
+      return "automatic";
+    case Method::Dense:
+      return "dense";
+    case Method::Schur:
+      return "Schur form";
+    case Method::PoleExpansion:
+      return "pole expansion";
+  }
+  return "";
+}
+
+std::string SolverReport::Text() const {
+  std::string text(MethodName(method));
+  if (method == Method::Dense) text += " solve at every point";
+  if (!reason.empty()) text += " (" + reason + ")";
+  if (estimatedError) text += ", estimated error " + Number(*estimatedError) + " of the largest |signal|";
+  if (condition) text += ", eigenvector condition " + Number(*condition);
+  if (checkedDeviation) {
+    text += ", dense check at " + std::to_string(checkedPoints) + " points: deviation " + Number(*checkedDeviation);
+  }
+  return text;
+}
+
+SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
+                         const SolverOptions& options) {
+  if (frequencies.empty()) throw std::invalid_argument("a sweep without frequencies");
+  SingleThreadedBlas();
+  dense_ = std::make_unique<Dense>(model, system);
+  report_.method = Method::Dense;
+  if (options.method == Method::Dense) return;
+
+  const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
+  const double fmin = *low, fmax = *high;
+  auto reduced = Reduce(*dense_, model.GetBasis().FixedUnknowns(), fmin + (fmax - fmin) / 2);
+  if (!reduced) {
+    report_.reason = "the block of the populations and zero-quantum elements is singular";
+    return;
+  }
+  schur_ = MakeSchur(std::move(*reduced));
+  if (!schur_) {
+    report_.reason = "the Schur form did not converge";
+    return;
+  }
+
+  // The Schur form is backward stable: its error is that of the problem,
+  // eps |M|_1 over the closest approach of the sweep to an eigenvalue.
+  const double f0 = schur_->f0;
+  double closest = INFINITY;
+  for (int k = 0; k < schur_->m; ++k) {
+    const double f = std::clamp(f0 - schur_->wr[k], fmin, fmax);
+    closest = std::min(closest, std::hypot(schur_->wr[k] + f - f0, schur_->wi[k]));
+  }
+  const double schurError = kEpsilon * schur_->norm1 / closest;
+
+  auto useSchur = [&](std::string reason) {
+    report_.method = Method::Schur;
+    report_.estimatedError = schurError;
+    report_.reason = std::move(reason);
+  };
+  if (options.method == Method::Schur) {
+    useSchur("");
+    dense_.reset();
+    return;
+  }
+
+  poles_ = MakePoles(*schur_);
+  const double condition = *std::max_element(poles_->condition.begin(), poles_->condition.end());
+  report_.condition = condition;
+  report_.nearDefective = poles_->defective || !(condition <= kConditionLimit);
+
+  // The largest |signal| and the largest error bound, at the line centres
+  // inside the sweep and at its ends.
+  double largest = 0, fLargest = fmin, worst = 0, fWorst = fmin;
+  {
+    KeptFlags kept;
+    std::vector<double> candidates = {fmin, fmax};
+    for (const auto& pole : poles_->poles) candidates.push_back(std::clamp(f0 - pole.re, fmin, fmax));
+    for (double f : candidates) {
+      const double signal = std::fabs(poles_->Sum(f)), bound = poles_->ErrorBound(f, schur_->norm1);
+      if (signal > largest) largest = signal, fLargest = f;
+      if (!(bound <= worst)) worst = bound, fWorst = f;
+    }
+  }
+  const double poleError = worst == 0 ? 0 : worst / largest;
+
+  auto usePoles = [&] {
+    report_.method = Method::PoleExpansion;
+    report_.estimatedError = poleError;
+  };
+  const std::string defect = poles_->defective ? "two lines coalesce: the system is defective"
+                                               : "two lines nearly coalesce: the system is close to defective";
+  if (options.method == Method::PoleExpansion) {
+    if (poles_->defective)
+      useSchur(defect);
+    else
+      usePoles();
+  } else if (report_.nearDefective) {
+    useSchur(defect);
+  } else if (!(poleError <= options.tolerance)) {
+    useSchur("the estimated error of the pole expansion, " + Number(poleError) + ", exceeds " +
+             Number(options.tolerance));
+  } else {
+    usePoles();
+  }
+
+  // Dense solves at a few points confirm the automatic choice.
+  if (options.method == Method::Automatic && options.checkPoints > 0) {
+    const auto points = CheckFrequencies(frequencies, {fLargest, fWorst}, options.checkPoints);
+    std::vector<double> exact;
+    double scale = report_.nearDefective ? 0 : largest;
+    for (double f : points) {
+      exact.push_back(dense_->Solve(f));
+      scale = std::max(scale, std::fabs(exact.back()));
+    }
+    auto deviation = [&](auto&& solve) {
+      double most = 0;
+      for (std::size_t k = 0; k < points.size(); ++k) most = std::max(most, std::fabs(solve(points[k]) - exact[k]));
+      return most == 0 ? 0 : most / scale;
+    };
+    report_.checkedPoints = static_cast<int>(points.size());
+    auto single = [](const auto& method) {
+      return [&method](double f) {
+        double signal;
+        method.Solve({&f, 1}, {&signal, 1});
+        return signal;
+      };
+    };
+    if (report_.method == Method::PoleExpansion) {
+      report_.checkedDeviation = deviation(single(*poles_));
+      if (!(*report_.checkedDeviation <= options.tolerance)) {
+        useSchur("the pole expansion deviates from the dense solve by " + Number(*report_.checkedDeviation) +
+                 " of the largest |signal|");
+      }
+    }
+    if (report_.method == Method::Schur) {
+      report_.checkedDeviation = deviation(single(*schur_));
+      if (!(*report_.checkedDeviation <= options.tolerance)) {
+        report_.method = Method::Dense;
+        report_.estimatedError.reset();
+        report_.reason = "the Schur form deviates from the dense solve by " + Number(*report_.checkedDeviation) +
+                         " of the largest |signal|";
+      }
+    }
+  }
+
+  if (report_.method != Method::Dense) dense_.reset();
+  if (report_.method != Method::Schur) schur_.reset();
+  if (report_.method != Method::PoleExpansion)
+    poles_.reset();
+  else
+    poles_->condition = {};
+}
+
+SweepSolver::~SweepSolver() = default;
+SweepSolver::SweepSolver(SweepSolver&&) noexcept = default;
+SweepSolver& SweepSolver::operator=(SweepSolver&&) noexcept = default;
+
+void SweepSolver::Evaluate(std::span<const double> frequencies, std::span<double> signals) const {
+  if (signals.size() != frequencies.size()) throw std::invalid_argument("one signal per frequency");
+  switch (report_.method) {
+    case Method::PoleExpansion:
+      return poles_->Solve(frequencies, signals);
+    case Method::Schur:
+      return schur_->Solve(frequencies, signals);
+    default:
+      return dense_->Solve(frequencies, signals);
+  }
+}
+
+double SweepSolver::Evaluate(double f) const {
+  double signal;
+  Evaluate({&f, 1}, {&signal, 1});
+  return signal;
+}
+
+}  // namespace polylex

@@ -1,0 +1,114 @@
+// Sweep solvers of the N-spin system.
+//
+// The observation frequency f enters the system only through the diagonal
+// cells of the coherences of order q >= 1, so the system is A + f D with D
+// diagonal: D = -2 Pi q on those unknowns and 0 on the populations and
+// zero-quantum parts (the fixed unknowns). Three ways to the signal w.x of
+// (A + f D) x = b:
+//
+//  - dense: the whole bordered system of order 4^N + 1 at every point, by
+//    LU with partial pivoting (LAPACK dgesv); O(n^3) per point. The reference,
+//    and what --exact asks for.
+//  - Schur: once per run the fixed unknowns are eliminated (their block is
+//    factored once), which leaves K + f D on the m = 4^N - fixed per-point
+//    unknowns. Taken about the sweep's centre f0, M = D^-1 (K + f0 D) holds
+//    the lines as offsets from the sweep rather than as whole frequencies,
+//    which keeps its rounding errors small. With M = Z T Z^T in real Schur
+//    form (LAPACK dgees, backward stable) every point is one quasi-triangular
+//    solve (T^T + f - f0) z = Z^T v (LAPACK dtrsyl3, a block of points per
+//    call): O(m^2) per point.
+//  - pole expansion: the eigenvalues lambda_k and the right and left
+//    eigenvectors x_k, y_k of T (LAPACK dtrevc) give
+//        signal(f) = s0 + sum_k alpha_k / (lambda_k + f - f0),
+//    O(m) per point. Its error grows with the eigenvalue condition numbers
+//    kappa_k = |x_k| |y_k| / |y_k^H x_k|: 1 for a normal matrix, unbounded
+//    where two lines coalesce into a defective pair.
+//
+// The automatic choice takes the pole expansion where its error estimate,
+//   max over f of eps sum_k kappa_k |alpha_k| / d_k (1 + |M|_1 / d_k),
+//   d_k = |lambda_k + f - f0|,
+// relative to the largest |signal| (both taken at the line centres inside the
+// sweep and at its ends), is below the tolerance (1e-9) and the system is not
+// close to defective (no kappa_k above 100, no y_k^H x_k = 0; a normal system
+// has kappa 1, the systems tried 1 to 5); otherwise the Schur form. A few
+// dense solves at points of the sweep (the highest line, the point of the
+// largest estimated error, the middle) confirm the choice: a method that
+// deviates from them by more than the tolerance gives way, the pole
+// expansion to the Schur form, the Schur form to the dense solve. Where the
+// fixed block is singular or the Schur form does not converge, every point is
+// solved dense.
+//
+// After construction every method is const and allocates only per call, so
+// Evaluate may run on several threads at once. BLAS runs on one thread (the
+// caller parallelises over points). Arithmetic faults raise
+// engine::ArithmeticError. LAPACK may raise the floating-point flags in
+// harmless ways (its scaling against overflow), so its results are checked
+// for finiteness and for its error codes instead, and the caller's flags are
+// left as they were.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "models/polylex/model.h"
+
+namespace polylex {
+
+enum class Method { Automatic, Dense, Schur, PoleExpansion };
+std::string_view MethodName(Method method);  // "dense", "Schur form", "pole expansion"
+
+struct SolverOptions {
+  Method method = Method::Automatic;  // Dense for --exact; Schur or PoleExpansion to force one
+  double tolerance = 1e-9;            // accepted error relative to the largest |signal| of the sweep
+  int checkPoints = 3;                // dense solves that confirm an automatic choice
+};
+
+struct SolverReport {
+  Method method = Method::Dense;
+  std::optional<double> estimatedError;    // relative to the largest |signal| of the sweep
+  std::optional<double> condition;         // largest kappa_k of the reduced system
+  std::optional<double> checkedDeviation;  // largest |method - dense| / largest |signal| at the check points
+  int checkedPoints = 0;
+  bool nearDefective = false;  // some y_k^H x_k vanishes or a kappa_k exceeds 100
+  std::string reason;          // why the method is not the first choice, or ""
+  // One line for the log and cwnmr: "pole expansion, estimated error 3.1e-13
+  // of the largest |signal|, eigenvector condition 2.4, dense check at 3
+  // points: deviation 4.2e-15".
+  std::string Text() const;
+};
+
+class SweepSolver {
+ public:
+  // `system` is the model's built system with its observation row; its
+  // per-point cells are not read. `frequencies` is the run's sweep (Hz): the
+  // choice looks at its range and checks some of its points.
+  SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
+              const SolverOptions& options = {});
+  ~SweepSolver();
+  SweepSolver(SweepSolver&&) noexcept;
+  SweepSolver& operator=(SweepSolver&&) noexcept;
+
+  // The observed signal at f (Hz), and at each of a block of frequencies.
+  // Safe to call from several threads at once. Blocks of a hundred points or
+  // more make the Schur form much faster (it reads its triangle once per
+  // block of up to 128); a fault at a point leaves the signals before it
+  // written.
+  double Evaluate(double f) const;
+  void Evaluate(std::span<const double> frequencies, std::span<double> signals) const;
+  const SolverReport& Report() const { return report_; }
+
+  struct Dense;
+  struct Schur;
+  struct Poles;
+
+ private:
+  SolverReport report_;
+  std::unique_ptr<Dense> dense_;
+  std::unique_ptr<Schur> schur_;
+  std::unique_ptr<Poles> poles_;
+};
+
+}  // namespace polylex

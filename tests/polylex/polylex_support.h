@@ -1,0 +1,98 @@
+// Shared pieces of the N-spin tests: a general parameter set, the three-spin
+// program's parameters for the same system, relabelling, the largest |value|.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "models/polylex/parameters.h"
+#include "models/polylex/solver.h"
+#include "models/polylex/sweep.h"
+
+namespace polylex_support {
+
+using polylex::PairIndex;
+using polylex::RunParameters;
+
+// Different shifts, couplings of both signs, correlated random fields,
+// dipolar modulation with cross-correlation and scalar relaxation, all
+// different per spin and pair. Lines are about 0.1 Hz wide.
+inline RunParameters GeneralParameters(int N) {
+  RunParameters p = polylex::DefaultParameters();
+  p.N = N;
+  const double V[5] = {604.5, 611.0, 622.3, 640.7, 652.1};
+  const double F[5] = {0.35, 0.5, 0.42, 0.3, 0.45};
+  const double Q[5] = {0.12, -0.08, 0.2, 0.05, 0.1};
+  const double DN[5] = {0.4, -0.3, 0.6, 0.2, 0.5};
+  // 12 13 14 15 23 24 25 34 35 45
+  const double J[10] = {6.8, -3.1, 1.2, 0.4, 9.5, -2.6, 0.8, 7.7, 1.9, 5.3};
+  const double C[10] = {0.3, -0.2, 0.5, 0.1, 0.4, 0.25, -0.35, 0.6, 0.15, 0.2};
+  const double DP[10] = {0.2, 0.1, 0.15, 0.05, 0.25, 0.12, 0.08, 0.3, 0.1, 0.18};
+  std::copy(V, V + 5, p.V);
+  std::copy(F, F + 5, p.F);
+  std::copy(Q, Q + 5, p.Q);
+  std::copy(DN, DN + 5, p.DN);
+  std::copy(J, J + 10, p.J);
+  std::copy(C, C + 10, p.C);
+  std::copy(DP, DP + 10, p.DP);
+  p.RFF = 0.3;
+  p.DV = 0.02;
+  p.FMIN = 590;
+  p.FMAX = 670;
+  p.FINC = 0.1;
+  return p;
+}
+
+// Spin x of p becomes spin order[x - 1] of the result.
+inline RunParameters Relabelled(const RunParameters& p, const std::vector<int>& order) {
+  RunParameters r = p;
+  for (int x = 1; x <= p.N; ++x) {
+    const int X = order[x - 1];
+    r.V[X - 1] = p.V[x - 1];
+    r.F[X - 1] = p.F[x - 1];
+    r.Q[X - 1] = p.Q[x - 1];
+    r.DN[X - 1] = p.DN[x - 1];
+    for (int y = x + 1; y <= p.N; ++y) {
+      const int Y = order[y - 1];
+      const int from = PairIndex(x, y), to = PairIndex(std::min(X, Y), std::max(X, Y));
+      r.J[to] = p.J[from];
+      r.C[to] = p.C[from];
+      r.DP[to] = p.DP[from];
+    }
+  }
+  return r;
+}
+
+inline double LargestMagnitude(std::span<const double> values) {
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, std::fabs(v));
+  return largest;
+}
+
+// The largest |a - b| relative to the largest |b|.
+inline double RelativeDeviation(std::span<const double> a, std::span<const double> b) {
+  double deviation = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) deviation = std::max(deviation, std::fabs(a[k] - b[k]));
+  return deviation / LargestMagnitude(b);
+}
+
+inline polylex::SolverOptions Forced(polylex::Method method) {
+  polylex::SolverOptions options;
+  options.method = method;
+  return options;
+}
+
+// Every population, for a check of the trace.
+inline polylex::ObservationChoice AllPopulations(int N) {
+  polylex::ObservationChoice choice{polylex::ObservationChoice::Kind::Selected, 0, {}};
+  for (int level = 1; level <= (1 << N); ++level) {
+    const std::string number = std::to_string(level);
+    choice.names.push_back(std::string("P").append(number).append(number));
+  }
+  return choice;
+}
+
+}  // namespace polylex_support
