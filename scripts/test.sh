@@ -19,7 +19,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-targets=(conversions_fuzz command_line_fuzz run_fuzz)
+targets=(conversions_fuzz command_line_fuzz run_fuzz measured_spectrum_fuzz parameter_file_fuzz)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"

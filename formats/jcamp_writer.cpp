@@ -1,0 +1,250 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "formats/format_error.h"
+#include "formats/grid.h"
+#include "formats/jcamp.h"
+#include "formats/text.h"
+
+namespace formats {
+namespace {
+
+constexpr int kLineLimit = 80;
+// Ordinates and X check values stay within a signed 32-bit integer, which
+// every reader holds exactly.
+constexpr double kLargestInteger = 2147483647.0;
+// Farthest that a point may lie from the even grid, in steps, to be written as
+// (X++(Y..Y)), where a reader places it on the grid: a shift that no plot or
+// fit can see. Sweeps stay far below it unless their steps are within a few
+// thousand rounding units of their frequencies; those go out as exact pairs.
+constexpr double kGridTolerance = 1e-3;
+
+// m * 10^k as the double nearest to it (std::pow need not be correctly rounded).
+double Decimal(std::int64_t m, int k) {
+  const std::string text = std::to_string(m) + "e" + std::to_string(k);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+double PowerOfTen(int k) { return Decimal(1, k); }
+
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return line;
+}
+
+void Label(std::string& out, std::string_view name, std::string_view value) {
+  out += "##";
+  out += name;
+  out += '=';
+  out += OneLine(value);
+  out += '\n';
+}
+
+void NumberLabel(std::string& out, std::string_view name, double value) { Label(out, name, ShortestText(value)); }
+
+// The pseudo-digit forms: the sign and first digit of an integer as one
+// character, the other digits as they are.
+void AppendPseudo(std::string& out, std::int64_t value, const char* positive, const char* negative) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  const int first = digits[0] - '0';
+  out += value < 0 ? negative[first] : positive[first];
+  out.append(digits, 1);
+}
+void AppendSqz(std::string& out, std::int64_t value) { AppendPseudo(out, value, "@ABCDEFGHI", "@abcdefghi"); }
+void AppendDif(std::string& out, std::int64_t value) { AppendPseudo(out, value, "%JKLMNOPQR", "%jklmnopqr"); }
+void AppendDup(std::string& out, std::int64_t count) { AppendPseudo(out, count, " STUVWXYZs", ""); }
+
+bool IsEvenGrid(std::span<const double> x) {
+  const std::size_t n = x.size();
+  if (n < 2) return false;
+  const double first = x.front();
+  const double last = x.back();
+  const double step = (last - first) / static_cast<double>(n - 1);
+  if (!std::isfinite(last - first) || step == 0) return false;
+  double previous = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double g = detail::GridX(first, last, n, i);
+    if (!(std::abs(x[i] - g) <= kGridTolerance * std::abs(step))) return false;
+    if (i > 0 && !(step > 0 ? g > previous : g < previous)) return false;
+    previous = g;
+  }
+  return true;
+}
+
+void CheckFinite(std::span<const double> values, const char* axis) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      throw FormatError("cannot write " + std::string(axis) + " " + ShortestText(values[i]) + " of point " +
+                        std::to_string(i + 1) + ": only finite numbers are written");
+    }
+  }
+}
+
+// (X++(Y..Y)) in DIFDUP form. Each line: the X check value (X of its first
+// ordinate over XFACTOR), the first ordinate in SQZ form, then differences in
+// DIF form, a run of equal differences as one DIF and its DUP count. The next
+// line starts again at the last ordinate of the line before (the Y check),
+// and a last line holds the final point alone, so that a reader can check the
+// final difference too.
+void AppendXyData(std::string& out, const JcampSpectrum& spectrum) {
+  const auto& x = spectrum.x;
+  const auto& y = spectrum.y;
+  const std::size_t n = x.size();
+  const double first = x.front();
+  const double last = x.back();
+  const double step = (last - first) / static_cast<double>(n - 1);
+
+  // XFACTOR: a power of ten near a thousandth of a step, so that the check
+  // values resolve the grid finely, unless the abscissas would then pass 2^31.
+  int xExponent = std::clamp(static_cast<int>(std::floor(std::log10(std::abs(step)))) - 3, -300, 300);
+  double xFactor = PowerOfTen(xExponent);
+  const double widestX = std::max(std::abs(first), std::abs(last));
+  while (std::round(widestX / xFactor) > kLargestInteger) xFactor = PowerOfTen(++xExponent);
+
+  // YFACTOR: the smallest power of ten that keeps the largest |y| within 2^31
+  // units, so that rounding loses less than 2.4e-9 of it.
+  double largest = 0;
+  for (const double value : y) largest = std::max(largest, std::abs(value));
+  double yFactor = 1;
+  int yExponent = 0;
+  if (largest > 0) {
+    yExponent = std::clamp(static_cast<int>(std::ceil(std::log10(largest) - std::log10(kLargestInteger))), -300, 300);
+    yFactor = PowerOfTen(yExponent);
+    while (std::round(largest / yFactor) > kLargestInteger) yFactor = PowerOfTen(++yExponent);
+  }
+  std::vector<std::int64_t> ordinate(n);
+  for (std::size_t i = 0; i < n; ++i) ordinate[i] = std::llround(y[i] / yFactor);
+  const auto [lowest, highest] = std::minmax_element(ordinate.begin(), ordinate.end());
+
+  Label(out, "DATA CLASS", "XYDATA");
+  Label(out, "XUNITS", "HZ");
+  Label(out, "YUNITS", "ARBITRARY UNITS");
+  NumberLabel(out, "FIRSTX", first);
+  NumberLabel(out, "LASTX", last);
+  NumberLabel(out, "DELTAX", step);
+  Label(out, "NPOINTS", std::to_string(n));
+  NumberLabel(out, "XFACTOR", xFactor);
+  NumberLabel(out, "YFACTOR", yFactor);
+  // Ordinates in the header as the exact decimals that they stand for.
+  NumberLabel(out, "FIRSTY", Decimal(ordinate[0], yExponent));
+  NumberLabel(out, "MAXY", Decimal(*highest, yExponent));
+  NumberLabel(out, "MINY", Decimal(*lowest, yExponent));
+  for (const auto& [key, value] : spectrum.userLabels) Label(out, "$" + key, value);
+  Label(out, "XYDATA", "(X++(Y..Y))");
+
+  const auto startLine = [&](std::string& line, std::size_t i) {
+    line = std::to_string(std::llround(x[i] / xFactor));
+    AppendSqz(line, ordinate[i]);
+  };
+  std::string line;
+  std::string token;
+  std::size_t i = 0;  // the last ordinate written
+  bool fresh = true;  // nothing but the start on the line yet
+  startLine(line, 0);
+  while (i + 1 < n) {
+    const std::int64_t difference = ordinate[i + 1] - ordinate[i];
+    std::size_t run = 1;
+    while (i + run + 1 < n && ordinate[i + run + 1] - ordinate[i + run] == difference) ++run;
+    token.clear();
+    AppendDif(token, difference);
+    if (run > 1) AppendDup(token, static_cast<std::int64_t>(run));
+    if (!fresh && line.size() + token.size() > kLineLimit) {
+      out += line;
+      out += '\n';
+      startLine(line, i);
+      fresh = true;
+      continue;
+    }
+    line += token;
+    fresh = false;
+    i += run;
+  }
+  out += line;
+  out += '\n';
+  startLine(line, n - 1);
+  out += line;
+  out += '\n';
+}
+
+// (XY..XY): one pair per line in shortest exact texts, factors 1.
+void AppendXyPoints(std::string& out, const JcampSpectrum& spectrum) {
+  const auto& x = spectrum.x;
+  const auto& y = spectrum.y;
+  const auto [lowest, highest] = std::minmax_element(y.begin(), y.end());
+  Label(out, "DATA CLASS", "XYPOINTS");
+  Label(out, "XUNITS", "HZ");
+  Label(out, "YUNITS", "ARBITRARY UNITS");
+  NumberLabel(out, "FIRSTX", x.front());
+  NumberLabel(out, "LASTX", x.back());
+  Label(out, "NPOINTS", std::to_string(x.size()));
+  Label(out, "XFACTOR", "1");
+  Label(out, "YFACTOR", "1");
+  NumberLabel(out, "FIRSTY", y.front());
+  NumberLabel(out, "MAXY", *highest);
+  NumberLabel(out, "MINY", *lowest);
+  for (const auto& [key, value] : spectrum.userLabels) Label(out, "$" + key, value);
+  Label(out, "XYPOINTS", "(XY..XY)");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    AppendShortest(out, x[i]);
+    out += ',';
+    AppendShortest(out, y[i]);
+    out += '\n';
+  }
+}
+
+void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
+  if (spectrum.x.size() != spectrum.y.size()) throw std::invalid_argument("WriteJcamp: x and y differ in length");
+  if (spectrum.x.empty()) throw FormatError("no points to write as JCAMP-DX");
+  for (const auto& [key, value] : spectrum.userLabels) {
+    const bool bad = key.empty() || std::any_of(key.begin(), key.end(), [](char c) {
+                       return c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                     });
+    if (bad) {
+      throw std::invalid_argument("WriteJcamp: user label key \"" + key +
+                                  "\" is empty or holds '=' or a control character");
+    }
+  }
+  CheckFinite(spectrum.x, "X");
+  CheckFinite(spectrum.y, "Y");
+
+  Label(out, "TITLE", spectrum.title);
+  Label(out, "JCAMP-DX", "5.01");
+  if (blockId > 0) Label(out, "BLOCK_ID", std::to_string(blockId));
+  Label(out, "DATA TYPE", "NMR SPECTRUM");
+  Label(out, "ORIGIN", spectrum.origin.empty() ? "unknown" : spectrum.origin);
+  Label(out, "OWNER", spectrum.owner.empty() ? "unknown" : spectrum.owner);
+  if (IsEvenGrid(spectrum.x)) {
+    AppendXyData(out, spectrum);
+  } else {
+    AppendXyPoints(out, spectrum);
+  }
+  Label(out, "END", "");
+}
+
+}  // namespace
+
+std::string WriteJcamp(const JcampSpectrum& spectrum) {
+  std::string out;
+  AppendBlock(out, spectrum, 0);
+  return out;
+}
+
+std::string WriteJcampBlocks(std::string_view title, std::span<const JcampSpectrum> blocks) {
+  if (blocks.empty()) throw FormatError("no spectra to write as JCAMP-DX");
+  std::string out;
+  Label(out, "TITLE", title);
+  Label(out, "JCAMP-DX", "5.01");
+  Label(out, "DATA TYPE", "LINK");
+  Label(out, "BLOCKS", std::to_string(blocks.size()));
+  for (std::size_t i = 0; i < blocks.size(); ++i) AppendBlock(out, blocks[i], static_cast<int>(i + 1));
+  Label(out, "END", "");
+  return out;
+}
+
+}  // namespace formats

@@ -1,0 +1,209 @@
+#include "formats/parameter_file.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "engine/conversions.h"
+#include "engine/errors.h"
+#include "formats/format_error.h"
+#include "formats/text.h"
+
+namespace formats {
+namespace {
+
+using detail::Quoted;
+using detail::TrimBlanks;
+
+bool Contains(const std::vector<std::string>& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::string Header(const ParameterSchema& schema) { return "# " + schema.program + " parameters"; }
+
+std::string KeyList(const ParameterSchema& schema) {
+  std::string keys;
+  for (const auto* list : {&schema.floatKeys, &schema.intKeys}) {
+    for (const auto& key : *list) (keys += ' ') += key;
+  }
+  for (const auto key : {kTitleKey, kXLabelKey, kYLabelKey, kObserveKey}) (keys += ' ') += key;
+  return keys;
+}
+
+std::vector<std::string_view> SplitList(std::string_view list) {
+  std::vector<std::string_view> items;
+  while (true) {
+    const auto comma = list.find(',');
+    items.push_back(TrimBlanks(list.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+// Checks a text as its edit's conversion would read it; returns the message
+// of a refusal, empty when the text converts.
+std::string Refusal(const ParameterSchema& schema, const std::string& key, std::string_view text) {
+  try {
+    if (Contains(schema.floatKeys, key)) engine::TextToFloat(text);
+    if (Contains(schema.intKeys, key)) engine::TextToInt32(text);
+  } catch (const engine::ConversionError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+class Parser {
+ public:
+  Parser(std::string_view fileName, const ParameterSchema& schema) : file_(fileName), schema_(schema) {}
+
+  ParameterSet Parse(std::string_view content) {
+    const auto lines = detail::SplitLines(content);
+    if (lines.empty()) Fail(1, "the first line must be " + Quoted(Header(schema_)) + "; the file is empty", {});
+    for (const auto& line : lines) {
+      if (line.text.find('\r') != std::string_view::npos) {
+        Fail(line.number, "a carriage return inside the line", line.text);
+      }
+    }
+    CheckHeader(lines[0]);
+    ParameterSet set;
+    std::map<std::string, int, std::less<>> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto& line = lines[i];
+      const std::string_view trimmed = TrimBlanks(line.text);
+      if (trimmed.empty() || trimmed.front() == '#') continue;
+      const auto equals = line.text.find('=');
+      if (equals == std::string_view::npos) Fail(line.number, "no \"=\" between key and value", line.text);
+      const std::string key(TrimBlanks(line.text.substr(0, equals)));
+      const std::string_view rest = line.text.substr(equals + 1);
+      if (key.empty()) Fail(line.number, "no key before \"=\"", line.text);
+      if (const auto it = seen.find(key); it != seen.end()) {
+        Fail(line.number, key + " again (first on line " + std::to_string(it->second) + ")", line.text);
+      }
+      seen.emplace(key, line.number);
+
+      if (Contains(schema_.floatKeys, key) || Contains(schema_.intKeys, key)) {
+        const std::string_view value = TrimBlanks(rest);
+        if (const auto refusal = Refusal(schema_, key, value); !refusal.empty()) Fail(line.number, refusal, line.text);
+        set.values.emplace_back(key, value);
+      } else if (key == kTitleKey || key == kXLabelKey || key == kYLabelKey) {
+        std::string text(rest.starts_with(' ') ? rest.substr(1) : rest);
+        (key == kTitleKey ? set.title : key == kXLabelKey ? set.xLabel : set.yLabel) = std::move(text);
+      } else if (key == kObserveKey) {
+        set.observe = Observation(TrimBlanks(rest), line);
+      } else {
+        Fail(line.number, "unknown key " + Quoted(key), line.text,
+             "; the " + schema_.program + " keys are" + KeyList(schema_));
+      }
+    }
+    return set;
+  }
+
+ private:
+  [[noreturn]] void Fail(int line, const std::string& what, std::string_view text,
+                         const std::string& after = {}) const {
+    std::string message = detail::Where(file_, line) + what;
+    if (!text.empty()) message += " in " + Quoted(text, 120);
+    throw FormatError(message + after);
+  }
+
+  // "# trilex parameters"; a file for another program says which.
+  void CheckHeader(const detail::Line& line) const {
+    std::string_view text = TrimBlanks(line.text);
+    if (text.starts_with('#')) {
+      text = TrimBlanks(text.substr(1));
+      const auto blank = text.find_first_of(" \t");
+      if (blank != std::string_view::npos && TrimBlanks(text.substr(blank)) == "parameters") {
+        const std::string_view program = text.substr(0, blank);
+        if (program == schema_.program) return;
+        Fail(line.number,
+             "the file holds " + std::string(program) + " parameters, not " + schema_.program + " parameters",
+             line.text);
+      }
+    }
+    Fail(line.number, "the first line must be " + Quoted(Header(schema_)) + ", not " + Quoted(line.text, 120), {});
+  }
+
+  ObservationChoice Observation(std::string_view value, const detail::Line& line) const {
+    if (value == "default") return {};
+    if (value == "none") return {true, {}};
+    if (value.empty()) {
+      Fail(line.number, "OBSERVE needs default, none, or element boxes such as P11,P12Im", line.text);
+    }
+    ObservationChoice choice{true, {}};
+    for (const auto name : SplitList(value)) {
+      if (name.empty()) Fail(line.number, "an empty box name in the list", line.text);
+      if (!Contains(schema_.observationNames, name)) {
+        Fail(line.number, "unknown element box " + Quoted(name) + " for " + schema_.program, line.text);
+      }
+      if (Contains(choice.boxes, name)) Fail(line.number, "box " + std::string(name) + " named twice", line.text);
+      choice.boxes.emplace_back(name);
+    }
+    return choice;
+  }
+
+  std::string_view file_;
+  const ParameterSchema& schema_;
+};
+
+}  // namespace
+
+ParameterSet ParseParameterFile(std::string_view content, std::string_view fileName, const ParameterSchema& schema) {
+  return Parser(fileName, schema).Parse(content);
+}
+
+std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSet& set) {
+  std::string out = Header(schema) + '\n';
+  std::vector<std::string_view> written;
+  for (const auto& [key, text] : set.values) {
+    if (!Contains(schema.floatKeys, key) && !Contains(schema.intKeys, key)) {
+      throw std::invalid_argument("FormatParameterFile: " + key + " is not a " + schema.program + " key");
+    }
+    if (std::find(written.begin(), written.end(), key) != written.end()) {
+      throw std::invalid_argument("FormatParameterFile: " + key + " given twice");
+    }
+    written.push_back(key);
+    const std::string_view value = TrimBlanks(text);
+    if (const auto refusal = Refusal(schema, key, value); !refusal.empty()) {
+      throw FormatError("cannot save " + key + ": " + refusal);
+    }
+    ((out += key) += " = ") += value;
+    out += '\n';
+  }
+  const std::pair<std::string_view, const std::optional<std::string>*> texts[] = {
+      {kTitleKey, &set.title}, {kXLabelKey, &set.xLabel}, {kYLabelKey, &set.yLabel}};
+  for (const auto& [key, text] : texts) {
+    if (!text->has_value()) continue;
+    if ((*text)->find_first_of("\r\n") != std::string::npos) {
+      throw FormatError("cannot save " + std::string(key) + ": a line break cannot stand in a parameter file line");
+    }
+    ((out += key) += " = ") += **text;
+    out += '\n';
+  }
+  if (set.observe) {
+    std::string list;
+    if (!set.observe->densityMatrix) {
+      list = "default";
+    } else if (set.observe->boxes.empty()) {
+      list = "none";
+    } else {
+      std::vector<std::string_view> named;
+      for (const auto& box : set.observe->boxes) {
+        if (!Contains(schema.observationNames, box)) {
+          throw std::invalid_argument("FormatParameterFile: " + box + " is not a " + schema.program + " box");
+        }
+        if (std::find(named.begin(), named.end(), box) != named.end()) {
+          throw std::invalid_argument("FormatParameterFile: box " + box + " given twice");
+        }
+        named.push_back(box);
+        if (!list.empty()) list += ',';
+        list += box;
+      }
+    }
+    ((out += kObserveKey) += " = ") += list;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace formats

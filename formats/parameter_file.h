@@ -1,0 +1,88 @@
+// Parameter files: the texts of a program's edits, plot options and
+// observation as lines "KEY = VALUE", the same shape as the run log's
+// parameter lines, under a first line naming the program:
+//
+//   # trilex parameters
+//   FNORM = 1.0
+//   ...
+//   PENSIZE = 2
+//   TITLE = Title for Plot
+//   OBSERVE = P11,P22,P58Im
+//
+// Blank lines and lines starting with '#' are skipped. Values are edit texts:
+// the reader checks each with the edit's own conversion and keeps the text as
+// written, so that it goes into the edit and through the edit's handlers and
+// near-zero rules like typed text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace formats {
+
+// The keys of one program: its parameter keys (float edits) in the program's
+// order, its plot-number keys (int edits: PENSIZE FONTTITLE FONTAXIS FONTSCALE
+// XOFFSET YOFFSET) and the names of its observation boxes ("P12Im").
+struct ParameterSchema {
+  std::string program;  // "duolex", "trilex"
+  std::vector<std::string> floatKeys;
+  std::vector<std::string> intKeys;
+  std::vector<std::string> observationNames;
+};
+
+// OBSERVE = default: the program's fixed observation (densityMatrix false;
+// the boxes are then not written). OBSERVE = none: observation by density
+// matrix with no box ticked. OBSERVE = P11,P12Im: those boxes ticked.
+struct ObservationChoice {
+  bool densityMatrix = false;
+  std::vector<std::string> boxes;
+  bool operator==(const ObservationChoice&) const = default;
+};
+
+struct ParameterSet {
+  std::vector<std::pair<std::string, std::string>> values;  // KEY -> edit text, float and int keys, in file order
+  std::optional<std::string> title, xLabel, yLabel;         // TITLE, XLABEL, YLABEL
+  std::optional<ObservationChoice> observe;                 // OBSERVE
+  bool operator==(const ParameterSet&) const = default;
+};
+
+inline constexpr std::string_view kTitleKey = "TITLE";
+inline constexpr std::string_view kXLabelKey = "XLABEL";
+inline constexpr std::string_view kYLabelKey = "YLABEL";
+inline constexpr std::string_view kObserveKey = "OBSERVE";
+
+// Strict. KEY and VALUE are trimmed of blanks around '='; the first '=' of a
+// line splits it. A plot text is the rest of the line after "= " (one blank
+// after '=' is dropped, everything else kept, '=' and '#' included). Every
+// error throws FormatError naming the file, the line number and the line's
+// text: a first line that is not "# <program> parameters" (one naming another
+// program says so), an unknown key (another program's key included), a key
+// given twice, a line without '=', a value that fails TextToFloat or
+// TextToInt32, an unknown or repeated box name, a carriage return inside a
+// line. Nothing partial is returned; keys that the file omits are absent.
+ParameterSet ParseParameterFile(std::string_view content, std::string_view fileName, const ParameterSchema& schema);
+
+// "# <program> parameters", then the values in the set's order, then TITLE,
+// XLABEL, YLABEL and OBSERVE where present; LF line ends. The result parses
+// back to the same set. Throws FormatError for a value that its edit's
+// conversion refuses or a plot text holding a line break (a line cannot keep
+// it), and std::invalid_argument for a key or box name that the schema does
+// not know or that is given twice.
+std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSet& set);
+
+// The schema of a program's model (duolex::TwoSpinModel, trilex::ThreeSpinModel):
+//   formats::SchemaOf<trilex::ThreeSpinModel>("trilex")
+template <class Model>
+ParameterSchema SchemaOf(std::string program) {
+  ParameterSchema schema;
+  schema.program = std::move(program);
+  for (const auto& field : Model::Fields()) schema.floatKeys.emplace_back(field.key);
+  for (const auto& field : Model::PlotNumberFields()) schema.intKeys.emplace_back(field.key);
+  for (const auto& box : Model::ObservationBoxes()) schema.observationNames.emplace_back(box.Name());
+  return schema;
+}
+
+}  // namespace formats

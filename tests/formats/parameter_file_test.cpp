@@ -1,0 +1,153 @@
+// Parameter files of both programs: round trips of every key, the plot texts
+// and the observation; the exact text written; and each refusal with the
+// file, line and text in its message.
+#include "formats/parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/format_error.h"
+#include "models/three_spin.h"
+#include "models/two_spin.h"
+
+namespace {
+
+using formats::FormatError;
+using formats::ParameterSet;
+using formats::ParseParameterFile;
+
+template <class Model>
+ParameterSet Everything(const std::vector<std::string>& boxes) {
+  ParameterSet set;
+  for (const auto& field : Model::Fields()) set.values.emplace_back(field.key, field.defaultText);
+  for (const auto& field : Model::PlotNumberFields()) set.values.emplace_back(field.key, field.defaultText);
+  set.title = "  Run = 3 # of 5  ";
+  set.xLabel = "";
+  set.yLabel = "Y axis label (Intensity)";
+  set.observe = formats::ObservationChoice{true, boxes};
+  return set;
+}
+
+TEST(ParameterFile, EveryKeyTextAndObservationSurvivesARoundTrip) {
+  const auto duolex = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  const auto trilex = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  EXPECT_EQ(duolex.floatKeys.size(), 17u);
+  EXPECT_EQ(trilex.floatKeys.size(), 27u);
+  EXPECT_EQ(trilex.observationNames.size(), 64u);
+
+  const ParameterSet sets[] = {
+      Everything<duolex::TwoSpinModel>({"P11", "P12Im", "P34Re"}),
+      Everything<trilex::ThreeSpinModel>({"P58Im", "P11", "P18Re", "P23Im"}),
+  };
+  for (const auto* schema : {&duolex, &trilex}) {
+    const ParameterSet& set = sets[schema == &duolex ? 0 : 1];
+    SCOPED_TRACE(schema->program);
+    const std::string text = formats::FormatParameterFile(*schema, set);
+    EXPECT_TRUE(text.starts_with("# " + schema->program + " parameters\nFNORM = 1.0\n"));
+    EXPECT_EQ(ParseParameterFile(text, "p.par", *schema), set);
+    for (const auto& observe : {formats::ObservationChoice{}, formats::ObservationChoice{true, {}}}) {
+      ParameterSet other = set;
+      other.observe = observe;
+      EXPECT_EQ(ParseParameterFile(formats::FormatParameterFile(*schema, other), "p.par", *schema), other);
+    }
+  }
+}
+
+TEST(ParameterFile, WritesKeyEqualsValueLines) {
+  const auto schema = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  ParameterSet set;
+  set.values = {{"WO", " 2.5 "}, {"PENSIZE", "3"}};
+  set.title = "AB = 5 Hz";
+  set.observe = formats::ObservationChoice{};
+  EXPECT_EQ(formats::FormatParameterFile(schema, set),
+            "# duolex parameters\nWO = 2.5\nPENSIZE = 3\nTITLE = AB = 5 Hz\nOBSERVE = default\n");
+}
+
+TEST(ParameterFile, ReadsHandWrittenFilesAndLeavesOmittedKeysOut) {
+  const auto schema = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const std::string file =
+      "# trilex parameters\r\n"
+      "\r\n"
+      "  # shifts\r\n"
+      "VA=610\r\n"
+      "\tVB\t =  -5e-7 \r\n"
+      "FONTSCALE = +8\r\n"
+      "XLABEL =\r\n"
+      "YLABEL =  two blanks\r\n"
+      "OBSERVE = P11 , P22,P58Im\r\n";
+  ParameterSet expected;
+  expected.values = {{"VA", "610"}, {"VB", "-5e-7"}, {"FONTSCALE", "+8"}};
+  expected.xLabel = "";
+  expected.yLabel = " two blanks";
+  expected.observe = formats::ObservationChoice{true, {"P11", "P22", "P58Im"}};
+  EXPECT_EQ(ParseParameterFile(file, "t.par", schema), expected);
+}
+
+TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
+  const auto duolex = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  const std::string head = "# duolex parameters\n";
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {head + "JAC = 5.0\n",
+       "d.par, line 2: unknown key \"JAC\" in \"JAC = 5.0\"; the duolex keys are FNORM WO AJB DELTA FMIN FMAX FINC RFF "
+       "PHASE DV FA COREL ASYM RT QA RJQ DIPOLE PENSIZE FONTTITLE FONTAXIS FONTSCALE XOFFSET YOFFSET TITLE XLABEL "
+       "YLABEL OBSERVE"},
+      {head + "WO = 1\n\nWO = 2\n", "d.par, line 4: WO again (first on line 2) in \"WO = 2\""},
+      {head + "TITLE = a\nTITLE = b\n", "d.par, line 3: TITLE again (first on line 2) in \"TITLE = b\""},
+      {head + "FNORM 1.0\n", "d.par, line 2: no \"=\" between key and value in \"FNORM 1.0\""},
+      {head + " = 1.0\n", "d.par, line 2: no key before \"=\" in \" = 1.0\""},
+      {head + "WO = 1,5\n", "d.par, line 2: \"1,5\" is an invalid float in \"WO = 1,5\""},
+      {head + "WO =\n", "d.par, line 2: \"\" is an invalid float in \"WO =\""},
+      {head + "PENSIZE = 2.0\n", "d.par, line 2: \"2.0\" is an invalid integer in \"PENSIZE = 2.0\""},
+      {head + "XOFFSET = 3000000000\n",
+       "d.par, line 2: \"3000000000\" is an invalid integer in \"XOFFSET = 3000000000\""},
+      {head + "OBSERVE = P11,P55\n", "d.par, line 2: unknown element box \"P55\" for duolex in \"OBSERVE = P11,P55\""},
+      {head + "OBSERVE = P11,,P22\n", "d.par, line 2: an empty box name in the list in \"OBSERVE = P11,,P22\""},
+      {head + "OBSERVE = P11,P11\n", "d.par, line 2: box P11 named twice in \"OBSERVE = P11,P11\""},
+      {head + "OBSERVE =\n",
+       "d.par, line 2: OBSERVE needs default, none, or element boxes such as P11,P12Im in \"OBSERVE =\""},
+      {head + "TITLE = a\rb\n", "d.par, line 2: a carriage return inside the line in \"TITLE = a\\x0Db\""},
+      {"# trilex parameters\nVA = 610.0\n",
+       "d.par, line 1: the file holds trilex parameters, not duolex parameters in \"# trilex parameters\""},
+      {"FNORM = 1.0\n", "d.par, line 1: the first line must be \"# duolex parameters\", not \"FNORM = 1.0\""},
+      {"", "d.par, line 1: the first line must be \"# duolex parameters\"; the file is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      ParseParameterFile(c.file, "d.par", duolex);
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST(ParameterFile, SavesOnlyWhatReadsBack) {
+  const auto schema = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  ParameterSet set;
+  set.values = {{"WO", "abc"}};
+  try {
+    formats::FormatParameterFile(schema, set);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot save WO: \"abc\" is an invalid float");
+  }
+  set.values.clear();
+  set.title = "two\nlines";
+  EXPECT_THROW(formats::FormatParameterFile(schema, set), FormatError);
+  set.title.reset();
+  set.values = {{"JAC", "1"}};
+  EXPECT_THROW(formats::FormatParameterFile(schema, set), std::invalid_argument);
+  set.values = {{"WO", "1"}, {"WO", "2"}};
+  EXPECT_THROW(formats::FormatParameterFile(schema, set), std::invalid_argument);
+  set.values.clear();
+  set.observe = formats::ObservationChoice{true, {"P88"}};
+  EXPECT_THROW(formats::FormatParameterFile(schema, set), std::invalid_argument);
+}
+
+}  // namespace
