@@ -39,6 +39,7 @@ const ObservationBox* FindBox(std::span<const ObservationBox> boxes, std::string
 struct Observation {
   bool densityMatrix = false;      // DensityMatrixSelect
   std::vector<std::string> boxes;  // names of the ticked boxes ("P12Im"), when densityMatrix
+  friend bool operator==(const Observation&, const Observation&) = default;
 };
 
 // The observation that the window's controls select.

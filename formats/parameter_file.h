@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/observation.h"
+
 namespace formats {
 
 // The keys of one program: its parameter keys (float edits) in the program's
@@ -36,11 +38,7 @@ struct ParameterSchema {
 // OBSERVE = default: the program's fixed observation (densityMatrix false;
 // the boxes are then not written). OBSERVE = none: observation by density
 // matrix with no box ticked. OBSERVE = P11,P12Im: those boxes ticked.
-struct ObservationChoice {
-  bool densityMatrix = false;
-  std::vector<std::string> boxes;
-  bool operator==(const ObservationChoice&) const = default;
-};
+using ObservationChoice = engine::Observation;
 
 struct ParameterSet {
   std::vector<std::pair<std::string, std::string>> values;  // KEY -> edit text, float and int keys, in file order

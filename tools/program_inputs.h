@@ -82,7 +82,7 @@ formats::ParameterSet ParameterSetOf(const engine::RunInputs& inputs, const Plot
   set.xLabel = texts.xLabel;
   set.yLabel = texts.yLabel;
   const engine::Observation observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
-  set.observe = formats::ObservationChoice{observation.densityMatrix, observation.boxes};
+  set.observe = observation;
   return set;
 }
 
