@@ -17,7 +17,7 @@ namespace formats {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw engine::InputOutputError("cannot save " + path + ": " + reason);
+  throw engine::InputOutputError("Cannot write " + path + ": " + reason);
 }
 
 // The process's file creation mask, read without changing it (umask() would
@@ -34,7 +34,7 @@ mode_t CurrentUmask() {
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {
-  if (path.empty()) throw engine::InputOutputError("cannot save a file without a name");
+  if (path.empty()) throw engine::InputOutputError("Cannot write a file without a name");
 
   // Follow a symbolic link to the file it names.
   std::string target = path;
@@ -58,6 +58,24 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
       exists = ::stat(target.c_str(), &status) == 0;
     }
   }
+  // A device or a pipe (/dev/null, a FIFO a script reads) is written into
+  // as it is: there is no file to replace, and it must stay what it is.
+  if (exists && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) Fail(path, std::strerror(errno));
+    int error = 0;
+    for (std::size_t written = 0; error == 0 && written < content.size();) {
+      const ssize_t count = ::write(fd, content.data() + written, content.size() - written);
+      if (count > 0) {
+        written += static_cast<std::size_t>(count);
+      } else if (count == 0 || errno != EINTR) {
+        error = count == 0 ? EIO : errno;
+      }
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) Fail(path, std::strerror(error));
+    return;
+  }
   if (exists && !S_ISREG(status.st_mode)) Fail(path, "not a regular file");
 
   const auto slash = target.find_last_of('/');
@@ -72,10 +90,10 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
   if (::fchmod(fd, mode) != 0) error = errno;
   for (std::size_t written = 0; error == 0 && written < content.size();) {
     const ssize_t count = ::write(fd, content.data() + written, content.size() - written);
-    if (count >= 0) {
+    if (count > 0) {
       written += static_cast<std::size_t>(count);
-    } else if (errno != EINTR) {
-      error = errno;
+    } else if (count == 0 || errno != EINTR) {
+      error = count == 0 ? EIO : errno;
     }
   }
   if (error == 0 && ::fsync(fd) != 0) error = errno;

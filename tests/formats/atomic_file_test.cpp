@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/errors.h"
 #include "formats/format_error.h"
@@ -74,13 +75,27 @@ TEST_F(AtomicFile, FailsWithoutLeavingAnythingBehind) {
     formats::WriteFileAtomically(missing.string(), "x");
     ADD_FAILURE() << "no error";
   } catch (const engine::InputOutputError& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot save " + missing.string() + ": No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Cannot write " + missing.string() + ": No such file or directory");
   }
   const fs::path directory = folder_ / "a folder";
   fs::create_directory(directory);
   EXPECT_THROW(formats::WriteFileAtomically(directory.string(), "x"), engine::InputOutputError);
   EXPECT_EQ(Entries(), 1u);
   EXPECT_TRUE(fs::is_empty(directory));
+}
+
+// A device or a pipe is written into and stays what it is.
+TEST_F(AtomicFile, WritesIntoDevicesAndPipesAsTheyAre) {
+  formats::WriteFileAtomically("/dev/null", "spectrum");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  const fs::path pipe = folder_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(pipe); });
+  formats::WriteFileAtomically(pipe.string(), "through the pipe");
+  reader.join();
+  EXPECT_EQ(received, "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST_F(AtomicFile, ReadSpectrumFileNamesTheFileInEveryError) {
