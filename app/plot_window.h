@@ -1,13 +1,33 @@
-// The plot window "NMR PLot": hidden until Plot shows it, modal and
-// maximised over the main window. It has no controls: every paint draws the
-// plot anew on the whole client area, from the state as it is then.
+// The plot window "NMR PLot": hidden until Plot shows it, maximised over the
+// main window. Its first view is the designed plot of the last spectrum; on
+// top of that it is a spectrum viewer: zoom and pan, a read-out under the
+// cursor, peak marks, held traces to compare runs, image export and copy.
+// Every paint draws the plot from the main window's state as it is then.
+//
+// Using it: drag with the left button to enlarge a rectangle; the wheel
+// zooms the frequency axis about the cursor, with Ctrl the intensity axis;
+// drag with the middle button or with Shift to pan; Home, a double click or
+// "Reset View" return to the designed view, Backspace to the view before.
+// A click on a peak marks it. The menu bar and the right button offer the
+// commands below.
 #pragma once
 
 #include <QDialog>
 #include <QRect>
+#include <QSize>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "display/canvas.h"
+#include "display/draw_plot.h"
+#include "engine/plot_settings.h"
+#include "engine/program.h"
+#include "platform/override.h"
+
+class QAction;
+class QLabel;
 
 namespace app {
 
@@ -15,25 +35,107 @@ namespace app {
 // fifths of the screen's free area each way, centred.
 QRect RestoredPlotGeometry(const QRect& available);
 
+// What the plot window shows, as the main window has it now: the last run's
+// table, the plot settings (Normalise as Plot last set it) and the plot
+// inputs of the window surface, with a measured spectrum among the further
+// traces when one is open.
+struct PlotContent {
+  const engine::SpectrumTable* table = nullptr;
+  engine::PlotSettings settings;
+  display::PlotInputs inputs;
+};
+
+// The size question of "Save Image…": a small dialog, or a test's answer.
+class ImageSizeQuestion {
+ public:
+  virtual ~ImageSizeQuestion() = default;
+  // Width and height of the image in pixels, starting from `proposed` (the
+  // plot's size in the window); nothing when the user cancels.
+  virtual std::optional<QSize> AskImageSize(QWidget* parent, QSize proposed) = 0;
+};
+// Puts another ImageSizeQuestion in force for its lifetime.
+using ImageSizeQuestionOverride = platform::Override<ImageSizeQuestion>;
+
+// A simulated trace kept for comparison when a Calculate replaced it.
+struct HeldTrace {
+  std::vector<double> frequency;
+  std::vector<double> intensity;
+  std::string legend;  // "held 1", "held 2", …
+};
+
+// At most this many held traces are kept; a further one lets the oldest go.
+inline constexpr std::size_t kMostHeldTraces = 10;
+
 class TForm2 : public QDialog {
  public:
   explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
 
-  // What a paint draws; nothing until it is set.
-  void SetDrawing(std::function<void(display::Canvas&)> drawing) { drawing_ = std::move(drawing); }
+  // What a paint draws, asked for at every paint; nothing until it is set.
+  void SetContent(std::function<PlotContent()> content);
+  // The main window's "Export Spectrum…", offered in the window's menu too.
+  void SetExportSpectrum(std::function<void()> exportSpectrum);
 
-  // Opens the window maximised and returns when the user has closed it.
-  void ShowModal();
+  // Opens the window maximised, beside the main window, which stays usable.
+  // A window that was closed opens with the designed view; one that is open
+  // is brought to the front as it is.
+  void ShowPlot();
 
-  // The paint handler: the plot on the client area.
+  // The paint handler of the plot area: the plot, then the crosshair.
   void FormCreate();
 
+  // Called by the main window just before a Calculate replaces the table:
+  // with Hold on, the spectrum shown now is kept as a grey reference trace.
+  void BeforeCalculate();
+  // Called after a Calculate, also one that failed: draws the new table (the
+  // view stays); the marks of the replaced spectrum go.
+  void AfterCalculate();
+  // The option "Recalculate on change" of the window's menu.
+  bool RecalculateOnChange() const;
+  // A line in the window's status line (the live recalculation reports there).
+  void ShowStatus(const std::string& text);
+
+  // What the window shows now, drawn on `canvas`: the view, the measured and
+  // held traces, the marks; not the crosshair. Where the plot went, or
+  // nothing when there is no spectrum to draw. Throws what DrawPlot throws.
+  std::optional<display::PlotFrame> DrawView(display::Canvas& canvas) const;
+
+  // The view shown: nothing for the designed full view.
+  const std::optional<display::PlotView>& View() const;
+  // Shows `view` (nothing: the designed view), the view before it kept for
+  // Backspace. A view beyond the zoom limits is refused with a note in the
+  // status line; false then.
+  bool SetView(const std::optional<display::PlotView>& view);
+  void ResetView();     // Home, double click, "Reset View"
+  void PreviousView();  // Backspace
+
+  const std::vector<HeldTrace>& HeldTraces() const;
+  // The marks as drawn now (intensities as the axis reads them).
+  std::vector<display::PeakMark> Marks() const;
+
+  // The menu commands.
+  void SaveImage();
+  void CopyImage();
+  void ClearHeld();
+  void ClearMarks();
+
+  // The widget the plot is drawn on, and the window's actions by name
+  // ("SaveImage", "CopyImage", "ExportSpectrum", "ResetView", "PreviousView",
+  // "Hold", "ClearHeld", "ClearMarks", "RecalculateOnChange").
+  QWidget* PlotArea() const;
+  QAction* Action(const char* name) const;
+  // The two parts of the status line: the read-out and the notes.
+  QLabel* ReadOut() const;
+  QLabel* Status() const;
+
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  std::function<void(display::Canvas&)> drawing_;
-  bool failureReported_ = false;  // one error box per showing, not one per paint
+  struct Viewer;
+  class Area;
+  Viewer* viewer_;  // the viewer's state: view history, held traces, marks, menus
 };
 
 }  // namespace app

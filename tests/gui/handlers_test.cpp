@@ -325,7 +325,7 @@ TEST_F(DuolexWindow, EnterInAnEditRunsCalculateAndPressesAFocusedButton) {
   EXPECT_EQ(dialogs.messages.size(), 3u);
   Button("PlotButton")->setFocus(Qt::TabFocusReason);
   QTest::keyClick(Button("PlotButton"), Qt::Key_Enter, Qt::KeypadModifier);
-  EXPECT_EQ(modal.titles, Strings{"NMR PLot"});
+  EXPECT_TRUE(form2->isVisible());
 }
 
 // The Run menu's commands from the keyboard, wherever the focus is: the
@@ -338,7 +338,7 @@ TEST_F(TrilexWindow, RunMenuShortcutsReachCalculatePlotAndPrint) {
   EXPECT_TRUE(printing.calls.empty());
   QTest::keyClick(Edit("VAt"), Qt::Key_F6);  // Plot
   EXPECT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_TRUE(modal.titles.empty());
+  EXPECT_FALSE(form2->isVisible());
 
   QTest::keyClick(Edit("VAt"), Qt::Key_F5);
   ASSERT_EQ(dialogs.messages.size(), 3u);
@@ -348,7 +348,8 @@ TEST_F(TrilexWindow, RunMenuShortcutsReachCalculatePlotAndPrint) {
   EXPECT_EQ(Parameters().VA, 612);
   EXPECT_EQ(dialogs.messages.size(), 4u);
   QTest::keyClick(Edit("VAt"), Qt::Key_L, Qt::ControlModifier);
-  EXPECT_EQ(modal.titles.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form2));
+  form2->close();
   form.activateWindow();  // back from the plot window
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyClick(Edit("VAt"), Qt::Key_P, Qt::ControlModifier);
@@ -357,7 +358,7 @@ TEST_F(TrilexWindow, RunMenuShortcutsReachCalculatePlotAndPrint) {
   Edit("VAt")->setText("-");  // not a number: the command does not run
   QTest::keyClick(Edit("VAt"), Qt::Key_F6);
   EXPECT_EQ(dialogs.errors, Strings{"\"-\" is an invalid float\r\nChemical Shift A Hz keeps 612"});
-  EXPECT_EQ(modal.titles.size(), 1u);
+  EXPECT_FALSE(form2->isVisible());
 }
 
 TEST_F(DuolexWindow, ArithmeticErrorOfARunShowsTheErrorBox) {

@@ -379,13 +379,26 @@ void ExpectMenus(const std::string& about, const std::string& help) {
     QStringList handlers;
     QStringList shortcuts;
   } menus[] = {
-      {"File1", {"Exit"}, {"Exit1"}, {"Exit1Click"}, {""}},
+      // The designed Exit stays last in File; separators are the empty items.
+      {"File1",
+       {"Open Parameters…", "Save Parameters As…", "", "Export Spectrum…", "", "Open Measured Spectrum…",
+        "Clear Measured Spectrum", "", "Exit"},
+       {"OpenParameters1", "SaveParameters1", "", "ExportSpectrum1", "", "OpenMeasured1", "ClearMeasured1", "",
+        "Exit1"},
+       {"OpenParametersClick", "SaveParametersClick", "", "ExportSpectrumClick", "", "OpenMeasuredClick",
+        "ClearMeasuredClick", "", "Exit1Click"},
+       {"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "Ctrl+M", "", "", ""}},
       {"Run1",
-       {"Calculate", "Plot", "Print…"},
-       {"Calculate1", "Plot1", "Print1"},
-       {"CalculateClick", "PlotButtonClick", "PrintButtonClick"},
-       {"F5, Ctrl+R", "F6, Ctrl+L", "Ctrl+P"}},
-      {"Help1", {"About", "Help"}, {"About1", "Help2"}, {"About1Click", "Help2Click"}, {"", ""}},
+       {"Calculate", "Plot", "Print…", "", "Fit…", "Scan…"},
+       {"Calculate1", "Plot1", "Print1", "", "Fit1", "Scan1"},
+       {"CalculateClick", "PlotButtonClick", "PrintButtonClick", "", "FitClick", "ScanClick"},
+       {"F5, Ctrl+R", "F6, Ctrl+L", "Ctrl+P", "", "Ctrl+F", "Ctrl+K"}},
+      // The designed About and Help, then the guide.
+      {"Help1",
+       {"About", "Help", "User Guide"},
+       {"About1", "Help2", "UserGuide1"},
+       {"About1Click", "Help2Click", "UserGuideClick"},
+       {"", "", "F1"}},
   };
   for (const auto& m : menus) {
     auto* menu = Find<QMenu>(window.form, m.menu);
@@ -415,7 +428,7 @@ void ExpectMenus(const std::string& about, const std::string& help) {
   window.form.template findChild<QAction*>("Plot1")->trigger();
   window.form.template findChild<QAction*>("Print1")->trigger();
   EXPECT_EQ(window.dialogs.messages.size(), 5u);
-  EXPECT_EQ(window.modal.titles.size(), 1u);
+  EXPECT_TRUE(window.form2->isVisible());
   EXPECT_EQ(window.printing.pages.size(), 1u);
   EXPECT_TRUE(window.dialogs.errors.empty());
 

@@ -19,6 +19,31 @@ using gui_testing::Window;
 using trilex::ThreeSpinModel;
 using Strings = std::vector<std::string>;
 
+// The plot window as Plot leaves it: shown (it is not modal), its plot
+// taken once it is on the screen; then restored from maximised and closed,
+// as a user closing it at once.
+struct PlotShowing {
+  bool maximised = false;
+  std::string title;
+  QImage picture;   // the plot area
+  QRect screen;     // the free area of the window's screen
+  QRect restored;   // the window with its frame, restored from maximised
+};
+
+PlotShowing TakeShowing(app::TForm2& plot) {
+  PlotShowing showing;
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&plot));
+  showing.maximised = plot.isMaximized();
+  showing.title = plot.windowTitle().toStdString();
+  showing.picture = plot.PlotArea()->grab().toImage();
+  showing.screen = plot.screen()->availableGeometry();
+  plot.setWindowState(plot.windowState() & ~Qt::WindowMaximized);
+  QApplication::processEvents();
+  showing.restored = plot.frameGeometry();
+  plot.close();
+  return showing;
+}
+
 struct TrilexPlotting : ::testing::Test, Window<ThreeSpinModel> {};
 struct DuolexPlotting : ::testing::Test, Window<TwoSpinModel> {};
 
@@ -136,8 +161,8 @@ void ExpectOffsetAfterCalculate(const char* edit, int expectedPercent) {
   window.Edit(edit)->setText("20");
   EXPECT_EQ(window.form.State().Plot.XOFFSET, expectedPercent) << edit;
   window.Click("PlotButton");
-  ASSERT_EQ(window.modal.pictures.size(), 1u);
-  const QImage& picture = window.modal.pictures[0];
+  ASSERT_TRUE(window.form2->isVisible());
+  const QImage picture = TakeShowing(*window.form2).picture;
   const int margin = expectedPercent * picture.width() / 100;
   // The 2-pixel axis covers the columns either side of its coordinate.
   EXPECT_NEAR(VerticalAxisColumn(picture), margin, 1) << edit;
@@ -181,25 +206,29 @@ void ExpectPlotCommand() {
   auto& plot = window.form.State().Plot;
   window.Click("PlotButton");
   EXPECT_EQ(window.dialogs.messages, Strings{"Do CALCULATE first"});
-  EXPECT_TRUE(window.modal.titles.empty());
+  EXPECT_FALSE(window.form2->isVisible());
 
   window.Click("Calculate");
   window.Click("NormaliseCheckBox");
   EXPECT_FALSE(plot.Normalise);  // the box alone changes nothing
   window.Click("PlotButton");
-  ASSERT_EQ(window.modal.titles, Strings{"NMR PLot"});
-  EXPECT_TRUE(window.modal.maximised[0]);
+  std::vector<PlotShowing> showings;
+  ASSERT_TRUE(window.form2->isVisible());
+  showings.push_back(TakeShowing(*window.form2));
+  EXPECT_EQ(showings[0].title, "NMR PLot");
+  EXPECT_TRUE(showings[0].maximised);
   EXPECT_TRUE(plot.Normalise);
 
   window.Click("NormaliseCheckBox");
   EXPECT_TRUE(plot.Normalise);
   window.Click("PlotButton");  // shown again after it was closed
-  EXPECT_EQ(window.modal.titles.size(), 2u);
-  EXPECT_TRUE(window.modal.maximised[1]);
+  ASSERT_TRUE(window.form2->isVisible());
+  showings.push_back(TakeShowing(*window.form2));
+  EXPECT_TRUE(showings[1].maximised);
   // Restored from maximised, the window with its frame and title bar lies
   // within the screen's free area, smaller than it.
-  for (std::size_t i = 0; i < window.modal.restored.size(); ++i) {
-    const QRect restored = window.modal.restored[i], screen = window.modal.screens[i];
+  for (const PlotShowing& showing : showings) {
+    const QRect restored = showing.restored, screen = showing.screen;
     EXPECT_TRUE(screen.contains(restored)) << restored.x() << "," << restored.y() << " " << restored.width() << "x"
                                            << restored.height();
     EXPECT_GT(restored.top(), screen.top());
@@ -211,7 +240,8 @@ void ExpectPlotCommand() {
 
   // Every paint draws the plot: red axes and ticks, a blue trace right
   // across the window from the vertical axis.
-  for (const QImage& picture : window.modal.pictures) {
+  for (const PlotShowing& showing : showings) {
+    const QImage& picture = showing.picture;
     EXPECT_GT(CountPixels(picture, QColor(255, 0, 0)), picture.height());
     EXPECT_GT(BlueColumns(picture), picture.width() * 3 / 4);
   }
@@ -236,7 +266,7 @@ TEST_F(TrilexPlotting, PaintsFollowTheSizeOfThePlotWindow) {
   EXPECT_GT(BlueColumns(large), 900 * 3 / 4);
 }
 
-// A table that cannot be scaled leaves the window white and is reported once
+// A table that cannot be scaled leaves the plot white and is reported once
 // per Plot, after the paint, however often the window is painted.
 TEST_F(TrilexPlotting, PlotOfATableThatCannotBeScaledReportsOnce) {
   Click("Calculate");
@@ -244,12 +274,15 @@ TEST_F(TrilexPlotting, PlotOfATableThatCannotBeScaledReportsOnce) {
   table.Intensity[0] = 1e308;
   table.Intensity[1] = -1e308;
   Click("PlotButton");
+  ASSERT_TRUE(form2->isVisible());
   form2->grab();  // painted again
+  const QImage picture = TakeShowing(*form2).picture;
   QApplication::processEvents();
   EXPECT_EQ(dialogs.errors, Strings{"Floating point overflow"});
-  ASSERT_EQ(modal.pictures.size(), 1u);
-  EXPECT_EQ(CountPixels(modal.pictures[0], Qt::white), modal.pictures[0].width() * modal.pictures[0].height());
+  EXPECT_EQ(CountPixels(picture, Qt::white), picture.width() * picture.height());
   Click("PlotButton");
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(form2));
+  form2->grab();
   QApplication::processEvents();
   EXPECT_EQ(dialogs.errors.size(), 2u);
 }

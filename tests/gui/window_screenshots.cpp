@@ -6,6 +6,13 @@
 // and the error box of a lone minus sign left in the first parameter edit;
 // then the plot window that Plot opens and the print dialog that Print opens;
 // last the window with that edit marked (DIRECTORY/<program>-Rejected.png).
+//   gui_screenshots viewer DIRECTORY
+// writes the plot window as a viewer, from the trilex default spectrum:
+// DIRECTORY/plot-window-zoom.png (one multiplet enlarged, the crosshair with
+// its read-out, two peaks marked) and DIRECTORY/plot-window-held.png (the
+// spectrum before a change of the coupling held in grey beside the new one).
+//   gui_screenshots guide DIRECTORY
+// writes each page of the User Guide as DIRECTORY/guide-<page>.png.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,18 +21,26 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <functional>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/plot_window.h"
+#include "app/user_guide.h"
+#include "display/canvas_recording.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "platform/dialogs.h"
+#include "platform/painter_canvas.h"
 
 namespace {
 
@@ -98,14 +113,114 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
   return 0;
 }
 
+// The boxes of the runs answered without showing them.
+class SilentDialogs final : public platform::Dialogs {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+};
+
+void Send(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button) {
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+  QApplication::processEvents();
+}
+
+bool Save(QWidget& window, const QDir& directory, const char* name) {
+  QApplication::processEvents();
+  const QString file = directory.filePath(QString::fromLatin1(name));
+  if (!window.grab().save(file)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
+int SaveViewer(const QDir& directory) {
+  SilentDialogs silent;
+  platform::DialogsOverride quiet(silent);
+  app::TForm1<trilex::ThreeSpinModel> form(trilex::WindowLayout());
+  auto* plot = new app::TForm2(&form);
+  form.SetPlotWindow(plot);
+  form.show();
+  Activate(form);
+  form.findChild<QPushButton*>("Calculate")->click();
+  form.findChild<QPushButton*>("PlotButton")->click();
+  plot->setWindowState(Qt::WindowNoState);
+  plot->resize(1100, 640);
+  Activate(*plot);
+  QApplication::processEvents();
+  QWidget* area = plot->PlotArea();
+
+  // The multiplet near 609 Hz, its two lines marked, the cursor on the flank
+  // of the higher one.
+  plot->SetView(display::PlotView{607.4, 610.9, 0, 0.8});
+  QApplication::processEvents();
+  area->repaint();
+  // Where the plot lies on the area: the window's drawing, measured as there.
+  const auto text = std::make_shared<platform::DeviceText>(area);
+  display::CanvasRecording sized(area->width(), area->height(), text->PixelsPerInch(),
+                                 [text](int points, std::string_view s) { return text->Measure(points, s); });
+  const auto frame = plot->DrawView(sized);
+  if (!frame) return 1;
+  const auto& table = form.State().Spectrum;
+  for (double near : {608.75, 609.5}) {
+    // The highest point of the trace within 0.1 Hz of the line.
+    int best = 0;
+    for (int k = 0; k <= table.PointCount; ++k) {
+      if (std::fabs(table.Frequency[k] - near) < 0.1 && table.Intensity[k] > table.Intensity[best]) best = k;
+    }
+    const QPointF at(frame->X(table.Frequency[best]), frame->Y(table.Intensity[best]));
+    Send(area, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Send(area, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+  }
+  Send(area, QEvent::MouseMove, QPointF(frame->X(609.72), frame->Y(0.3)), Qt::NoButton);
+  if (!Save(*plot, directory, "plot-window-zoom.png")) return 1;
+
+  // The spectrum before a stronger A-B coupling held in grey: Hold and live
+  // recalculation on, a new coupling typed and the edit left.
+  plot->ClearMarks();
+  plot->ResetView();
+  plot->Action("Hold")->setChecked(true);
+  plot->Action("RecalculateOnChange")->setChecked(true);
+  Activate(form);
+  auto* edit = form.findChild<QLineEdit*>(QStringLiteral("JABt"));
+  edit->setFocus();
+  edit->setText(QStringLiteral("7"));
+  edit->clearFocus();
+  QApplication::processEvents();
+  Activate(*plot);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(area, &leave);
+  return Save(*plot, directory, "plot-window-held.png") ? 0 : 1;
+}
+
+int SaveGuide(const QDir& directory) {
+  QWidget parent;
+  for (const QString& page : app::UserGuidePages()) {
+    QTextBrowser* browser = app::ShowUserGuide(&parent, page);
+    // The browser lays a document out in steps, from the event loop.
+    QDeadlineTimer deadline(500);
+    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString name = "guide-" + QString(page).replace(".html", ".png");
+    if (!Save(*browser->window(), directory, name.toLatin1().constData())) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: gui_screenshots duolex|trilex DIRECTORY [ZOOM]\n");
+    std::fprintf(stderr, "usage: gui_screenshots duolex|trilex DIRECTORY [ZOOM] | gui_screenshots viewer|guide DIRECTORY\n");
     return 2;
   }
+  if (std::string_view(argv[1]) == "viewer") return SaveViewer(QDir(QString::fromLocal8Bit(argv[2])));
+  if (std::string_view(argv[1]) == "guide") return SaveGuide(QDir(QString::fromLocal8Bit(argv[2])));
   const int zoom = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
   const std::string_view program = argv[1];
   const QDir directory(QString::fromLocal8Bit(argv[2]));
