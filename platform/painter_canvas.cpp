@@ -36,6 +36,7 @@ PainterCanvas::PainterCanvas(QPainter& painter, int width, int height, QColor te
       textColour_(textColour),
       text_(painter.device()),
       linePen_(Qt::black, 0) {
+  pending_ << QPointF(0, 0);  // the current position
   painter_.setFont(text_.Font(0));
   painter_.setClipRect(0, 0, width_, height_);
   painter_.setRenderHint(QPainter::Antialiasing);
@@ -43,7 +44,24 @@ PainterCanvas::PainterCanvas(QPainter& painter, int width, int height, QColor te
   painter_.setPen(linePen_);
 }
 
+PainterCanvas::~PainterCanvas() { Flush(); }
+
+void PainterCanvas::Flush() {
+  if (pending_.size() == 2) {
+    painter_.drawLine(pending_[0], pending_[1]);  // a lone point too: a line of no length with a round cap
+  } else if (pending_.size() > 2) {
+    painter_.drawPolyline(pending_);
+  }
+  // The current position stays: the next line starts there.
+  if (pending_.size() > 1) {
+    const QPointF last = pending_.back();
+    pending_.clear();
+    pending_ << last;
+  }
+}
+
 void PainterCanvas::SetPen(display::Rgb colour, double width) {
+  Flush();
   // Width 0 is Qt's cosmetic pen, the thinnest line the device draws.
   linePen_ = QPen(QColor(colour.red, colour.green, colour.blue), std::max(width, 0.0), Qt::SolidLine, Qt::RoundCap,
                   Qt::RoundJoin);
@@ -52,14 +70,16 @@ void PainterCanvas::SetPen(display::Rgb colour, double width) {
 
 void PainterCanvas::SetFontSize(int points) { painter_.setFont(text_.Font(points)); }
 
-void PainterCanvas::MoveTo(double x, double y) { position_ = {x, y}; }
-
-void PainterCanvas::LineTo(double x, double y) {
-  painter_.drawLine(position_, QPointF(x, y));
-  position_ = {x, y};
+void PainterCanvas::MoveTo(double x, double y) {
+  Flush();
+  pending_.clear();
+  pending_ << QPointF(x, y);
 }
 
+void PainterCanvas::LineTo(double x, double y) { pending_ << QPointF(x, y); }
+
 void PainterCanvas::TextOut(double x, double y, std::string_view text) {
+  Flush();
   painter_.setPen(textColour_);
   // The baseline lies one ascent below the top of the text.
   const QFontMetricsF metrics(painter_.font(), painter_.device());

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QPolygonF>
 #include <string_view>
 
 #include "display/canvas.h"
@@ -38,6 +39,9 @@ class PainterCanvas final : public display::Canvas {
   // Draws on the area (0, 0, width, height) of the painter's device, clipped
   // to it, with texts in `textColour`.
   PainterCanvas(QPainter& painter, int width, int height, QColor textColour = Qt::black);
+  ~PainterCanvas() override;
+  PainterCanvas(const PainterCanvas&) = delete;
+  PainterCanvas& operator=(const PainterCanvas&) = delete;
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -56,8 +60,11 @@ class PainterCanvas final : public display::Canvas {
   int width_, height_;
   QColor textColour_;
   DeviceText text_;
+  // Lines drawn one after another with the same pen go to the painter as one
+  // polyline: a spectrum of 25001 points is one path, not 25000 lines.
+  void Flush();
   QPen linePen_;
-  QPointF position_;
+  QPolygonF pending_;
 };
 
 }  // namespace platform
