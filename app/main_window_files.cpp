@@ -48,7 +48,7 @@ QString FormShell::ProgramName() const { return platform::ToQString(layout_.prog
 std::vector<display::Trace> FormShell::FurtherTraces() const {
   std::vector<display::Trace> traces;
   if (measured_) traces.push_back({measured_->x, measured_->y, display::kMeasuredColour, measured_->name, true});
-  if (fitted_) traces.push_back({fitted_->x, fitted_->y, display::kResidualColour, "fit", true});
+  if (fitted_) traces.push_back({fitted_->x, fitted_->y, display::kResidualColour, "fit", true, true});
   return traces;
 }
 

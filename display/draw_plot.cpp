@@ -48,6 +48,7 @@ struct Values {
   Rgb colour;
   std::string legend;
   double divisor = 1;
+  bool onTop = false;
 };
 
 struct FontSizes {
@@ -178,7 +179,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   bool any = false;
   double Vtop = 0, Vbot = 0, fLow = 0, fHigh = 0;
   for (const Trace& trace : traces) {
-    Values v{trace.frequency, {}, trace.colour, trace.legend, 1};
+    Values v{trace.frequency, {}, trace.colour, trace.legend, 1, trace.onTop};
     const std::size_t n = std::min(trace.frequency.size(), trace.intensity.size());
     v.frequency = trace.frequency.first(n);
     if ((settings.Normalise && trace.normalise) || inputs.stacked) {
@@ -391,7 +392,14 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   // The traces: every point of each, the spectrum drawn last. In a zoomed
   // view only what lies inside the plot area is drawn.
   const Box area{frame.left, frame.top, frame.right, frame.bottom};
+  std::vector<std::size_t> order;  // last to first, then those on top
   for (std::size_t t = values.size(); t-- > 0;) {
+    if (!values[t].onTop) order.push_back(t);
+  }
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    if (values[t].onTop) order.push_back(t);
+  }
+  for (const std::size_t t : order) {
     const Values& v = values[t];
     Polyline polyline{v.colour, {}};
     std::vector<std::pair<double, double>> run;

@@ -39,6 +39,7 @@ struct Trace {
   Rgb colour = kBlue;
   std::string legend;       // its legend entry; none when empty
   bool normalise = true;    // divided by its own largest magnitude when the plot normalises
+  bool onTop = false;       // drawn over the spectrum (a fit), not under it
 };
 
 // A marked peak: drawn as a small triangle above it with its frequency and height.
@@ -85,7 +86,8 @@ struct PlotFrame {
   PlotView View() const { return {fLeft, fRight, vBottom, vTop}; }
 };
 
-// Draws the traces (the first is the spectrum, drawn last and on top) on the
+// Draws the traces (the first is the spectrum, drawn over the others but for
+// those marked onTop) on the
 // whole of `canvas` with the texts, pen width, margins and normalise choice
 // of `settings` (on the page the caller sets Normalise from the check box).
 // Keeps no state.
