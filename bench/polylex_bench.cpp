@@ -1,12 +1,22 @@
 // The N-spin library on one thread: whole runs of the default systems (model,
-// system, solver choice with its dense checks, sweep) and the parts of a run.
+// system, solver choice with its dense checks, sweep) and the parts of a run;
+// the program as a whole process (`cwnmr polylex`, start-up included), and a
+// fit of an ABCD spectrum.
 //   ./build/bench/bench_polylex --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fitting/polylex_fit.h"
 #include "models/polylex/sweep.h"
+
+extern char** environ;
 
 namespace {
 
@@ -71,6 +81,83 @@ void Points(benchmark::State& state, int N, Method method, int block) {
   state.SetItemsProcessed(state.iterations() * block);
 }
 
+// cwnmr as a script runs it: start-up, the run, the output, exit. The
+// benchmark fails on a non-zero exit.
+void Process(benchmark::State& state, const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("cannot start the command");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the command failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+// A strongly coupled ABCD with one negative coupling, lines about 0.3 Hz
+// wide, 801 points, and Gaussian noise of 1 % of the tallest line; the fit
+// starts half a hertz or so off in every shift and coupling.
+struct AbcdFit {
+  RunParameters truth, start;
+  fitting::MeasuredData data;
+  std::vector<std::string> vary{"V1", "V2", "V3", "V4", "J12", "J13", "J14", "J23", "J24", "J34"};
+};
+
+AbcdFit MakeAbcdFit() {
+  AbcdFit fit;
+  RunParameters& p = fit.truth;
+  p = DefaultParameters();
+  p.N = 4;
+  const double V[4] = {605.3, 614.8, 627.1, 641.6};
+  const double J[6] = {7.2, -1.8, 0.9, 6.4, 2.3, 8.1};  // 12 13 14 23 24 34
+  const int pairs[6] = {PairIndex(1, 2), PairIndex(1, 3), PairIndex(1, 4),
+                        PairIndex(2, 3), PairIndex(2, 4), PairIndex(3, 4)};
+  for (int s = 0; s < 4; ++s) p.V[s] = V[s];
+  for (int k = 0; k < 6; ++k) p.J[pairs[k]] = J[k];
+  p.FMIN = 592;
+  p.FMAX = 656;
+  p.FINC = 0.08;
+  fit.data.x = SweepFrequencies(p);
+  fit.data.y = Simulate(p, {}, fit.data.x);
+  double top = 0;
+  for (double y : fit.data.y) top = std::max(top, std::abs(y));
+  std::mt19937_64 random(20261217);
+  std::normal_distribution<double> noise(0, 0.01 * top);
+  for (double& y : fit.data.y) y += noise(random);
+  fit.start = p;
+  const double dV[4] = {0.5, -0.6, 0.4, -0.5};
+  const double dJ[6] = {0.4, -0.3, 0.3, -0.4, 0.3, -0.4};
+  for (int s = 0; s < 4; ++s) fit.start.V[s] += dV[s];
+  for (int k = 0; k < 6; ++k) fit.start.J[pairs[k]] += dJ[k];
+  return fit;
+}
+
+void Fit(benchmark::State& state, int threads) {
+  const AbcdFit fit = MakeAbcdFit();
+  fitting::FitOptions options;
+  options.threads = threads;
+  fitting::FitResult result;
+  for (auto _ : state) {
+    result = fitting::FitPolylex(fit.start, {}, fit.data, fit.vary, options);
+    benchmark::DoNotOptimize(result.parameters.data());
+  }
+  state.SetLabel(std::to_string(result.evaluations) + " spectra, V1 " + fitting::RoundTripText(result.parameters[0].value) +
+                 ", J13 " + fitting::RoundTripText(result.parameters[5].value));
+}
+
 int Register() {
   for (int N : {3, 4, 5}) {
     const std::string n = std::to_string(N);
@@ -93,6 +180,33 @@ int Register() {
   }
   benchmark::RegisterBenchmark("PolylexRun/N5/25001", Run, 5, 25000, Method::Automatic)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("PolylexRunSchur/N5/25001", Run, 5, 25000, Method::Schur)->Unit(benchmark::kMillisecond);
+
+  for (int threads : {1, 0}) {
+    const std::string suffix = threads == 1 ? "/threads:1" : "/threads:all";
+    benchmark::RegisterBenchmark(("PolylexFit/ABCD/10" + suffix).c_str(), Fit, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+
+  // The whole process: 801 points of the default four- and five-spin
+  // systems, and 25001 points of five spins, on one core and on all.
+  const std::string cwnmr = CWNMR_PATH;
+  const auto process = [&](const std::string& name, std::vector<std::string> arguments) {
+    for (const char* threads : {"1", "0"}) {
+      std::vector<std::string> command{cwnmr, "polylex"};
+      command.insert(command.end(), arguments.begin(), arguments.end());
+      command.insert(command.end(), {"--csv", "/dev/null"});
+      if (std::string(threads) == "1") command.insert(command.end(), {"--threads", "1"});
+      benchmark::RegisterBenchmark(("PolylexProcess/" + name + (std::string(threads) == "1" ? "/threads:1" : "/threads:all")).c_str(),
+                                   [command](benchmark::State& state) { Process(state, command); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  };
+  process("OnePoint/N2", {"N=2", "FMIN=600", "FMAX=600"});
+  process("N4/801", {"N=4"});
+  process("N5/801", {"N=5"});
+  process("N5/25001", {"N=5", "FINC=0.0032001"});
   return 0;
 }
 const int registered = Register();

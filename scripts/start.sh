@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds and starts a desktop program: ./scripts/start.sh [duolex|trilex]
+# Builds and starts a desktop program: ./scripts/start.sh [duolex|trilex|polylex]
 # (default duolex).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-duolex}"
 case "$program" in
-  duolex | trilex) ;;
+  duolex | trilex | polylex) ;;
   *)
-    echo "usage: $0 [duolex|trilex]" >&2
+    echo "usage: $0 [duolex|trilex|polylex]" >&2
     exit 2
     ;;
 esac

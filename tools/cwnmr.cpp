@@ -31,6 +31,7 @@
 #include "tools/command_line.h"
 #include "tools/drawing.h"
 #include "tools/plugins.h"
+#include "tools/polylex_dispatch.h"
 #include "tools/program_inputs.h"
 
 namespace {
@@ -46,6 +47,7 @@ constexpr const char* kUsage =
     "             [--baseline] [--range LO:HI] [--observe LIST] [--column N] [--threads N]\n"
     "             [--save-params FILE] [--plot FILE [--size WxH]] [--csv FILE]\n"
     "       cwnmr convert IN OUT [--column N]\n"
+    "       cwnmr [scan|fit] polylex N=4 ...   (N spins; cwnmr polylex --help)\n"
     "       cwnmr --help\n";
 
 constexpr const char* kHelp =
@@ -56,7 +58,8 @@ constexpr const char* kHelp =
     "       cwnmr fit PROGRAM MEASURED --vary KEY,... ...   fit parameters to a measured spectrum\n"
     "       cwnmr convert IN OUT                         read a spectrum file, write CSV or JCAMP-DX\n"
     "\n"
-    "PROGRAM   duolex (two spins A, B) or trilex (three spins A, B, C)\n"
+    "PROGRAM   duolex (two spins A, B) or trilex (three spins A, B, C); polylex\n"
+    "          (two to five spins) has its own keys: cwnmr polylex --help\n"
     "KEY=VALUE the text typed into a parameter edit before the first Calculate;\n"
     "          it is converted exactly as the window converts it. Keys:\n"
     "          duolex: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL\n"
@@ -371,6 +374,7 @@ int main(int argc, char** argv) {
     std::cout << kHelp;
     return 0;
   }
+  if (cwnmr::NamesPolylex(args)) return cwnmr::RunPolylex(argc - 1, argv + 1);
   try {
     CommandLine line = cwnmr::ParseCommandLine(args);
     if (line.command == cwnmr::Command::Convert) return Convert(line);

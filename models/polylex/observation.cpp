@@ -57,4 +57,13 @@ Observation MakeObservation(const Model& model, const ObservationChoice& choice)
   }
 }
 
+void CheckObservation(const ObservationChoice& choice, int N) {
+  CheckSpinCount(N);
+  if (choice.kind == ObservationChoice::Kind::Spin && (choice.spin < 1 || choice.spin > N)) {
+    throw InputError("Spin " + std::to_string(choice.spin) + " does not exist: the spins are 1 to " +
+                     std::to_string(N));
+  }
+  if (choice.kind == ObservationChoice::Kind::Selected) SelectedObservation(Basis(N), choice.names);
+}
+
 }  // namespace polylex

@@ -44,4 +44,8 @@ struct ObservationChoice {
 };
 Observation MakeObservation(const Model& model, const ObservationChoice& choice);
 
+// Throws InputError for N outside 2 ... 5, a spin beyond N or an element
+// that N does not have, as MakeObservation would, without a model.
+void CheckObservation(const ObservationChoice& choice, int N);
+
 }  // namespace polylex

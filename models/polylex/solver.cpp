@@ -2,7 +2,6 @@
 
 #include <cblas.h>
 #include <lapack.h>
-#include <lapacke.h>
 
 #include <algorithm>
 #include <cfenv>
@@ -116,7 +115,8 @@ struct SweepSolver::Dense {
     lapack_int info;
     {
       KeptFlags kept;
-      info = LAPACKE_dgesv(LAPACK_COL_MAJOR, n, 1, work.data(), n, pivots.data(), z.data(), n);
+      const lapack_int order = n, columns = 1;
+      LAPACK_dgesv(&order, &columns, work.data(), &order, pivots.data(), z.data(), &order, &info);
       if (info == 0) signal = cblas_ddot(n, rhs.data(), 1, z.data(), 1);
     }
     RequireValidArguments(info, "dgesv");
@@ -180,10 +180,12 @@ std::optional<Reduced> Reduce(const SweepSolver::Dense& dense, int fixed, double
   {
     KeptFlags kept;
     std::vector<lapack_int> pivots(nF);
-    lapack_int info = LAPACKE_dgetrf(LAPACK_COL_MAJOR, nF, nF, AFF.data(), nF, pivots.data());
+    const lapack_int order = nF, columns = m + 1;
+    lapack_int info = 0;
+    LAPACK_dgetrf(&order, &order, AFF.data(), &order, pivots.data(), &info);
     RequireValidArguments(info, "dgetrf");
     if (info > 0) return std::nullopt;
-    info = LAPACKE_dgetrs(LAPACK_COL_MAJOR, 'N', nF, m + 1, AFF.data(), nF, pivots.data(), X.data(), nF);
+    LAPACK_dgetrs("N", &order, &columns, AFF.data(), &order, pivots.data(), X.data(), &order, &info);
     RequireValidArguments(info, "dgetrs");
     const double* x0 = X.data() + static_cast<std::size_t>(m) * nF;
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, m, nF, -1.0, ASF.data(), m, X.data(), nF, 1.0,
@@ -293,10 +295,19 @@ std::unique_ptr<SweepSolver::Schur> MakeSchur(Reduced&& reduced) {
   std::vector<double> Z(static_cast<std::size_t>(m) * m);
   {
     KeptFlags kept;
-    schur->norm1 = LAPACKE_dlange(LAPACK_COL_MAJOR, '1', m, m, schur->T.data(), m);
-    lapack_int sorted = 0;
-    const lapack_int info = LAPACKE_dgees(LAPACK_COL_MAJOR, 'V', 'N', nullptr, m, schur->T.data(), m, &sorted,
-                                          schur->wr.data(), schur->wi.data(), Z.data(), m);
+    const lapack_int order = m;
+    schur->norm1 = LAPACK_dlange("1", &order, &order, schur->T.data(), &order, nullptr);
+    // The size of the workspace first, then the Schur form (no sorting: no
+    // selection function and no BWORK).
+    lapack_int sorted = 0, info = 0, size = -1;
+    double optimal = 0;
+    LAPACK_dgees("V", "N", nullptr, &order, schur->T.data(), &order, &sorted, schur->wr.data(), schur->wi.data(),
+                 Z.data(), &order, &optimal, &size, nullptr, &info);
+    RequireValidArguments(info, "dgees");
+    size = std::max<lapack_int>(static_cast<lapack_int>(optimal), 3 * order);
+    std::vector<double> work(static_cast<std::size_t>(size));
+    LAPACK_dgees("V", "N", nullptr, &order, schur->T.data(), &order, &sorted, schur->wr.data(), schur->wi.data(),
+                 Z.data(), &order, work.data(), &size, nullptr, &info);
     RequireValidArguments(info, "dgees");
     if (info > 0) return nullptr;  // the QR algorithm did not converge
     cblas_dgemv(CblasColMajor, CblasTrans, m, m, 1.0, Z.data(), m, reduced.y.data(), 1, 0.0, schur->c.data(), 1);
@@ -388,9 +399,11 @@ std::unique_ptr<SweepSolver::Poles> MakePoles(const SweepSolver::Schur& schur) {
   std::vector<double> VL(static_cast<std::size_t>(m) * m), VR(static_cast<std::size_t>(m) * m);
   {
     KeptFlags kept;
-    lapack_int found = 0;
-    const lapack_int info = LAPACKE_dtrevc(LAPACK_COL_MAJOR, 'B', 'A', nullptr, m, schur.T.data(), m, VL.data(), m,
-                                           VR.data(), m, m, &found);
+    const lapack_int order = m;
+    lapack_int found = 0, info = 0;
+    std::vector<double> work(3 * static_cast<std::size_t>(m));
+    LAPACK_dtrevc("B", "A", nullptr, &order, schur.T.data(), &order, VL.data(), &order, VR.data(), &order, &order,
+                  &found, work.data(), &info);
     RequireValidArguments(info, "dtrevc");
   }
   RequireFinite(VL);

@@ -97,7 +97,7 @@ class SweepSolver {
   // block of up to 128); a fault at a point leaves the signals before it
   // written.
   double Evaluate(double f) const;
-  void Evaluate(std::span<const double> frequencies, std::span<double> signals) const;
+  void Evaluate(std::span<const double> frequencies, std::span<double> intensities) const;
   const SolverReport& Report() const { return report_; }
 
   struct Dense;

@@ -14,6 +14,15 @@ namespace polylex {
 // The signal at each frequency, in order, on the calling thread.
 std::vector<double> Sweep(const SweepSolver& solver, std::span<const double> frequencies);
 
+// The same on `threads` threads (0: every core, or the cores of the oneTBB
+// arena the caller runs in, so that the runs of a scan share them): the
+// frequencies are split into contiguous chunks of at least 128 points (8192
+// for the pole expansion, whose points cost less than a thread's start),
+// each one call of Evaluate, whose blocks keep the Schur form fast. Every point
+// gets the operations it would get on one thread with the same chunks. A
+// fault raises the error of the first chunk that faulted.
+std::vector<double> SweepOnCores(const SweepSolver& solver, std::span<const double> frequencies, int threads);
+
 struct Spectrum {
   std::vector<double> frequency, intensity;  // the run's points, Hz
   SolverReport report;
@@ -25,5 +34,14 @@ struct Spectrum {
 // system is built, the solver chosen and the sweep run.
 Spectrum Calculate(const RunParameters& p, const ObservationChoice& observation = {},
                    const SolverOptions& options = {});
+
+// The signal of the run's system at any frequencies (Hz, rising or falling;
+// a fit's measured points), the points on `threads` threads as SweepOnCores
+// spreads them. The sweep of p is not used: the solver's choice looks at
+// these frequencies. Throws InputError for N outside 2 ... 5 or an element
+// that does not exist, ArithmeticError for a fault.
+std::vector<double> Simulate(const RunParameters& p, const ObservationChoice& observation,
+                             std::span<const double> frequencies, const SolverOptions& options = {}, int threads = 0,
+                             SolverReport* report = nullptr);
 
 }  // namespace polylex

@@ -248,7 +248,9 @@ TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
   for (int row = 0; row < table->rowCount(); ++row) {
     const QString key = table->item(row, 0)->text();
     if (key == "RT" || key == "DELTA") table->item(row, 0)->setCheckState(Qt::Checked);
-    if (key == "RT") EXPECT_EQ(table->item(row, 2)->text(), QStringLiteral("0.03"));
+    if (key == "RT") {
+      EXPECT_EQ(table->item(row, 2)->text(), QStringLiteral("0.03"));
+    }
   }
   QTest::mouseClick(gui_testing::Find<QPushButton>(*dialog, "FitButton"), Qt::LeftButton);
   EXPECT_TRUE(gui_testing::Find<QPushButton>(*dialog, "CancelFitButton")->isEnabled());  // running, window free

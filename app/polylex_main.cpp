@@ -1,0 +1,15 @@
+// polylex: continuous-wave NMR spectra of two to five coupled spins.
+#include <QApplication>
+
+#include "app/plot_window.h"
+#include "app/polylex_window.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Polylex"));
+  app::PolylexWindow form1;
+  form1.show();
+  auto* form2 = new app::TForm2(&form1);
+  form1.SetPlotWindow(form2);
+  return QApplication::exec();
+}

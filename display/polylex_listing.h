@@ -1,0 +1,47 @@
+// The N-spin program's plot inputs and printed page: the plot of the last
+// spectrum and the parameter listing of the values that made it.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "display/canvas.h"
+#include "display/draw_plot.h"
+#include "display/parameter_listing.h"
+#include "models/polylex/program.h"
+
+namespace display {
+
+// The listing in the family's wording: the normalisation, sweep, N, field
+// and window across the top; then in two columns the spin system on the left
+// (shifts "Frequency V1 =610  Hz", couplings "Scalar coupling J12 =5  Hz",
+// correlations) and the relaxation on the right (random fields, scalar
+// fields, dipolar correlations, dipolar modulation fields with their squares
+// per 2 pi in Hz). Only the spins and pairs of the run's N are listed.
+struct PolylexListing {
+  std::vector<ListingLine> left, right;
+};
+
+// The lines of a run's values. Throws engine::ArithmeticError when a
+// derived value overflows.
+PolylexListing PolylexListingLines(const polylex::RunParameters& run);
+
+// Draws the listing over the plot in the font size FONTSCALE: the left
+// column at Mx + W div 10 like the family's listing, the right one beside
+// the widest line of the left that stands beside it; rows from H div 20
+// down, (3 H) div 100 apart, closer where five spins need more rows than
+// the page has.
+void DrawPolylexListing(Canvas& page, const PolylexListing& listing, const engine::PlotSettings& settings);
+
+// FNORM as entered now, the populations of the last run, the three-spin
+// placement of the trace.
+PlotInputs PolylexPlotInputs(const polylex::Program& program, Surface surface);
+
+// The printed page: the plot of the last spectrum in the printed font sizes,
+// normalised as asked, with the further traces, and the listing of the
+// values of the last run when asked for. The listing is worked out first,
+// so that an arithmetic fault stops the page before anything is drawn.
+void DrawPolylexPage(Canvas& page, const polylex::Program& program, bool normalise, bool listParameters,
+                     std::span<const Trace> traces = {});
+
+}  // namespace display

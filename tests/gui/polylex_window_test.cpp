@@ -1,0 +1,312 @@
+// The polylex window offscreen: N shows and hides the rows of the grids and
+// keeps their values, a bad cell is reported once with the cell named and
+// marked, Enter in a cell runs Calculate, parameter files in and out, the
+// plot window's content and the printed listing.
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <fstream>
+#include <optional>
+
+#include "app/polylex_window.h"
+#include "formats/csv.h"
+#include "models/polylex/sweep.h"
+#include "platform/file_dialogs.h"
+#include "tests/gui/gui_support.h"
+#include "tests/gui/pdf_text.h"
+
+namespace {
+
+using gui_testing::Find;
+
+// The file dialogs answered by the test with the next path.
+class AnsweringFiles final : public platform::FileDialogs {
+ public:
+  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Take();
+  }
+  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    const auto path = Take();
+    if (!path) return std::nullopt;
+    return platform::FileChoice{*path, {}};
+  }
+  std::optional<int> AskNumber(QWidget*, const QString&, const QString&, int, int) override { return std::nullopt; }
+  std::optional<QString> Take() {
+    if (answers.empty()) return std::nullopt;
+    QString path = answers.front();
+    answers.erase(answers.begin());
+    return path;
+  }
+  std::vector<QString> answers;
+};
+
+// The window shown and active, with its plot window; its boxes, modal
+// windows and print jobs recorded.
+struct Polylex {
+  gui_testing::RecordingDialogs dialogs;
+  platform::DialogsOverride recordBoxes{dialogs};
+  gui_testing::RecordingModalWindows modal;
+  platform::ModalWindowsOverride recordModal{modal};
+  gui_testing::PdfPrinting printing;
+  platform::PrintingOverride recordPrinting{printing};
+  app::PolylexWindow form;
+  app::TForm2* form2 = new app::TForm2(&form);
+
+  Polylex() {
+    form.SetPlotWindow(form2);
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+  }
+  const polylex::Program& State() { return form.State(); }
+  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form, name); }
+  platform::Edit* Cell(const char* name) { return Find<platform::Edit>(form, name); }
+  QSpinBox* SpinCount() { return Find<QSpinBox>(form, "Nt"); }
+  void Enter(const char* name) {
+    Edit(name)->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(Edit(name)->hasFocus()) << name;
+  }
+  void Type(const char* name, const char* text) {
+    Enter(name);
+    Edit(name)->selectAll();
+    QTest::keyClick(Edit(name), Qt::Key_Delete);
+    QTest::keyClicks(Edit(name), QString::fromLatin1(text));
+  }
+  void TypeAndLeave(const char* name, const char* text) {
+    Type(name, text);
+    QTest::keyClick(Edit(name), Qt::Key_Tab);
+  }
+  void EnterAndLeave(const char* name) {
+    Enter(name);
+    QTest::keyClick(Edit(name), Qt::Key_Tab);
+  }
+  void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(form, name), Qt::LeftButton); }
+  void Trigger(const char* action) { Find<QAction>(form, action)->trigger(); }
+};
+
+TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
+  Polylex window;
+  EXPECT_EQ(window.form.windowTitle(), QStringLiteral("Polylex NMR 4 Spin "));
+  window.TypeAndLeave("V4t", "655.5");
+  window.TypeAndLeave("J34t", "-6.25");
+  auto* shifts = Find<QTableWidget>(window.form, "ShiftGrid");
+  auto* couplings = Find<QTableWidget>(window.form, "CouplingGrid");
+  window.SpinCount()->setValue(2);
+  EXPECT_EQ(window.State().Parameters.N, 2);
+  EXPECT_EQ(window.form.windowTitle(), QStringLiteral("Polylex NMR 2 Spin "));
+  EXPECT_FALSE(shifts->isRowHidden(1));
+  EXPECT_TRUE(shifts->isRowHidden(2));
+  EXPECT_FALSE(couplings->isRowHidden(polylex::PairIndex(1, 2)));
+  EXPECT_TRUE(couplings->isRowHidden(polylex::PairIndex(1, 3)));
+  EXPECT_TRUE(couplings->isRowHidden(polylex::PairIndex(3, 4)));
+  window.Click("Calculate");
+  ASSERT_EQ(window.dialogs.messages.size(), 1u);
+  EXPECT_NE(window.dialogs.messages[0].find("Solved 16 simultaneous equations"), std::string::npos);
+
+  window.SpinCount()->setValue(4);
+  EXPECT_FALSE(shifts->isRowHidden(3));
+  EXPECT_EQ(window.Edit("V4t")->text(), QStringLiteral("655.5"));
+  EXPECT_EQ(window.Edit("J34t")->text(), QStringLiteral("-6.25"));
+  window.Click("Calculate");
+  EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  EXPECT_EQ(window.State().Run().N, 4);
+  EXPECT_EQ(window.State().Run().V[3], 655.5);
+  EXPECT_EQ(window.State().Run().J[polylex::PairIndex(3, 4)], -6.25);
+}
+
+TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
+  Polylex window;
+  // Before the first Calculate the run reads the cell itself.
+  window.TypeAndLeave("V3t", "63O");
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_EQ(window.dialogs.errors[0], "\"63O\" is an invalid float\r\nCalculate needs a number in Shift V3 Hz");
+  EXPECT_TRUE(window.Cell("V3t")->IsMarkedRejected());
+  window.EnterAndLeave("V3t");
+  EXPECT_EQ(window.dialogs.errors.size(), 1u);
+  // Calculate reads it: the same cell is named, nothing is computed.
+  window.Click("Calculate");
+  ASSERT_EQ(window.dialogs.errors.size(), 2u);
+  EXPECT_TRUE(window.dialogs.messages.empty());
+  EXPECT_TRUE(window.State().IntakePending);
+
+  window.TypeAndLeave("V3t", "630");
+  EXPECT_FALSE(window.Cell("V3t")->IsMarkedRejected());
+  window.Click("Calculate");
+  ASSERT_EQ(window.dialogs.messages.size(), 1u);
+  // Afterwards the value in use stays and the message says which it is.
+  window.TypeAndLeave("DP24t", "0.0l");
+  ASSERT_EQ(window.dialogs.errors.size(), 3u);
+  EXPECT_EQ(window.dialogs.errors[2], "\"0.0l\" is an invalid float\r\nDipolar Field DP24 keeps 0.01");
+  EXPECT_TRUE(window.Cell("DP24t")->IsMarkedRejected());
+  window.EnterAndLeave("DP24t");
+  EXPECT_EQ(window.dialogs.errors.size(), 3u);
+  // Enter reports it every time, and Calculate does not run.
+  window.Enter("DP24t");
+  QTest::keyClick(window.Edit("DP24t"), Qt::Key_Return);
+  EXPECT_EQ(window.dialogs.errors.size(), 4u);
+  EXPECT_EQ(window.dialogs.messages.size(), 1u);
+  EXPECT_EQ(window.State().Parameters.DP[polylex::PairIndex(2, 4)], 0.01);
+}
+
+TEST(PolylexWindow, EnterInACellRunsCalculate) {
+  Polylex window;
+  window.Type("J12t", "6.5");
+  QTest::keyClick(window.Edit("J12t"), Qt::Key_Return);
+  ASSERT_EQ(window.dialogs.messages.size(), 1u) << (window.dialogs.errors.empty() ? "" : window.dialogs.errors[0]);
+  EXPECT_TRUE(window.dialogs.messages[0].starts_with(
+      "Calculation Finished\r\nSolved 256 simultaneous equations at each of 801 points\r\n"))
+      << window.dialogs.messages[0];
+  EXPECT_EQ(window.State().Run().J[polylex::PairIndex(1, 2)], 6.5);
+  // The Run menu's Calculate takes the text of the cell being typed in first.
+  window.Type("J12t", "6.75");
+  window.Trigger("Calculate1");
+  EXPECT_EQ(window.State().Run().J[polylex::PairIndex(1, 2)], 6.75);
+}
+
+TEST(PolylexWindow, ParameterFilesInAndOut) {
+  Polylex window;
+  AnsweringFiles files;
+  platform::FileDialogsOverride answer(files);
+  QTemporaryDir directory;
+  const QString saved = directory.filePath(QStringLiteral("four.txt"));
+  // The fifth spin's cell keeps its text when N goes down, and so does the file.
+  window.SpinCount()->setValue(5);
+  window.TypeAndLeave("V5t", "700");
+  window.SpinCount()->setValue(4);
+  window.TypeAndLeave("C13t", "0.25");
+  Find<QComboBox>(window.form, "ObserveChoice")->setCurrentIndex(3);
+  files.answers.push_back(saved);
+  window.Trigger("SaveParameters1");
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string content = file.readAll().toStdString();
+  EXPECT_TRUE(content.starts_with("# polylex parameters\nN = 4\nFNORM = 1.0\n")) << content;
+  for (const char* line : {"\nC13 = 0.25\n", "\nV5 = 700\n", "\nOBSERVE = SPIN3\n", "\nTITLE = Title for Plot\n"}) {
+    EXPECT_NE(content.find(line), std::string::npos) << line;
+  }
+
+  Polylex other;
+  other.Click("Calculate");
+  const QString three = directory.filePath(QStringLiteral("three.txt"));
+  std::ofstream(three.toStdString()) << "# polylex parameters\nN = 3\nV2 = 611\nJ45 = 9\nOBSERVE = P11,P22\n";
+  files.answers.push_back(three);
+  other.Trigger("OpenParameters1");
+  EXPECT_TRUE(other.dialogs.errors.empty()) << other.dialogs.errors.front();
+  EXPECT_EQ(other.SpinCount()->value(), 3);
+  EXPECT_EQ(other.Edit("V2t")->text(), QStringLiteral("611"));
+  EXPECT_EQ(other.Edit("J45t")->text(), QStringLiteral("9"));
+  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), polylex::kMaxSpins + 1);
+  EXPECT_TRUE(other.State().IntakePending);
+  other.Click("Calculate");
+  EXPECT_EQ(other.State().Run().N, 3);
+  EXPECT_EQ(other.State().Run().V[1], 611);
+  EXPECT_EQ(polylex::ObservationText(other.State().RunObservation()), "P11,P22");
+
+  // A file with a fault is refused whole, naming the file.
+  const QString bad = directory.filePath(QStringLiteral("bad.txt"));
+  std::ofstream(bad.toStdString()) << "# polylex parameters\nV1 = 600\nN = 9\n";
+  files.answers.push_back(bad);
+  other.Trigger("OpenParameters1");
+  ASSERT_EQ(other.dialogs.errors.size(), 1u);
+  EXPECT_EQ(other.dialogs.errors[0], "bad.txt: N must be 2, 3, 4 or 5: \"9\"");
+  EXPECT_EQ(other.SpinCount()->value(), 3);
+  EXPECT_EQ(other.Edit("V1t")->text(), QStringLiteral("610.0"));
+}
+
+TEST(PolylexWindow, PlotWindowAndPrintedListing) {
+  Polylex window;
+  window.Click("PlotButton");
+  ASSERT_EQ(window.dialogs.messages.size(), 1u);
+  EXPECT_EQ(window.dialogs.messages[0], "Do CALCULATE first");
+  window.Click("Calculate");
+  const app::PlotContent content = window.form.WindowPlot();
+  ASSERT_EQ(content.table, &window.State().Spectrum());
+  EXPECT_EQ(content.table->PointCount, 801);
+  EXPECT_EQ(content.table->Frequency[0], 595);
+  EXPECT_EQ(content.settings.Title, "Title for Plot");
+  EXPECT_FALSE(content.inputs.AllPopulationsObserved);
+  window.Click("PlotButton");
+  EXPECT_TRUE(window.form2->isVisible());
+
+  Find<QAbstractButton>(window.form, "PrintParamsCheckBox")->setChecked(true);
+  window.Click("PrintButton");
+  ASSERT_EQ(window.printing.pages.size(), 1u);
+  std::string words;
+  for (const auto& word : gui_testing::ReadPdfWords(window.printing.pages[0])) words += word.text + " ";
+  for (const char* text : {"Frequency V1 =610 Hz", "Scalar coupling J34 =7 Hz", "Number of Spins =4",
+                           "Dipolar modulation Field DP34=0.01"}) {
+    EXPECT_NE(words.find(text), std::string::npos) << text << "\n" << words;
+  }
+  EXPECT_EQ(words.find("V5"), std::string::npos);
+}
+
+// The fit and scan dialogs of the family on the N-spin system: an AB
+// spectrum fitted from the cells and applied, a scan over N to a stack.
+TEST(PolylexWindow, FitAndScanDialogs) {
+  Polylex window;
+  AnsweringFiles files;
+  platform::FileDialogsOverride answer(files);
+  QTemporaryDir directory;
+  polylex::RunParameters truth = polylex::DefaultParameters();
+  truth.N = 2;
+  truth.V[0] = 611.3;
+  truth.V[1] = 617.9;
+  truth.J[polylex::PairIndex(1, 2)] = 6.1;
+  truth.FMIN = 600;
+  truth.FMAX = 630;
+  truth.FINC = 0.05;
+  const std::vector<double> x = polylex::SweepFrequencies(truth);
+  const QString measured = directory.filePath(QStringLiteral("ab.csv"));
+  std::ofstream(measured.toStdString()) << formats::SpectrumCsv(x, polylex::Simulate(truth, {}, x));
+  window.SpinCount()->setValue(2);
+  for (const auto& [cell, text] : {std::pair{"V1t", "611.6"}, {"V2t", "617.7"}, {"J12t", "5.8"}, {"FMINt", "600"},
+                                   {"FMAXt", "630"}, {"FINCt", "0.05"}}) {
+    window.TypeAndLeave(cell, text);
+  }
+  files.answers.push_back(measured);
+  window.Trigger("OpenMeasured1");
+  window.Trigger("Fit1");
+  auto* fit = Find<QDialog>(window.form, "FitDialog");
+  ASSERT_NE(fit, nullptr);
+  auto* table = Find<QTableWidget>(*fit, "FitParameters");
+  int listed = 0;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString key = table->item(row, 0)->text();
+    ++listed;
+    if (key == "V1" || key == "V2" || key == "J12") table->item(row, 0)->setCheckState(Qt::Checked);
+  }
+  EXPECT_EQ(listed, 2 * 4 + 3 + 2);  // the spins' and the pair's keys of N = 2, RFF and DV
+  QTest::mouseClick(Find<QPushButton>(*fit, "FitButton"), Qt::LeftButton);
+  auto* apply = Find<QPushButton>(*fit, "ApplyButton");
+  QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 60000);
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  QTest::mouseClick(apply, Qt::LeftButton);
+  EXPECT_NEAR(window.Edit("V1t")->text().toDouble(), 611.3, 1e-6);
+  EXPECT_NEAR(window.Edit("J12t")->text().toDouble(), 6.1, 1e-6);
+  EXPECT_NEAR(window.State().Run().V[1], 617.9, 1e-6);
+  EXPECT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
+
+  window.Trigger("Scan1");
+  auto* scan = Find<QDialog>(window.form, "ScanDialog");
+  ASSERT_NE(scan, nullptr);
+  auto* key = Find<QComboBox>(*scan, "ScanKey");
+  key->setCurrentIndex(key->findText(QStringLiteral("N"), Qt::MatchStartsWith));
+  Find<QLineEdit>(*scan, "ScanFrom")->setText(QStringLiteral("2"));
+  Find<QLineEdit>(*scan, "ScanTo")->setText(QStringLiteral("4"));
+  Find<QSpinBox>(*scan, "ScanCount")->setValue(3);
+  auto* run = Find<QPushButton>(*scan, "RunScanButton");
+  QTest::mouseClick(run, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 60000);
+  const app::PlotContent content = window.form.WindowPlot();
+  EXPECT_TRUE(content.inputs.stacked);
+  EXPECT_EQ(content.inputs.legend, "N=2");
+  ASSERT_EQ(content.inputs.traces.size(), 2u);
+  EXPECT_EQ(content.inputs.traces[1].legend, "N=4");
+}
+
+}  // namespace

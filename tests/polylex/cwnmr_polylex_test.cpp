@@ -1,0 +1,169 @@
+// `cwnmr polylex` as a script would use it: output, exit status and
+// messages of runs, bad input, parameter files, scans and a fit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status;
+  std::vector<std::string> lines;  // standard output
+  std::string errors;              // standard error
+};
+
+Result RunCwnmr(const std::string& arguments) {
+  static int calls = 0;
+  const std::string errorFile = testing::TempDir() + "cwnmr-polylex-stderr-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(++calls) + ".txt";
+  const std::string command = std::string(CWNMR_PATH) + " " + arguments + " 2>" + errorFile;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Result result{};
+  std::string output;
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  result.status = WEXITSTATUS(::pclose(pipe));
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
+  std::ifstream errors(errorFile);
+  std::stringstream text;
+  text << errors.rdbuf();
+  result.errors = text.str();
+  std::filesystem::remove(errorFile);
+  return result;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+const std::string kSmall = " N=3 FMIN=600 FMAX=640 FINC=0.5";
+
+TEST(CwnmrPolylex, RunWritesTheSpectrumAndReportsTheSolver) {
+  const Result run = RunCwnmr("polylex" + kSmall);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  ASSERT_EQ(run.lines.size(), 82u);
+  EXPECT_EQ(Fields(run.lines.front())[0], "600");
+  EXPECT_NE(run.errors.find("Calculation Finished\nSolved 64 simultaneous equations at each of 81 points\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("\nMethod: pole expansion, estimated error "), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\nSolver: pole expansion, estimated error "), std::string::npos) << run.errors;
+
+  // The dense solve at every point agrees.
+  const Result exact = RunCwnmr("polylex" + kSmall + " --exact");
+  ASSERT_EQ(exact.status, 0) << exact.errors;
+  EXPECT_NE(exact.errors.find("Method: dense solve at every point"), std::string::npos) << exact.errors;
+  for (std::size_t k = 0; k < run.lines.size(); ++k) {
+    EXPECT_NEAR(std::stod(Fields(run.lines[k])[1]), std::stod(Fields(exact.lines[k])[1]), 1e-10) << k;
+  }
+}
+
+TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
+  const struct {
+    std::string arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"polylex N=7", 1, "cwnmr: N must be 2, 3, 4 or 5: \"7\"\n"},
+      {"polylex N=1.5e0", 1, "cwnmr: N must be 2, 3, 4 or 5: \"1.5e0\"\n"},
+      {"polylex N=3 V4=650", 2, "cwnmr: V4 needs N = 4 or 5; N is 3 (V4=650 names a spin"},
+      {"polylex N=4 J15=1", 2, "cwnmr: J15 needs N = 5; N is 4 (J15=1 names a pair"},
+      {"scan polylex DP35=0:1:3 N=4", 2, "cwnmr: DP35 needs N = 5; N is 4 (the scan runs over a pair"},
+      {"scan polylex N=2:4:3 DN3=0.2", 2, "cwnmr: DN3 needs N = 3, 4 or 5; N is 2"},
+      {"polylex J21=1", 2, "cwnmr: unknown key: J21: write the pair with the lower spin first, J12; the keys are N"},
+      {"polylex V6=1", 2, "cwnmr: unknown key: V6 names a spin that no N has"},
+      {"polylex V1=abc", 1, "cwnmr: V1: \"abc\" is an invalid float\n"},
+      {"polylex N=4 --observe-spin 5", 1, "cwnmr: Spin 5 does not exist: the spins are 1 to 4\n"},
+      {"polylex N=2 --observe P11,P56Im", 1, "cwnmr: \"P56Im\" is no element of the 2-spin system"},
+      {"polylex --observe P21Im", 2, "cwnmr: unknown element \"P21Im\" in --observe"},
+      {"polylex --dump /tmp", 2, "cwnmr: --dump is not available for polylex"},
+      {"polylex FINC=0", 1, "FINC is 0: the sweep has no step\n"},
+      {"fit polylex /dev/null --vary V5", 2, "cwnmr: V5 needs N = 5; N is 4: it cannot be varied\n"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.errors;
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << "\n" << result.errors;
+    EXPECT_TRUE(result.lines.empty()) << c.arguments;
+    EXPECT_EQ(result.errors.find("Calculation Finished"), std::string::npos) << c.arguments;
+  }
+}
+
+TEST(CwnmrPolylex, ParameterFilesRoundTrip) {
+  const std::filesystem::path folder = testing::TempDir() + "cwnmr-polylex-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string five = (folder / "five.par").string(), file = (folder / "run.par").string();
+  ASSERT_EQ(RunCwnmr("polylex N=5 V5=700 FMIN=600 FMAX=600 --save-params " + five).status, 0);
+  const Result saved = RunCwnmr("polylex --params " + five + kSmall + " V2=617.5 J13=-2.25 --observe-spin 2 " +
+                                "--save-params " + file + " --csv " + (folder / "a.csv").string());
+  ASSERT_EQ(saved.status, 0) << saved.errors;
+  const std::string content = ReadFile(file);
+  EXPECT_TRUE(content.starts_with("# polylex parameters\nN = 3\n")) << content;
+  // The fifth spin of a three-spin run is kept, as the window keeps it.
+  EXPECT_NE(content.find("\nV5 = 700\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("\nOBSERVE = SPIN2\n"), std::string::npos) << content;
+
+  const Result again = RunCwnmr("polylex --params " + file + " --csv " + (folder / "b.csv").string());
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(ReadFile(folder / "b.csv"), ReadFile(folder / "a.csv"));
+  // The command line has the last word over the file.
+  const Result raised = RunCwnmr("polylex --params " + file + " N=5 --observe-spin 5 --csv /dev/null");
+  EXPECT_EQ(raised.status, 0) << raised.errors;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(CwnmrPolylex, ScanColumnIsItsOwnRun) {
+  const Result scan = RunCwnmr("scan polylex J12=2:8:3" + kSmall);
+  ASSERT_EQ(scan.status, 0) << scan.errors;
+  ASSERT_EQ(scan.lines.size(), 83u);
+  EXPECT_EQ(scan.lines[0], "frequency,J12=2,J12=5,J12=8");
+  const Result run = RunCwnmr("polylex J12=8" + kSmall);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  for (std::size_t k = 0; k < run.lines.size(); ++k) {
+    const auto columns = Fields(scan.lines[k + 1]);
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0] + "," + columns[3], run.lines[k]) << k;
+  }
+}
+
+TEST(CwnmrPolylex, FitRecoversAnAbSpectrum) {
+  const std::filesystem::path measured = testing::TempDir() + "cwnmr-polylex-ab-" + std::to_string(::getpid()) + ".csv";
+  const std::string sweep = " N=2 FMIN=600 FMAX=630 FINC=0.05";
+  ASSERT_EQ(RunCwnmr("polylex" + sweep + " V1=611.3 V2=617.9 J12=6.1 --csv " + measured.string()).status, 0);
+  const Result fit = RunCwnmr("fit polylex " + measured.string() + sweep +
+                              " V1=611.7 V2=617.6 J12=5.8 --vary V1,V2,J12");
+  std::filesystem::remove(measured);
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  ASSERT_GE(fit.lines.size(), 4u);
+  const struct {
+    const char* key;
+    double value;
+  } expected[] = {{"V1", 611.3}, {"V2", 617.9}, {"J12", 6.1}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string& line = fit.lines[k];
+    ASSERT_TRUE(line.starts_with(std::string(expected[k].key) + " = ")) << line;
+    EXPECT_NEAR(std::stod(line.substr(line.find('=') + 2)), expected[k].value, 1e-6) << line;
+  }
+}
+
+}  // namespace
