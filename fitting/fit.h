@@ -1,0 +1,168 @@
+// Fitting a simulated spectrum to a measured one.
+//
+// The model at the measured frequencies x is scale * I(x; p) + baseline, where
+// I is the program's simulation (engine::Simulate) and p the parameters
+// varied. scale is always fitted, baseline on request. The fit is nonlinear
+// least squares (Ceres Solver, Levenberg-Marquardt), run coarse to fine on
+// Lorentzian-broadened copies of both spectra and from further starts where
+// the first leaves more than the noise, so that a start a couple of line
+// spacings off still finds the right assignment; the standard errors come from
+// the covariance at the solution, scaled by the residual variance. See
+// fitting/README.md for the method and its limits.
+//
+// Each program links only its own model: FitSpectrum<duolex::TwoSpinModel>
+// lives in nmr_fitting_two_spin, FitSpectrum<trilex::ThreeSpinModel> in
+// nmr_fitting_three_spin; both rest on nmr_fitting, which knows no model.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/observation.h"
+#include "engine/parameters.h"
+
+namespace fitting {
+
+// A measured spectrum: x in Hz, strictly rising or falling (as read from a
+// file), and the intensity at each.
+struct MeasuredData {
+  std::vector<double> x, y;
+};
+
+// Where a fit is, reported after every iteration of the minimiser.
+struct FitProgress {
+  int stage = 0;            // 1 .. stages
+  int stages = 0;
+  double broadening = 0;    // half width (Hz) of the Lorentzian both spectra are broadened with; 0 in the last stage
+  int iteration = 0;        // iteration of the minimiser within the stage
+  double rms = 0;           // rms residual of the stage (broadened spectra), in the measured units
+  int evaluations = 0;      // simulated spectra so far
+  int start = 1;            // 1 .. starts: the start values first; the others (a coupling's sign flipped,
+  int starts = 1;           // frequencies moved at random) run only while no start explains the data
+};
+
+struct FitOptions {
+  bool baseline = false;                                 // fit a constant baseline too
+  std::optional<std::pair<double, double>> range;        // LO:HI in Hz (either order), inclusive
+  int threads = 1;                                       // threads of each sweep; 0 = all cores
+  std::function<void(const FitProgress&)> progress;      // called on the fitting thread
+  const std::atomic<bool>* cancel = nullptr;             // set to stop: the fit then throws FitCancelled
+};
+
+// A fitted value with its standard error; no error when the data do not
+// determine it.
+struct FittedValue {
+  std::string key;
+  double value = 0;
+  std::optional<double> error;
+};
+
+struct FitResult {
+  std::vector<FittedValue> parameters;  // the varied keys, in the order given
+  FittedValue scale;
+  std::optional<FittedValue> baseline;
+  std::vector<std::string> correlationNames;       // the varied keys, then "scale", then "baseline"
+  std::vector<std::vector<double>> correlation;    // NaN in the row and column of a value not determined
+  double rms = 0;                                  // sqrt(sum of squared residuals / points)
+  int points = 0;                                  // points fitted
+  int evaluations = 0;                             // simulated spectra, every stage and start included
+  int failedEvaluations = 0;                       // trial values the run refused (rejected steps)
+  std::vector<double> x, measured, fitted;         // the points fitted (range applied, file order), scale*I+baseline there
+};
+
+// A fit that cannot be done or did not succeed: data that are not a spectrum,
+// no points in the range, fewer points than parameters, a start outside the
+// bounds or that the run refuses, no convergence, a singular problem.
+class FitError : public engine::Error {
+ public:
+  using engine::Error::Error;
+};
+
+// The caller set the cancel flag.
+class FitCancelled : public engine::Error {
+ public:
+  FitCancelled() : engine::Error("Fit cancelled") {}
+};
+
+// A list of keys to vary that cannot be used: an unknown key (the message
+// lists the valid ones), a key of the sweep or FNORM, a key given twice. A
+// front end treats it as a usage error.
+class VaryError : public engine::Error {
+ public:
+  using engine::Error::Error;
+};
+
+// What kind of quantity a parameter is: it sets the bounds, the step of the
+// numerical derivative and when an error is too large to mean anything.
+enum class Quantity {
+  Frequency,  // Hz (shifts, couplings, widths): steps from the point spacing; undetermined beyond the fitted span
+  Lifetime,   // a positive time fitted as its logarithm; undetermined when not known to a factor of 10
+  Fraction,   // bounded on both sides (correlations, asymmetry); undetermined when the error exceeds the interval
+  Amount,     // anything else (fields, ratios); undetermined beyond 10 times its value or typical size
+};
+
+struct ParameterRule {
+  std::string_view key;
+  Quantity quantity;
+  double lower = -std::numeric_limits<double>::infinity();  // inclusive, where finite
+  double upper = std::numeric_limits<double>::infinity();
+  double typical = 1;  // Amount: the size below which values count as small
+  bool trySign = false;  // a coupling among several: a fit that leaves more than the noise tries its other sign
+};
+
+// One varied parameter as the model-independent fit sees it.
+struct FitParameter {
+  std::string key;
+  std::string caption;  // label of the parameter's edit, for messages
+  ParameterRule rule;
+  double start = 0;
+};
+
+// The simulated spectrum at the frequencies x (Hz) for these values of the
+// varied parameters (in their order), with every line broadened by a further
+// Lorentzian of half width `broadening` (Hz; 0 in the last stage). Throws
+// engine::Error for values the run cannot compute.
+using SpectrumFunction = std::function<std::vector<double>(std::span<const double> values,
+                                                           std::span<const double> x, double broadening)>;
+
+// The fit itself, for any simulation.
+FitResult FitParameters(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
+                        const MeasuredData& data, const FitOptions& options);
+
+// The keys of a program that a fit can vary, with their bounds.
+template <class Model>
+std::span<const ParameterRule> FitRules();
+
+// Fits the program's spectrum, from the start values, with the keys in
+// `vary` varied. Throws VaryError for a bad list, FitError, FitCancelled.
+template <class Model>
+FitResult FitSpectrum(const typename Model::Parameters& start, const engine::Observation& observation,
+                      const MeasuredData& data, std::span<const std::string> vary, const FitOptions& options);
+
+// The start parameters with the fitted values put in.
+template <class Model>
+typename Model::Parameters WithFittedValues(typename Model::Parameters start, const FitResult& result) {
+  for (const FittedValue& fitted : result.parameters) {
+    if (const auto* field = engine::FindByKey(Model::Fields(), fitted.key)) start.*field->value = fitted.value;
+  }
+  return start;
+}
+
+// The report of a fit, one line per varied key in order ("KEY = VALUE ± ERROR",
+// or "KEY = VALUE ± not determined"), then scale, baseline when fitted, the
+// correlation matrix and "rms = R, points = N, evaluations = E". Numbers in
+// the value lines are in shortest round-trip form.
+std::string FormatFitReport(const FitResult& result);
+
+// Shortest text that reads back as the same double.
+std::string RoundTripText(double value);
+
+}  // namespace fitting

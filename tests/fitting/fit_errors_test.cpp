@@ -1,0 +1,150 @@
+// Every way a fit can be refused or fail, with its message.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/fitting/synthetic.h"
+
+namespace {
+
+using duolex::TwoSpinModel;
+using fitting::FitError;
+using fitting::FitOptions;
+using fitting::MeasuredData;
+using fitting::VaryError;
+
+struct Case {
+  const char* what;
+  std::function<void()> fit;
+  bool usage;           // VaryError rather than FitError
+  std::string message;  // the whole message
+};
+
+fitting::FitResult FitPair(const duolex::RunParameters& start, const MeasuredData& data,
+                           const std::vector<std::string>& vary, const FitOptions& options = {},
+                           const engine::Observation& observation = {}) {
+  return fitting::FitSpectrum<TwoSpinModel>(start, observation, data, vary, options);
+}
+
+TEST(FitErrors, EachWithItsMessage) {
+  const auto pair = fit_testing::ExchangingPair();
+  const auto data = fit_testing::ExchangingPairMeasured();
+  const std::vector<std::string> exchange{"RT", "DELTA"};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto with = [&](auto change) {
+    auto start = pair;
+    change(start);
+    return start;
+  };
+  FitOptions baseline;
+  baseline.baseline = true;
+  auto range = [](double lo, double hi) {
+    FitOptions options;
+    options.range = std::pair{lo, hi};
+    return options;
+  };
+
+  const std::vector<Case> cases = {
+      {"unknown key", [&] { FitPair(pair, data, {"RT", "XYZ"}); }, true,
+       "Unknown parameter \"XYZ\" to vary; the parameters that can be fitted are WO, AJB, DELTA, RFF, PHASE, DV, FA, "
+       "COREL, ASYM, RT, QA, RJQ, DIPOLE"},
+      {"sweep key", [&] { FitPair(pair, data, {"FINC"}); }, true,
+       "FINC cannot be varied: the measured frequencies are the points of the simulation"},
+      {"FNORM", [&] { FitPair(pair, data, {"FNORM"}); }, true,
+       "FNORM cannot be varied: the scale of the simulated spectrum is always fitted"},
+      {"key twice", [&] { FitPair(pair, data, {"RT", "DELTA", "RT"}); }, true,
+       "RT is listed twice among the parameters to vary"},
+
+      {"start outside the bounds", [&] { FitPair(with([](auto& p) { p.ASYM = 1.5; }), data, {"ASYM"}); }, false,
+       "The start value of ASYM (Asymmetry) must be between -0.999999 and 1 for the fit; it is 1.5"},
+      {"start below a lower bound", [&] { FitPair(with([](auto& p) { p.DV = -0.01; }), data, {"DV"}); }, false,
+       "The start value of DV (Spectromter Window Hz) must be at least 0 for the fit; it is -0.01"},
+      {"lifetime not positive", [&] { FitPair(with([](auto& p) { p.RT = 0; }), data, exchange); }, false,
+       "The start value of RT (Exchange Mean Life s.) must be above 0 for the fit; it is 0"},
+      {"start the run refuses", [&] { FitPair(with([](auto& p) { p.ASYM = -1; }), data, {"DELTA"}); }, false,
+       "The run refuses the start values: Floating point division by zero\nLikely cause: Asymmetry = -1"},
+
+      {"x and y of different lengths", [&] { FitPair(pair, {{0, 1, 2}, {0, 1}}, exchange); }, false,
+       "The measured spectrum has 3 frequencies but 2 intensities"},
+      {"one point", [&] { FitPair(pair, {{0}, {1}}, exchange); }, false,
+       "The measured spectrum has fewer than 2 points"},
+      {"not a number", [&] { FitPair(pair, {{0, 1, 2}, {0, nan, 2}}, exchange); }, false,
+       "The measured spectrum has a value that is not a finite number at point 2"},
+      {"frequencies out of order", [&] { FitPair(pair, {{0, 1, 1, 2}, {0, 1, 2, 3}}, exchange); }, false,
+       "The measured frequencies neither rise nor fall throughout: point 3 (1 Hz) breaks the order"},
+      {"no point in the range", [&] { FitPair(pair, data, exchange, range(30, 20)); }, false,
+       "No measured point lies in the range 20:30 (the spectrum runs from -12 to 12 Hz)"},
+      {"range not finite", [&] { FitPair(pair, data, exchange, range(0, nan)); }, false,
+       "The fit range must have finite limits"},
+      {"fewer points than parameters", [&] { FitPair(pair, data, exchange, range(0, 0.05)); }, false,
+       "The fit has 3 parameters but only 3 measured points in the range; it needs more points than parameters"},
+      {"measured spectrum all zero", [&] { FitPair(pair, {data.x, std::vector<double>(data.x.size())}, exchange); },
+       false, "The measured spectrum is zero at every point fitted"},
+
+      {"nothing observed", [&] { FitPair(pair, data, exchange, {}, {true, {}}); }, false,
+       "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to the "
+       "measured one"},
+      {"only a constant observed, with a baseline",
+       [&] { FitPair(pair, data, exchange, baseline, {true, {"P11", "P22", "P33", "P44"}}); }, false,
+       "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to the "
+       "measured one"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.fit();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const VaryError& error) {
+      EXPECT_TRUE(c.usage) << c.what << ": a usage error";
+      EXPECT_EQ(error.what(), c.message) << c.what;
+    } catch (const FitError& error) {
+      EXPECT_FALSE(c.usage) << c.what << ": not a usage error";
+      EXPECT_EQ(error.what(), c.message) << c.what;
+    }
+  }
+}
+
+// The exchange fit on its own spectrum function, so that the function can
+// misbehave.
+fitting::FitResult FitWith(const fitting::SpectrumFunction& spectrum) {
+  const auto rules = fitting::FitRules<TwoSpinModel>();
+  const auto rule = *std::find_if(rules.begin(), rules.end(), [](const auto& r) { return r.key == "DELTA"; });
+  const std::vector<fitting::FitParameter> parameters{{"DELTA", "Chemical Shift Hz", rule, 5}};
+  return fitting::FitParameters(parameters, spectrum, fit_testing::ExchangingPairMeasured(), {});
+}
+
+TEST(FitErrors, AFitThatDoesNotConvergeOrFails) {
+  // A spectrum that drifts with every call: the minimum keeps moving.
+  int calls = 0;
+  try {
+    FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
+      auto p = fit_testing::ExchangingPair();
+      p.DELTA = values[0] + 1e-3 * calls++;
+      p.DV += 2 * broadening;
+      return engine::Simulate<TwoSpinModel>(p, {}, x, engine::SweepOptions{1});
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const FitError& error) {
+    EXPECT_STREQ(error.what(), "The fit did not converge in 200 iterations");
+  }
+
+  // A run that refuses every value but the start: not even a derivative.
+  try {
+    FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
+      if (values[0] != 5) throw engine::ArithmeticError(engine::kOverflow);
+      auto p = fit_testing::ExchangingPair();
+      p.DELTA = values[0];
+      p.DV += 2 * broadening;
+      return engine::Simulate<TwoSpinModel>(p, {}, x, engine::SweepOptions{1});
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const FitError& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with("The fit failed: ")) << message;
+    EXPECT_TRUE(message.ends_with(" (the run refused trial values: Floating point overflow)")) << message;
+  }
+}
+
+}  // namespace
