@@ -1,6 +1,7 @@
 // The main window of both programs. FormShell builds the window from the
-// layout and the model's tables and holds every handler; TForm1<Model> adds
-// the program state of one model and lets the handlers reach it.
+// layout and the model's tables and holds every handler, those of the number
+// edits in its NumberEntries; TForm1<Model> adds the program state of one
+// model and lets the handlers reach it.
 #pragma once
 
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
+#include "app/number_entries.h"
 #include "app/plot_window.h"
 #include "app/run_dialogs.h"
 #include "display/canvas.h"
@@ -54,13 +56,6 @@ struct ParameterControl {
   const ParameterPlace* place;
 };
 
-// How a number edit's text reached its handler.
-enum class EditEvent {
-  Change,  // a keystroke: a text on its way to a number ("-", "1e") waits for the next one
-  Exit,    // the focus left the edit: a text that is not a number is reported, once per text
-  Enter,   // Return in the edit, or a command of the Run menu: a bad text is reported every time
-};
-
 class FormShell : public QMainWindow, public engine::RunInputs {
  public:
   FormShell(const FormLayout& layout, const std::vector<ParameterControl>& parameters,
@@ -74,12 +69,11 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   // The plot window, shown by Plot; its paints draw this window's plot.
   void SetPlotWindow(TForm2* plotWindow);
 
-  // Handlers.
-  void ParameterEditChange(std::string_view edit, EditEvent event);  // VAtChange and the others: edit name + "Change"
+  // Handlers. Those of the number edits are in the entries: VAtChange and
+  // the others (edit name + "Change"), PenSizetChange, FONTTITLEtChange,
+  // FONTAXIStChange, FONTSCALEtChange and, three-spin, XoffsettChange,
+  // YoffsettChange.
   void PlotTextChange(const display::PlotTextOption& option);  // PltTitleChange, PltXlabelChange, PltYlabelChange
-  // PenSizetChange, FONTTITLEtChange, FONTAXIStChange, FONTSCALEtChange and,
-  // three-spin, XoffsettChange, YoffsettChange.
-  void PlotNumberChange(const engine::PlotNumberField& field, EditEvent event);
   void CalculateClick();
   void PlotButtonClick();
   void PrintButtonClick();
@@ -146,38 +140,12 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   void DeleteControls();
 
  private:
-  // An edit that holds a number of the run: a parameter or a numeric plot
-  // option. Its handler stores the text; a text that is not a number leaves
-  // the value in use and marks the edit.
-  struct NumberEntry {
-    platform::Edit* edit = nullptr;
-    std::string caption;       // of its label, for messages
-    bool integer = false;      // a whole number (plot options) or a float (parameters)
-    bool handled = false;      // has an update handler (the two-spin offsets have none)
-    bool storesOnExit = false;  // its update handler is bound to the exit event
-    std::function<void(std::string_view)> store;  // the update handler's work; throws ConversionError
-    std::function<std::string()> valueInUse;      // as the next run would use it, after the first run
-    std::optional<std::string> reported;          // the text whose error has been shown
-  };
-
   QWidget* Sheet(Tab tab) const { return sheets_[static_cast<int>(tab)]; }
   void AddParameter(const ParameterControl& parameter);
   void AddControl(const ControlPlace& control, std::span<const engine::PlotNumberField> plotNumbers);
-  void AddMenus();
   void BindPlotOption(platform::Edit* edit, std::span<const engine::PlotNumberField> plotNumbers);
-  NumberEntry& AddNumberEntry(platform::Edit* edit, std::string_view caption, bool integer);
   void OrderTabsByRows(QWidget* tabBar);
-  platform::Printing& Printing();
 
-  NumberEntry& Entry(std::string_view edit);
-  void NumberEdited(NumberEntry& entry, EditEvent event);
-  void Convert(const NumberEntry& entry, std::string_view text) const;
-  bool HoldsNumber(const NumberEntry& entry, std::string_view text) const;
-  [[noreturn]] void Reject(NumberEntry& entry, const std::string& message);
-  // A command from the keyboard or the menu leaves the focused edit first, as
-  // a click on a button does; a text there that is not a number raises its
-  // error, and the command does not run.
-  void LeaveFocusedEdit();
   // After a completed change of a parameter or a box: with the plot window's
   // live recalculation on, Calculate again when the sweep is quick enough.
   void ChangeCompleted();
@@ -189,7 +157,7 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   QWidget* sheets_[5] = {};
   std::map<std::string, platform::Edit*, std::less<>> edits_;
   std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
-  std::map<std::string, NumberEntry, std::less<>> numberEntries_;  // nodes stay put: handlers hold references
+  NumberEntries entries_{[this] { return IntakePending(); }, [this] { ChangeCompleted(); }};
   TForm2* plotWindow_ = nullptr;
   std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
   std::map<std::string, QAction*, std::less<>> actions_;  // menu items by name
@@ -220,13 +188,6 @@ std::vector<ParameterControl> ParameterControls(const FormLayout& layout) {
                         field.onChange, place});
   }
   return controls;
-}
-
-// A caption as a list shows it: without the blanks at its ends.
-inline std::string CaptionOf(std::string_view caption) {
-  const auto first = caption.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(caption.substr(first, caption.find_last_not_of(' ') - first + 1));
 }
 
 // The window's edits and boxes as they are at one moment, for work on
@@ -293,13 +254,13 @@ class TForm1 final : public FormShell {
     std::vector<FitKey> keys;
     for (const auto& rule : fitting::FitRules<Model>()) {
       const auto* field = engine::FindByKey(Model::Fields(), rule.key);
-      keys.push_back({std::string(rule.key), CaptionOf(field->caption), EditText(field->edit)});
+      keys.push_back({std::string(rule.key), CaptionInMessage(field->caption), EditText(field->edit)});
     }
     return keys;
   }
   FitJob PrepareFit(const std::vector<std::string>& vary) const override {
     const auto& measured = MeasuredSpectrum();
-    if (!measured) throw engine::Error("Open a measured spectrum first (File, Open Measured Spectrum…)");
+    if (!measured) throw engine::Error(kOpenMeasuredFirst);
     // The start: the edits as a first Calculate reads them, on this thread.
     auto start = std::make_unique<engine::Program<Model>>();
     start->FirstRunIntake(*this);
@@ -313,7 +274,7 @@ class TForm1 final : public FormShell {
     std::vector<FitKey> keys;
     for (const auto& field : Model::Fields()) {
       if (field.key == "FMIN" || field.key == "FMAX" || field.key == "FINC") continue;
-      keys.push_back({std::string(field.key), CaptionOf(field.caption), EditText(field.edit)});
+      keys.push_back({std::string(field.key), CaptionInMessage(field.caption), EditText(field.edit)});
     }
     return keys;
   }

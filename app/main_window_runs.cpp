@@ -32,18 +32,13 @@ PlotContent FormShell::WindowPlot() const {
 
 void FormShell::FitClick() {
   if (!measured_) {
-    platform::CurrentDialogs().ShowMessage("Open a measured spectrum first (File, Open Measured Spectrum…)");
+    platform::CurrentDialogs().ShowMessage(kOpenMeasuredFirst);
     return;
   }
-  if (fitDialog_ == nullptr) {
-    fitDialog_ = new FitDialog(this, {[this] { return FitKeys(); },
-                                      [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
-                                      [this](const fitting::FitResult& result) { ApplyFit(result); }});
-  }
-  fitDialog_->Refresh();
-  fitDialog_->show();
-  fitDialog_->raise();
-  fitDialog_->activateWindow();
+  ShowFitDialog(this, fitDialog_,
+                {[this] { return FitKeys(); },
+                 [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
+                 [this](const fitting::FitResult& result) { ApplyFit(result); }});
 }
 
 // The fitted values go into the edits as if typed, the next Calculate reads
@@ -54,12 +49,7 @@ void FormShell::ApplyFit(const fitting::FitResult& result) {
     edits_.at(EditOfKey(value.key))->setText(platform::ToQString(fitting::RoundTripText(value.value)));
   }
   SetIntakePending();
-  class FinishSilently final : public engine::MessageSink {
-   public:
-    void ShowMessage(const std::string& text) override {
-      if (!text.starts_with("Calculation")) platform::CurrentDialogs().ShowMessage(text);
-    }
-  } messages;
+  FinishSilently messages;
   RunCalculateTimed(messages);
   fitted_ = Fitted{result.x, result.fitted};
   if (plotWindow_ != nullptr) {
@@ -69,18 +59,11 @@ void FormShell::ApplyFit(const fitting::FitResult& result) {
 }
 
 void FormShell::ScanClick() {
-  if (scanDialog_ == nullptr) {
-    scanDialog_ = new ScanDialog(this, {[this] { return ScanKeys(); },
-                                        [this](const std::string& key, const std::string& from, const std::string& to,
-                                               int count, bool logarithmic) {
-                                          return PrepareScan(key, from, to, count, logarithmic);
-                                        },
-                                        [this](ScanStack stack) { ShowStack(std::move(stack)); }});
-  }
-  scanDialog_->Refresh();
-  scanDialog_->show();
-  scanDialog_->raise();
-  scanDialog_->activateWindow();
+  ShowScanDialog(this, scanDialog_,
+                 {[this] { return ScanKeys(); },
+                  [this](const std::string& key, const std::string& from, const std::string& to, int count,
+                         bool logarithmic) { return PrepareScan(key, from, to, count, logarithmic); },
+                  [this](ScanStack stack) { ShowStack(std::move(stack)); }});
 }
 
 void FormShell::ShowStack(ScanStack stack) {

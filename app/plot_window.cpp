@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -697,6 +698,22 @@ void TForm2::ClearMarks() {
 }
 
 // --- Held traces ----------------------------------------------------------------
+
+double CalculateBeside(TForm2* plotWindow, const std::function<void()>& calculate) {
+  const bool showing = plotWindow != nullptr && plotWindow->isVisible();
+  if (showing) plotWindow->BeforeCalculate();
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    calculate();
+  } catch (...) {
+    if (showing) plotWindow->AfterCalculate();
+    throw;
+  }
+  const double milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (showing) plotWindow->AfterCalculate();
+  return milliseconds;
+}
 
 void TForm2::BeforeCalculate() {
   Viewer& v = *viewer_;

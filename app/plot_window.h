@@ -138,4 +138,10 @@ class TForm2 : public QDialog {
   Viewer* viewer_;  // the viewer's state: view history, held traces, marks, menus
 };
 
+// Runs a Calculate beside the plot window: where the window is shown, it is
+// told before the new table replaces the one it shows (it may hold it as a
+// reference) and after, to draw the new one, also when the run fails.
+// Returns the run's time in milliseconds.
+double CalculateBeside(TForm2* plotWindow, const std::function<void()>& calculate);
+
 }  // namespace app

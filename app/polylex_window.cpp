@@ -1,36 +1,31 @@
 #include "app/polylex_window.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
+#include "app/main_menu.h"
 #include "app/user_guide.h"
+#include "app/window_files.h"
 #include "display/polylex_listing.h"
 #include "display/stack_plot.h"
 #include "engine/conversions.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
-#include "engine/partial_number.h"
 #include "engine/scan.h"
 #include "fitting/polylex_fit.h"
 #include "formats/formats.h"
 #include "models/polylex/files.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
-#include "platform/file_dialogs.h"
 #include "platform/printing.h"
-#include "platform/save_file.h"
 
 namespace app {
 
@@ -55,11 +50,6 @@ using engine::Colour;
 using platform::ToQString;
 
 constexpr const char* kDoCalculateFirst = "Do CALCULATE first";
-constexpr const char* kNeedMeasured = "Open a measured spectrum first (File, Open Measured Spectrum…)";
-constexpr const char* kParameterFilter = "Parameter files (*.txt *.par);;All files (*)";
-constexpr const char* kCsvFilter = "CSV (*.csv)";
-constexpr const char* kJcampFilter = "JCAMP-DX (*.jdx *.dx *.jcamp)";
-constexpr const char* kSpectrumFilter = "Spectra (*.csv *.txt *.dat *.jdx *.dx *.jcamp);;All files (*)";
 constexpr std::string_view kProgram = "polylex";
 constexpr std::string_view kNormaliseCheckBox = "NormaliseCheckBox";
 constexpr std::string_view kPrintParamsCheckBox = "PrintParamsCheckBox";
@@ -107,101 +97,6 @@ std::string PairName(int index) {
   return std::to_string(pair.x) + std::to_string(pair.y);
 }
 
-// A caption as a message names it: without the blanks at its ends.
-std::string Trimmed(std::string_view caption) {
-  const auto first = caption.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(caption.substr(first, caption.find_last_not_of(' ') - first + 1));
-}
-
-// The run's view of the window, noting which edit it read last: when the
-// first run's intake stops at a text that is not a number, that edit is the
-// one at fault.
-class IntakeInputs final : public engine::RunInputs {
- public:
-  explicit IntakeInputs(const engine::RunInputs& window) : window_(window) {}
-  std::string EditText(std::string_view edit) const override {
-    lastEdit_ = edit;
-    return window_.EditText(edit);
-  }
-  bool IsChecked(std::string_view checkBox) const override { return window_.IsChecked(checkBox); }
-  const std::string& LastEdit() const { return lastEdit_; }
-
- private:
-  const engine::RunInputs& window_;
-  mutable std::string lastEdit_;
-};
-
-// The finish box stays away (live recalculation, a fit applied); refusals
-// and faults are reported as always.
-class FinishSilently final : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override {
-    if (!text.starts_with("Calculation")) platform::CurrentDialogs().ShowMessage(text);
-  }
-};
-
-std::string ReadWhole(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw engine::InputOutputError("Cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw engine::InputOutputError("Cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-  }
-  return bytes.toStdString();
-}
-
-void SaveWhole(const QString& path, const std::string& content) {
-  platform::SaveFileWhole(path, QByteArray(content.data(), static_cast<qsizetype>(content.size())));
-}
-
-std::string FileName(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
-
-struct MenuItemPlace {
-  std::string_view menu;
-  std::string_view name;
-  std::string_view caption;
-  std::string_view handler;
-  void (PolylexWindow::*click)();
-  std::string_view shortcuts;
-  bool leavesEdit;  // a command that, like its button, takes the focused edit's text first
-};
-
-constexpr std::pair<std::string_view, std::string_view> kMenus[] = {
-    {"File1", "File"},
-    {"Run1", "Run"},
-    {"Help1", "Help"},
-};
-
-// A separator stands before an item whose caption is empty.
-constexpr MenuItemPlace kMenuItems[] = {
-    {"File1", "OpenParameters1", "Open Parameters…", "OpenParametersClick", &PolylexWindow::OpenParametersClick,
-     "Ctrl+O", false},
-    {"File1", "SaveParameters1", "Save Parameters As…", "SaveParametersClick", &PolylexWindow::SaveParametersClick,
-     "Ctrl+S", true},
-    {"File1", "", "", "", nullptr, "", false},
-    {"File1", "ExportSpectrum1", "Export Spectrum…", "ExportSpectrumClick", &PolylexWindow::ExportSpectrumClick,
-     "Ctrl+E", false},
-    {"File1", "", "", "", nullptr, "", false},
-    {"File1", "OpenMeasured1", "Open Measured Spectrum…", "OpenMeasuredClick", &PolylexWindow::OpenMeasuredClick,
-     "Ctrl+M", false},
-    {"File1", "ClearMeasured1", "Clear Measured Spectrum", "ClearMeasuredClick", &PolylexWindow::ClearMeasuredClick,
-     "", false},
-    {"File1", "", "", "", nullptr, "", false},
-    {"File1", "Exit1", "Exit", "Exit1Click", &PolylexWindow::Exit1Click, "", false},
-    {"Run1", "Calculate1", "Calculate", "CalculateClick", &PolylexWindow::CalculateClick, "F5; Ctrl+R", true},
-    {"Run1", "Plot1", "Plot", "PlotButtonClick", &PolylexWindow::PlotButtonClick, "F6; Ctrl+L", true},
-    {"Run1", "Print1", "Print…", "PrintButtonClick", &PolylexWindow::PrintButtonClick, "Ctrl+P", true},
-    {"Run1", "", "", "", nullptr, "", false},
-    {"Run1", "Fit1", "Fit…", "FitClick", &PolylexWindow::FitClick, "Ctrl+F", true},
-    {"Run1", "Scan1", "Scan…", "ScanClick", &PolylexWindow::ScanClick, "Ctrl+K", true},
-    {"Help1", "About1", "About", "About1Click", &PolylexWindow::About1Click, "", false},
-    {"Help1", "Help2", "Help", "Help2Click", &PolylexWindow::Help2Click, "", false},
-    {"Help1", "UserGuide1", "User Guide", "UserGuideClick", &PolylexWindow::UserGuideClick, "F1", false},
-};
-
 // The observation choice: the default, one spin, or the elements listed.
 constexpr int kElementsChoice = polylex::kMaxSpins + 1;
 
@@ -215,7 +110,7 @@ PolylexWindow::PolylexWindow() {
   setObjectName(QStringLiteral("Form1"));
   setFont(platform::ClassicFont());
   platform::UseButtonFace(this);
-  AddMenus();
+  actions_ = AddMainMenus(this, [this] { entries_.LeaveFocused(focusWidget()); });
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
   setCentralWidget(client);
@@ -284,49 +179,30 @@ PolylexWindow::~PolylexWindow() {
   checkBoxes_.clear();
   grids_.clear();
   delete centralWidget();
-  numberEntries_.clear();
-}
-
-void PolylexWindow::AddMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName(QStringLiteral("MainMenu1"));
-  for (const auto& [name, caption] : kMenus) {
-    QMenu* menu = platform::AddMenu(bar, name, caption);
-    for (const MenuItemPlace& item : kMenuItems) {
-      if (item.menu != name) continue;
-      if (item.click == nullptr) {
-        menu->addSeparator();
-        continue;
-      }
-      actions_[std::string(item.name)] = platform::AddMenuItem(
-          menu, item.name, item.caption, item.handler,
-          [this, item] {
-            if (item.leavesEdit) LeaveFocusedEdit();
-            (this->*item.click)();
-          },
-          item.shortcuts);
-    }
-  }
+  entries_.Clear();
 }
 
 void PolylexWindow::AddParameterEdit(QWidget* sheet, std::string_view key, int left, int top, Colour colour) {
   const polylex::ParameterField* field = polylex::FindField(key);
   if (field == nullptr) throw std::logic_error("no parameter " + std::string(key));
   new platform::Label(sheet, field->key + "Label", field->caption, {left, top}, colour);
-  auto* edit = new platform::Edit(sheet, field->edit, field->defaultText, {left, top + 16, kEditWidth, kEditHeight},
-                                  {}, field->hint);
-  edits_[field->edit] = edit;
-  NumberEntry& entry = AddNumberEntry(edit, Trimmed(field->caption), false);
-  const std::string name = field->edit;
-  entry.handled = true;
-  entry.storesOnExit = true;
-  entry.store = [this, name](std::string_view text) { program_->ParameterEditChanged(name, text); };
-  entry.valueInUse = [this, field] { return engine::GeneralNumberText(field->Value(program_->Parameters)); };
-  edit->BindExit(name + "Change", [this, name] { ParameterEditChange(name, EditEvent::Exit); });
-  edit->BindEnter([this, name] {
-    ParameterEditChange(name, EditEvent::Enter);
-    CalculateClick();
-  });
+  AddNumberEdit(new platform::Edit(sheet, field->edit, field->defaultText,
+                                   {left, top + 16, kEditWidth, kEditHeight}, {}, field->hint),
+                *field, field->caption);
+}
+
+// A parameter edit or cell: its text is taken when it is left; Enter takes
+// it, then runs Calculate.
+void PolylexWindow::AddNumberEdit(platform::Edit* edit, const polylex::ParameterField& field,
+                                  std::string_view caption) {
+  edits_[field.edit] = edit;
+  const std::string name = field.edit;
+  NumberEntries::Entry& entry = entries_.Add(
+      edit, caption, false, [this, &field] { return engine::GeneralNumberText(field.Value(program_->Parameters)); });
+  entries_.BindParameter(
+      entry, name + "Change", false,
+      [this, name](std::string_view text) { program_->ParameterEditChanged(name, text); },
+      [this] { CalculateClick(); });
 }
 
 // A grid of the spins (rows 1 ... 5) or of the pairs (rows 12, 13, ..., 45),
@@ -386,20 +262,9 @@ platform::Edit* PolylexWindow::AddCell(QTableWidget* grid, int row, int column, 
   const std::string hint = field->hint.empty() ? field->key : field->key + ": " + std::string(field->hint);
   auto* edit = new platform::Edit(nullptr, field->edit, field->defaultText, {0, 0, kEditWidth, kEditHeight}, {}, hint);
   grid->setCellWidget(row, column, edit);
-  edits_[field->edit] = edit;
   std::string caption = std::string(place.name) + " " + field->key;
   if (!place.unit.empty()) caption += " " + std::string(place.unit);
-  NumberEntry& entry = AddNumberEntry(edit, caption, false);
-  const std::string name = field->edit;
-  entry.handled = true;
-  entry.storesOnExit = true;
-  entry.store = [this, name](std::string_view text) { program_->ParameterEditChanged(name, text); };
-  entry.valueInUse = [this, field] { return engine::GeneralNumberText(field->Value(program_->Parameters)); };
-  edit->BindExit(name + "Change", [this, name] { ParameterEditChange(name, EditEvent::Exit); });
-  edit->BindEnter([this, name] {
-    ParameterEditChange(name, EditEvent::Enter);
-    CalculateClick();
-  });
+  AddNumberEdit(edit, *field, caption);
   return edit;
 }
 
@@ -479,46 +344,15 @@ void PolylexWindow::AddPlotOptions(QWidget* sheet) {
     new platform::Label(sheet, place.label, place.caption, place.labelAt, {});
     auto* edit = new platform::Edit(sheet, place.edit, field->defaultText, place.bounds, place.colour, {});
     edits_[std::string(place.edit)] = edit;
-    NumberEntry& entry = AddNumberEntry(edit, std::string(place.caption), true);
-    entry.handled = true;
-    entry.storesOnExit = option->onExit;
-    entry.store = [this, field](std::string_view text) { display::ApplyPlotNumber(*field, program_->Plot, text); };
-    entry.valueInUse = [this, field] { return std::to_string(program_->Plot.*field->value); };
-    const std::string name(place.edit);
-    edit->BindChange(option->handler, [this, name] { NumberEdited(Entry(name), EditEvent::Change); });
-    if (option->onExit) {
-      edit->BindExit(option->handler, [this, name] { NumberEdited(Entry(name), EditEvent::Exit); });
-    } else {
-      // The change handler waits while a number is still being typed; leaving
-      // the edit is when a text that never became one is reported.
-      edit->BindLeaveCheck([this, name] { NumberEdited(Entry(name), EditEvent::Exit); });
-    }
+    entries_.BindPlotNumber(
+        entries_.Add(edit, place.caption, true, [this, field] { return std::to_string(program_->Plot.*field->value); }),
+        *option, [this, field](std::string_view text) { display::ApplyPlotNumber(*field, program_->Plot, text); });
   }
   new platform::Label(sheet, "Label5", "Normalise Intensity", {376, 176}, {});
   checkBoxes_[std::string(kNormaliseCheckBox)] =
       new platform::CheckBox(sheet, kNormaliseCheckBox, "", {337, 168, 24, 23}, Colour::Red, {}, false);
   checkBoxes_[std::string(kPrintParamsCheckBox)] = new platform::CheckBox(
       sheet, kPrintParamsCheckBox, "Print Spectrum Parameters", {337, 207, 149, 23}, {}, {}, false);
-}
-
-PolylexWindow::NumberEntry& PolylexWindow::AddNumberEntry(platform::Edit* edit, std::string caption, bool integer) {
-  NumberEntry& entry = numberEntries_[edit->objectName().toStdString()];
-  entry.edit = edit;
-  entry.caption = std::move(caption);
-  entry.integer = integer;
-  // Whatever changes the text: an edit that holds a number again loses its
-  // mark, and a new text may be reported again.
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, &entry] {
-    entry.reported.reset();
-    if (entry.edit->IsMarkedRejected() && HoldsNumber(entry, entry.edit->Text())) entry.edit->ClearRejected();
-  });
-  return entry;
-}
-
-PolylexWindow::NumberEntry& PolylexWindow::Entry(std::string_view edit) {
-  const auto it = numberEntries_.find(edit);
-  if (it == numberEntries_.end()) throw std::logic_error("the window has no number edit " + std::string(edit));
-  return it->second;
 }
 
 std::string PolylexWindow::EditText(std::string_view edit) const {
@@ -538,70 +372,6 @@ std::string PolylexWindow::EditText(std::string_view edit) const {
 bool PolylexWindow::IsChecked(std::string_view checkBox) const {
   const auto it = checkBoxes_.find(checkBox);
   return it != checkBoxes_.end() && it->second->isChecked();
-}
-
-void PolylexWindow::ParameterEditChange(std::string_view edit, EditEvent event) { NumberEdited(Entry(edit), event); }
-
-// An empty text stores nothing and says nothing: the user is between two
-// numbers. On a keystroke, a text that typing more can still make a number
-// waits for it; one that nothing can mend is reported at once. Leaving
-// reports a text that is not a number once; Enter, every time.
-void PolylexWindow::NumberEdited(NumberEntry& entry, EditEvent event) {
-  const std::string text = entry.edit->Text();
-  if (text.empty()) return;
-  const engine::NumberSyntax syntax = entry.integer ? engine::IntegerSyntax(text) : engine::FloatSyntax(text);
-  if (event == EditEvent::Change && syntax == engine::NumberSyntax::Incomplete) return;
-  try {
-    if (event == EditEvent::Change || entry.storesOnExit) {
-      entry.store(text);
-    } else if (!HoldsNumber(entry, text)) {
-      // No handler on leaving: the change handler has stored every number
-      // already; this raises the conversion's own message.
-      entry.integer ? static_cast<void>(engine::TextToInt32(text)) : static_cast<void>(engine::TextToFloat(text));
-    }
-  } catch (const engine::ConversionError& error) {
-    if (event == EditEvent::Exit && entry.reported == text) return;  // shown already; the mark stays
-    Reject(entry, error.what());
-  }
-  entry.reported.reset();
-  entry.edit->ClearRejected();
-  if (event == EditEvent::Exit && entry.handled) ChangeCompleted();
-}
-
-bool PolylexWindow::HoldsNumber(const NumberEntry& entry, std::string_view text) const {
-  try {
-    entry.integer ? static_cast<void>(engine::TextToInt32(text)) : static_cast<void>(engine::TextToFloat(text));
-    return true;
-  } catch (const engine::ConversionError&) {
-    return false;
-  }
-}
-
-// The edit is marked, and its error raised with a second line that names the
-// cell or field and says which value the next run uses. Before the first run
-// has taken its inputs, the next Calculate reads the edit itself and needs a
-// number there; afterwards the value stored last stays in use.
-void PolylexWindow::Reject(NumberEntry& entry, const std::string& message) {
-  const std::string number = entry.integer ? "whole number" : "number";
-  std::string nextRun, note;
-  if (program_->IntakePending) {
-    nextRun = "Calculate needs a " + number + " in " + entry.caption;
-    note = "Calculate needs a " + number + " here";
-  } else {
-    const std::string value = entry.valueInUse();
-    nextRun = entry.caption + " keeps " + value;
-    note = "In use: " + value;
-  }
-  entry.edit->MarkRejected(note);
-  entry.reported = entry.edit->Text();
-  throw engine::ConversionError(message + "\r\n" + nextRun);
-}
-
-void PolylexWindow::LeaveFocusedEdit() {
-  QWidget* focused = focusWidget();
-  for (auto& [name, entry] : numberEntries_) {
-    if (entry.edit == focused && entry.handled) NumberEdited(entry, EditEvent::Enter);
-  }
 }
 
 void PolylexWindow::SpinCountChange() {
@@ -661,33 +431,19 @@ std::vector<display::Trace> PolylexWindow::FurtherTraces() const {
   return traces;
 }
 
-// The plot window is told before a new table replaces the one it shows and
-// after, to draw the new one. A text that stops the first run's intake is
-// reported like one left in its edit: named, with what happens next, and
-// marked.
+// A text that stops the first run's intake is reported like one left in its
+// edit: named, with what happens next, and marked.
 void PolylexWindow::RunCalculateTimed(engine::MessageSink& messages) {
   fitted_.reset();
   stack_.reset();
-  const bool showing = plotWindow_ != nullptr && plotWindow_->isVisible();
-  if (showing) plotWindow_->BeforeCalculate();
   const IntakeInputs inputs(*this);
-  const auto start = std::chrono::steady_clock::now();
   try {
-    program_->CalculateClick(inputs, messages);
+    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { program_->CalculateClick(inputs, messages); });
   } catch (const engine::ConversionError& error) {
-    if (showing) plotWindow_->AfterCalculate();
-    const auto it = numberEntries_.find(inputs.LastEdit());
-    if (it == numberEntries_.end()) throw;
-    NumberEntry& entry = it->second;
-    if (!HoldsNumber(entry, entry.edit->Text())) Reject(entry, error.what());
-    throw;
-  } catch (...) {
-    if (showing) plotWindow_->AfterCalculate();
+    entries_.RejectIntakeFault(inputs.LastEdit(), error);
     throw;
   }
-  lastRunMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   lastRunPoints_ = program_->Spectrum().PointCount + 1.0;
-  if (showing) plotWindow_->AfterCalculate();
 }
 
 // Live recalculation: after a change the plot window follows at once, as
@@ -722,18 +478,12 @@ void PolylexWindow::PlotButtonClick() {
   plotWindow_->ShowPlot();
 }
 
-platform::Printing& PolylexWindow::Printing() {
-  if (platform::Printing* overriding = platform::PrintingOverride::Active()) return *overriding;
-  if (!printDialog_) printDialog_ = std::make_unique<platform::PrintDialog>(QApplication::applicationName());
-  return *printDialog_;
-}
-
 void PolylexWindow::PrintButtonClick() {
   if (!program_->Calculated) {
     platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
     return;
   }
-  platform::Printing& printing = Printing();
+  platform::Printing& printing = platform::WindowPrinting(printDialog_);
   if (!printing.ShowPrintDialog(this)) return;
   const bool normalise = IsChecked(kNormaliseCheckBox);
   const bool listParameters = IsChecked(kPrintParamsCheckBox);
@@ -791,12 +541,9 @@ void PolylexWindow::SetObservationText(const std::string& text) {
 // selector; the next Calculate reads them all. A file with any fault is
 // refused whole.
 void PolylexWindow::OpenParametersClick() {
-  const QString program = ToQString(kProgram);
-  const auto path = platform::CurrentFileDialogs().OpenFile(this, QStringLiteral("Open Parameters"),
-                                                             platform::LastFolder(program), kParameterFilter);
-  if (!path) return;
-  platform::RememberFolder(program, *path);
-  const formats::ParameterSet set = polylex::ReadParameterFile(ReadWhole(*path), FileName(*path));
+  const auto file = OpenParameterFile(this, ToQString(kProgram));
+  if (!file) return;
+  const formats::ParameterSet set = polylex::ReadParameterFile(file->content, file->name);
   polylex::TextInputs texts = Snapshot();
   polylex::PlotTexts plotTexts = PlotTextsNow();
   polylex::ApplyParameterSet(set, texts, plotTexts);
@@ -810,15 +557,9 @@ void PolylexWindow::OpenParametersClick() {
 
 void PolylexWindow::SaveParametersClick() {
   // A text that is not a number cannot go into the file: the error names it.
-  const std::string content =
-      formats::FormatParameterFile(polylex::FileSchema(), polylex::ParameterSetOf(*this, PlotTextsNow()));
-  const QString program = ToQString(kProgram);
-  const auto choice = platform::CurrentFileDialogs().SaveFile(
-      this, QStringLiteral("Save Parameters As"), platform::LastFolder(program) + "/" + program + ".txt",
-      kParameterFilter);
-  if (!choice) return;
-  platform::RememberFolder(program, choice->path);
-  SaveWhole(choice->path, content);
+  SaveParameterFile(
+      this, ToQString(kProgram),
+      formats::FormatParameterFile(polylex::FileSchema(), polylex::ParameterSetOf(*this, PlotTextsNow())));
 }
 
 // The last run's spectrum, as CSV or JCAMP-DX by the file's extension or, for
@@ -830,38 +571,18 @@ void PolylexWindow::ExportSpectrumClick() {
     platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
     return;
   }
-  const QString program = ToQString(kProgram);
-  const auto choice = platform::CurrentFileDialogs().SaveFile(
-      this, QStringLiteral("Export Spectrum"), platform::LastFolder(program) + "/spectrum.csv",
-      QString(kCsvFilter) + ";;" + kJcampFilter);
-  if (!choice) return;
-  platform::RememberFolder(program, choice->path);
-  const auto type = formats::SpectrumFileTypeOf(choice->path.toStdString());
-  const bool jcamp = type ? *type == formats::SpectrumFileType::Jcamp : choice->filter == kJcampFilter;
-
-  const auto points = static_cast<std::size_t>(std::min(table.PointCount, engine::MaxPointCount)) + 1;
-  const std::span<const double> frequency(table.Frequency.data(), points), intensity(table.Intensity.data(), points);
-  std::string content;
-  if (jcamp) {
-    formats::JcampSpectrum spectrum;
-    spectrum.title = program_->Plot.Title;
-    spectrum.x.assign(frequency.begin(), frequency.end());
-    spectrum.y.assign(intensity.begin(), intensity.end());
+  ExportSpectrum(this, ToQString(kProgram), table, program_->Plot.Title, [this] {
     const polylex::RunParameters& run = program_->Run();
-    spectrum.userLabels.emplace_back("PROGRAM", std::string(kProgram));
+    std::vector<std::pair<std::string, std::string>> labels{{"PROGRAM", std::string(kProgram)}};
     for (const polylex::ParameterField& field : polylex::Fields()) {
       if (field.SpinsNeeded() > run.N) continue;
-      spectrum.userLabels.emplace_back(field.key, field.kind == polylex::ParameterField::Kind::SpinCount
-                                                      ? std::to_string(run.N)
-                                                      : engine::GeneralNumberText(field.Value(run)));
+      labels.emplace_back(field.key, field.kind == polylex::ParameterField::Kind::SpinCount
+                                         ? std::to_string(run.N)
+                                         : engine::GeneralNumberText(field.Value(run)));
     }
-    spectrum.userLabels.emplace_back("OBSERVE", polylex::ObservationText(program_->RunObservation()));
-    spectrum.origin = std::string(kProgram);
-    content = formats::WriteJcamp(spectrum);
-  } else {
-    content = formats::SpectrumCsv(frequency, intensity);
-  }
-  SaveWhole(choice->path, content);
+    labels.emplace_back("OBSERVE", polylex::ObservationText(program_->RunObservation()));
+    return labels;
+  });
 }
 
 void PolylexWindow::EnableMeasuredCommands() {
@@ -873,28 +594,14 @@ void PolylexWindow::EnableMeasuredCommands() {
 // A measured spectrum replaces the one shown before only when it has been
 // read in full; a file with more than two columns asks which is the signal.
 void PolylexWindow::OpenMeasuredClick() {
-  const QString program = ToQString(kProgram);
-  const auto path = platform::CurrentFileDialogs().OpenFile(this, QStringLiteral("Open Measured Spectrum"),
-                                                             platform::LastFolder(program), kSpectrumFilter);
-  if (!path) return;
-  platform::RememberFolder(program, *path);
-  const std::string content = ReadWhole(*path);
-  formats::MeasuredSpectrum spectrum;
-  try {
-    spectrum = formats::ReadSpectrum(content, FileName(*path));
-  } catch (const formats::FormatError& error) {
-    if (std::string_view(error.what()).find("choose the Y column") == std::string_view::npos) throw;
-    const auto column = platform::CurrentFileDialogs().AskNumber(
-        this, QStringLiteral("Open Measured Spectrum"),
-        ToQString(std::string(error.what()) + "\n\nColumn of the intensity:"), 2, 1000);
-    if (!column) return;
-    spectrum = formats::ReadSpectrum(content, FileName(*path), {*column});
-  }
+  auto file = OpenMeasuredFile(this, ToQString(kProgram));
+  if (!file) return;
+  formats::MeasuredSpectrum& spectrum = file->spectrum;
   measured_.emplace(std::move(spectrum.x), std::move(spectrum.y));
-  measuredName_ = FileName(*path);
+  measuredName_ = file->name;
   EnableMeasuredCommands();
   if (plotWindow_ != nullptr) plotWindow_->update();
-  if (!spectrum.note.empty()) platform::CurrentDialogs().ShowMessage(FileName(*path) + ": " + spectrum.note);
+  if (!spectrum.note.empty()) platform::CurrentDialogs().ShowMessage(file->name + ": " + spectrum.note);
 }
 
 void PolylexWindow::ClearMeasuredClick() {
@@ -913,15 +620,15 @@ std::vector<FitKey> PolylexWindow::FitKeys() const {
   for (const fitting::ParameterRule& rule : fitting::PolylexFitRules()) {
     if (!polylex::KeyExists(rule.key, N)) continue;
     const polylex::ParameterField* field = polylex::FindField(rule.key);
-    const auto entry = numberEntries_.find(field->edit);
-    keys.push_back({field->key, entry != numberEntries_.end() ? entry->second.caption : Trimmed(field->caption),
+    const NumberEntries::Entry* entry = entries_.Find(field->edit);
+    keys.push_back({field->key, entry != nullptr ? entry->caption : CaptionInMessage(field->caption),
                     EditText(field->edit)});
   }
   return keys;
 }
 
 FitJob PolylexWindow::PrepareFit(const std::vector<std::string>& vary) const {
-  if (!measured_) throw engine::Error(kNeedMeasured);
+  if (!measured_) throw engine::Error(kOpenMeasuredFirst);
   // The start: the edits as a first Calculate reads them, on this thread.
   polylex::Program start;
   start.FirstRunIntake(*this);
@@ -952,18 +659,13 @@ void PolylexWindow::ApplyFit(const fitting::FitResult& result) {
 
 void PolylexWindow::FitClick() {
   if (!measured_) {
-    platform::CurrentDialogs().ShowMessage(kNeedMeasured);
+    platform::CurrentDialogs().ShowMessage(kOpenMeasuredFirst);
     return;
   }
-  if (fitDialog_ == nullptr) {
-    fitDialog_ = new FitDialog(this, {[this] { return FitKeys(); },
-                                      [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
-                                      [this](const fitting::FitResult& result) { ApplyFit(result); }});
-  }
-  fitDialog_->Refresh();
-  fitDialog_->show();
-  fitDialog_->raise();
-  fitDialog_->activateWindow();
+  ShowFitDialog(this, fitDialog_,
+                {[this] { return FitKeys(); },
+                 [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
+                 [this](const fitting::FitResult& result) { ApplyFit(result); }});
 }
 
 std::vector<FitKey> PolylexWindow::ScanKeys() const {
@@ -971,8 +673,8 @@ std::vector<FitKey> PolylexWindow::ScanKeys() const {
   const int N = spinCount_->value();
   for (const polylex::ParameterField& field : polylex::Fields()) {
     if (field.key == "FMIN" || field.key == "FMAX" || field.key == "FINC" || field.SpinsNeeded() > N) continue;
-    const auto entry = numberEntries_.find(field.edit);
-    keys.push_back({field.key, entry != numberEntries_.end() ? entry->second.caption : Trimmed(field.caption),
+    const NumberEntries::Entry* entry = entries_.Find(field.edit);
+    keys.push_back({field.key, entry != nullptr ? entry->caption : CaptionInMessage(field.caption),
                     EditText(field.edit)});
   }
   return keys;
@@ -1015,18 +717,11 @@ ScanJob PolylexWindow::PrepareScan(const std::string& key, const std::string& fr
 }
 
 void PolylexWindow::ScanClick() {
-  if (scanDialog_ == nullptr) {
-    scanDialog_ = new ScanDialog(this, {[this] { return ScanKeys(); },
-                                        [this](const std::string& key, const std::string& from, const std::string& to,
-                                               int count, bool logarithmic) {
-                                          return PrepareScan(key, from, to, count, logarithmic);
-                                        },
-                                        [this](ScanStack stack) { ShowStack(std::move(stack)); }});
-  }
-  scanDialog_->Refresh();
-  scanDialog_->show();
-  scanDialog_->raise();
-  scanDialog_->activateWindow();
+  ShowScanDialog(this, scanDialog_,
+                 {[this] { return ScanKeys(); },
+                  [this](const std::string& key, const std::string& from, const std::string& to, int count,
+                         bool logarithmic) { return PrepareScan(key, from, to, count, logarithmic); },
+                  [this](ScanStack stack) { ShowStack(std::move(stack)); }});
 }
 
 void PolylexWindow::ShowStack(ScanStack stack) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/number_entries.h"
 #include "app/plot_window.h"
 #include "app/run_dialogs.h"
 #include "display/plot_options.h"
@@ -62,15 +63,9 @@ class PolylexWindow final : public QMainWindow, public engine::RunInputs {
   polylex::Program& State() { return *program_; }
   const polylex::Program& State() const { return *program_; }
 
-  // How a number edit's text reached its handler.
-  enum class EditEvent {
-    Change,  // a keystroke: a text on its way to a number ("-", "1e") waits for the next one
-    Exit,    // the focus left the edit: a text that is not a number is reported, once per text
-    Enter,   // Return in the edit, or a command of the Run menu: a bad text is reported every time
-  };
-
-  // Handlers.
-  void ParameterEditChange(std::string_view edit, EditEvent event);  // V3tChange and the others
+  // Handlers. Those of the number edits and cells are in the entries:
+  // V3tChange and the others (edit name + "Change"), and those of the
+  // numeric plot options.
   void SpinCountChange();  // NtChange: the rows of N shown, the others hidden
   void CalculateClick();
   void PlotButtonClick();
@@ -95,17 +90,6 @@ class PolylexWindow final : public QMainWindow, public engine::RunInputs {
   }
 
  private:
-  struct NumberEntry {
-    platform::Edit* edit = nullptr;
-    std::string caption;        // for messages: "Shift V3 Hz"
-    bool integer = false;       // plot options are whole numbers
-    bool handled = false;       // has an update handler
-    bool storesOnExit = false;  // its update handler is bound to the exit event
-    std::function<void(std::string_view)> store;  // the handler's work; throws ConversionError
-    std::function<std::string()> valueInUse;      // as the next run uses it, after the first run
-    std::optional<std::string> reported;          // the text whose error has been shown
-  };
-
   QWidget* AddTab(std::string_view name, std::string_view caption);
   void AddParameterEdit(QWidget* sheet, std::string_view key, int left, int top, engine::Colour colour);
   QTableWidget* AddGrid(QWidget* sheet, std::string_view name, bool pairs, int left, int top,
@@ -113,13 +97,7 @@ class PolylexWindow final : public QMainWindow, public engine::RunInputs {
   platform::Edit* AddCell(QTableWidget* grid, int row, int column, std::string_view key);
   void AddObservation(QWidget* sheet);
   void AddPlotOptions(QWidget* sheet);
-  void AddMenus();
-  NumberEntry& AddNumberEntry(platform::Edit* edit, std::string caption, bool integer);
-  NumberEntry& Entry(std::string_view edit);
-  void NumberEdited(NumberEntry& entry, EditEvent event);
-  bool HoldsNumber(const NumberEntry& entry, std::string_view text) const;
-  [[noreturn]] void Reject(NumberEntry& entry, const std::string& message);
-  void LeaveFocusedEdit();
+  void AddNumberEdit(platform::Edit* edit, const polylex::ParameterField& field, std::string_view caption);
   void ShowSpinCount(int N);
   void ChangeCompleted();
   void RunCalculateTimed(engine::MessageSink& messages);
@@ -134,14 +112,13 @@ class PolylexWindow final : public QMainWindow, public engine::RunInputs {
   ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
                       bool logarithmic) const;
   void ShowStack(ScanStack stack);
-  platform::Printing& Printing();
   polylex::PlotTexts PlotTextsNow() const;
   polylex::TextInputs Snapshot() const;
 
   std::unique_ptr<polylex::Program> program_ = std::make_unique<polylex::Program>();
   std::map<std::string, platform::Edit*, std::less<>> edits_;
   std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
-  std::map<std::string, NumberEntry, std::less<>> numberEntries_;  // nodes stay put: handlers hold references
+  NumberEntries entries_{[this] { return program_->IntakePending; }, [this] { ChangeCompleted(); }};
   std::vector<QTableWidget*> grids_;
   QSpinBox* spinCount_ = nullptr;
   QComboBox* observeChoice_ = nullptr;

@@ -370,4 +370,29 @@ void ScanDialog::Finished(std::optional<ScanStack> stack, std::string error) {
   if (!stack->values.empty()) host_.show(std::move(*stack));
 }
 
+namespace {
+
+template <class Dialog, class Host>
+void ShowRunDialog(QWidget* window, Dialog*& dialog, Host host) {
+  if (dialog == nullptr) dialog = new Dialog(window, std::move(host));
+  dialog->Refresh();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+}  // namespace
+
+void ShowFitDialog(QWidget* window, FitDialog*& dialog, FitHost host) {
+  ShowRunDialog(window, dialog, std::move(host));
+}
+
+void ShowScanDialog(QWidget* window, ScanDialog*& dialog, ScanHost host) {
+  ShowRunDialog(window, dialog, std::move(host));
+}
+
+void FinishSilently::ShowMessage(const std::string& text) {
+  if (!text.starts_with("Calculation")) platform::CurrentDialogs().ShowMessage(text);
+}
+
 }  // namespace app

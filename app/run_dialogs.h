@@ -134,4 +134,19 @@ class ScanDialog : public QDialog {
   bool finished_ = true;
 };
 
+// What the fit asks for before anything else.
+inline constexpr const char* kOpenMeasuredFirst = "Open a measured spectrum first (File, Open Measured Spectrum…)";
+
+// Shows the window's dialog beside it, made at the first call: the
+// parameters are listed afresh from the edits each time.
+void ShowFitDialog(QWidget* window, FitDialog*& dialog, FitHost host);
+void ShowScanDialog(QWidget* window, ScanDialog*& dialog, ScanHost host);
+
+// The messages of a Calculate whose finish box stays away (live
+// recalculation, a fit applied); refusals and faults are reported as always.
+class FinishSilently final : public engine::MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override;
+};
+
 }  // namespace app

@@ -4,19 +4,15 @@
 // fit of an ABCD spectrum.
 //   ./build/bench/bench_polylex --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/process_common.h"
 #include "fitting/polylex_fit.h"
 #include "models/polylex/sweep.h"
-
-extern char** environ;
 
 namespace {
 
@@ -79,32 +75,6 @@ void Points(benchmark::State& state, int N, Method method, int block) {
     benchmark::DoNotOptimize(signal.data());
   }
   state.SetItemsProcessed(state.iterations() * block);
-}
-
-// cwnmr as a script runs it: start-up, the run, the output, exit. The
-// benchmark fails on a non-zero exit.
-void Process(benchmark::State& state, const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start the command");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the command failed");
-      break;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
 }
 
 // A strongly coupled ABCD with one negative coupling, lines about 0.3 Hz
@@ -198,7 +168,7 @@ int Register() {
       command.insert(command.end(), {"--csv", "/dev/null"});
       if (std::string(threads) == "1") command.insert(command.end(), {"--threads", "1"});
       benchmark::RegisterBenchmark(("PolylexProcess/" + name + (std::string(threads) == "1" ? "/threads:1" : "/threads:all")).c_str(),
-                                   [command](benchmark::State& state) { Process(state, command); })
+                                   [command](benchmark::State& state) { bench::RunProcess(state, command); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

@@ -4,48 +4,17 @@
 // The 25000-point three-spin run compares with ThreeSpinSweep/Eigen of
 // bench_sweeps (Eigen's PartialPivLU on the same 25001 systems).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/process_common.h"
 
 namespace {
 
-// Runs the command with its output thrown away; the benchmark fails on a
-// non-zero exit.
-void Run(benchmark::State& state, const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start the command");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the command failed");
-      break;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
-
 void Register(const char* name, std::vector<std::string> command) {
-  benchmark::RegisterBenchmark(name, [command](benchmark::State& state) { Run(state, command); })
+  benchmark::RegisterBenchmark(name, [command](benchmark::State& state) { bench::RunProcess(state, command); })
       ->Unit(benchmark::kMillisecond)
       ->MeasureProcessCPUTime()
       ->UseRealTime();

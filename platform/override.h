@@ -1,5 +1,5 @@
 // The seam that keeps modal parts of the windows testable: an Override puts
-// another implementation of a service (message boxes, modal windows, the
+// another implementation of a service (message boxes, the file dialogs, the
 // print dialog) in force for its lifetime; tests record instead of blocking.
 #pragma once
 

@@ -1,10 +1,17 @@
 #include "platform/printing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
 namespace platform {
+
+Printing& WindowPrinting(std::unique_ptr<PrintDialog>& dialog) {
+  if (Printing* overriding = PrintingOverride::Active()) return *overriding;
+  if (!dialog) dialog = std::make_unique<PrintDialog>(QCoreApplication::applicationName());
+  return *dialog;
+}
 
 PrintDialog::PrintDialog(const QString& documentName) {
   printer_.setDocName(documentName);

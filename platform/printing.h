@@ -47,4 +47,8 @@ class PrintDialog final : public Printing {
 // own print dialog (tests print to a PDF file).
 using PrintingOverride = Override<Printing>;
 
+// What a window prints with: the Printing put in force, else the window's own
+// print dialog, made at its first print and named after the application.
+Printing& WindowPrinting(std::unique_ptr<PrintDialog>& dialog);
+
 }  // namespace platform

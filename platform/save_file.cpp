@@ -1,5 +1,6 @@
 #include "platform/save_file.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <string>
 
@@ -21,6 +22,21 @@ void SaveFileWhole(const QString& path, const QByteArray& bytes) {
     done += written;
   }
   if (!file.commit()) fail(file.errorString());
+}
+
+void SaveFileWhole(const QString& path, std::string_view content) {
+  SaveFileWhole(path, QByteArray(content.data(), static_cast<qsizetype>(content.size())));
+}
+
+std::string ReadFileWhole(const QString& path) {
+  QFile file(path);
+  const auto fail = [&] {
+    throw engine::InputOutputError("Cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+  };
+  if (!file.open(QIODevice::ReadOnly)) fail();
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) fail();
+  return bytes.toStdString();
 }
 
 }  // namespace platform

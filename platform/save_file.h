@@ -1,10 +1,12 @@
 // Saving a file whole or not at all, in the windows: the bytes go to a
 // temporary file beside the target (QSaveFile), which replaces the target
-// only once every byte is on disk.
+// only once every byte is on disk. And reading a file whole.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,5 +17,10 @@ namespace platform {
 // QSaveFile takes a short write (a full disk, the file size limit) for
 // success and commits a truncated file.
 void SaveFileWhole(const QString& path, const QByteArray& bytes);
+void SaveFileWhole(const QString& path, std::string_view content);
+
+// Every byte of the file; throws engine::InputOutputError "Cannot read PATH:
+// reason" when it cannot be opened or read to its end.
+std::string ReadFileWhole(const QString& path);
 
 }  // namespace platform

@@ -2,9 +2,6 @@
 // and messages.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -15,48 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/cwnmr_support.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::vector<std::string> lines;  // standard output
-  std::string errors;              // standard error
-};
-
-Result RunCwnmr(const std::string& arguments, const std::string& environment = "") {
-  // ctest runs the tests of this file in parallel processes: one file each.
-  static int calls = 0;
-  const std::string errorFile = testing::TempDir() + "cwnmr-stderr-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(++calls) + ".txt";
-  const std::string command = environment + (environment.empty() ? "" : " ") + std::string(CWNMR_PATH) + " " +
-                              arguments + " 2>" + errorFile;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{};
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  result.status = WEXITSTATUS(::pclose(pipe));
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
-  std::ifstream errors(errorFile);
-  std::stringstream text;
-  text << errors.rdbuf();
-  result.errors = text.str();
-  std::filesystem::remove(errorFile);
-  return result;
-}
+using cwnmr_testing::ReadFile;
+using cwnmr_testing::Result;
+using cwnmr_testing::RunCwnmr;
 
 // Pictures need the Qt build of cwnmr.
 bool HasPictures() {
   const Result result = RunCwnmr("duolex --plot x.bmp");
   return result.errors.find("built without Qt") == std::string::npos;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
 }
 
 // Standard output of a command, for the poppler tools.

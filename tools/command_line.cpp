@@ -1,7 +1,5 @@
 #include "tools/command_line.h"
 
-#include <cctype>
-#include <charconv>
 #include <vector>
 
 #include "engine/conversions.h"
@@ -10,6 +8,7 @@
 #include "engine/program.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "tools/command_line_parts.h"
 
 namespace cwnmr {
 
@@ -24,56 +23,6 @@ bool CommandLineInputs::IsChecked(std::string_view box) const {
 }
 
 namespace {
-
-std::vector<std::string_view> Split(std::string_view list, char separator) {
-  std::vector<std::string_view> items;
-  while (true) {
-    const auto at = list.find(separator);
-    items.push_back(list.substr(0, at));
-    if (at == std::string_view::npos) break;
-    list.remove_prefix(at + 1);
-  }
-  return items;
-}
-
-bool WholeNumber(std::string_view digits, int& value, int least, int most) {
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return error == std::errc() && end == digits.data() + digits.size() && value >= least && value <= most;
-}
-
-// "1200x800": two whole numbers of pixels, each 1 to 10000.
-void ParseSize(std::string_view text, PictureOptions& options) {
-  const auto x = text.find('x');
-  if (x == std::string_view::npos || !WholeNumber(text.substr(0, x), options.width, 1, 10000) ||
-      !WholeNumber(text.substr(x + 1), options.height, 1, 10000)) {
-    throw UsageError{"--size needs WIDTHxHEIGHT in pixels, each 1 to 10000, e.g. 1200x800; not \"" +
-                     std::string(text) + "\""};
-  }
-  options.sizeGiven = true;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-bool EndsWith(std::string_view path, std::initializer_list<std::string_view> extensions) {
-  const std::string lower = Lower(path);
-  for (std::string_view extension : extensions) {
-    if (lower.size() > extension.size() && lower.ends_with(extension)) return true;
-  }
-  return false;
-}
-
-double Number(std::string_view text, std::string_view what) {
-  try {
-    return engine::TextToFloat(text);
-  } catch (const engine::ConversionError& error) {
-    throw UsageError{std::string(what) + ": " + error.what()};
-  }
-}
 
 // The edit of a key: a parameter or a plot option.
 template <class Model>
@@ -94,49 +43,6 @@ std::string ValidKeys() {
 }
 
 template <class Model>
-[[noreturn]] void UnknownKey(std::string_view key) {
-  throw UsageError{"unknown key \"" + std::string(key) + "\"; valid keys:" + ValidKeys<Model>()};
-}
-
-// KEY=FROM:TO:COUNT[:log]
-template <class Model>
-ScanRange ParseScanRange(std::string_view arg) {
-  const auto eq = arg.find('=');
-  if (eq == std::string_view::npos) throw UsageError{"a scan needs KEY=FROM:TO:COUNT[:log], not \"" + std::string(arg) + "\""};
-  ScanRange range;
-  range.key = arg.substr(0, eq);
-  const auto* field = engine::FindByKey(Model::Fields(), range.key);
-  if (field == nullptr) {
-    throw UsageError{"unknown scan key \"" + range.key + "\"; a scan runs over a parameter:" + ValidKeys<Model>()};
-  }
-  range.edit = field->edit;
-  const auto parts = Split(arg.substr(eq + 1), ':');
-  if (parts.size() < 3 || parts.size() > 4 || (parts.size() == 4 && parts[3] != "log")) {
-    throw UsageError{"a scan needs KEY=FROM:TO:COUNT[:log], not \"" + std::string(arg) + "\""};
-  }
-  range.from = parts[0];
-  range.to = parts[1];
-  const double from = Number(range.from, range.key + " FROM"), to = Number(range.to, range.key + " TO");
-  if (!WholeNumber(parts[2], range.count, 2, 1000)) {
-    throw UsageError{"the COUNT of a scan is a whole number from 2 to 1000, not \"" + std::string(parts[2]) + "\""};
-  }
-  range.logarithmic = parts.size() == 4;
-  if (range.logarithmic && !(from > 0 && to > 0)) {
-    throw UsageError{"a logarithmic scan needs FROM and TO above zero: \"" + std::string(arg) + "\""};
-  }
-  return range;
-}
-
-// --range LO:HI in Hz.
-std::pair<double, double> ParseRange(std::string_view text) {
-  const auto parts = Split(text, ':');
-  if (parts.size() != 2) throw UsageError{"--range needs LO:HI in Hz, e.g. 600:640; not \"" + std::string(text) + "\""};
-  const double low = Number(parts[0], "--range LO"), high = Number(parts[1], "--range HI");
-  if (!(low < high)) throw UsageError{"--range needs LO below HI: \"" + std::string(text) + "\""};
-  return {low, high};
-}
-
-template <class Model>
 void ParseFor(std::span<const std::string_view> args, CommandLine& line) {
   auto& inputs = line.inputs;
   for (const auto& field : Model::Fields()) inputs.edits[std::string(field.edit)] = std::string(field.defaultText);
@@ -145,23 +51,21 @@ void ParseFor(std::span<const std::string_view> args, CommandLine& line) {
   }
   for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = box.checkedAtStart;
 
-  auto& pictures = line.pictures;
-  std::size_t i = 0;
-  if (line.command == Command::Scan) {
-    if (args.empty()) throw UsageError{"a scan needs KEY=FROM:TO:COUNT[:log] after the program"};
-    line.scan = ParseScanRange<Model>(args[i++]);
-  }
-  if (line.command == Command::Fit) {
-    if (args.empty() || args[0].starts_with("-")) throw UsageError{"a fit needs the measured spectrum after the program"};
-    line.fit.measuredPath = args[i++];
-  }
-  bool varyGiven = false;
-  for (; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    auto value = [&]() -> std::string_view {
-      if (i + 1 >= args.size()) throw UsageError{std::string(arg) + " needs a value"};
-      return args[++i];
-    };
+  ProgramOptions program;
+  program.scanEdit = [](const std::string& key) {
+    const auto* field = engine::FindByKey(Model::Fields(), key);
+    if (field == nullptr) {
+      throw UsageError{"unknown scan key \"" + key + "\"; a scan runs over a parameter:" + ValidKeys<Model>()};
+    }
+    return std::string(field->edit);
+  };
+  program.checkVaryKey = [](std::string_view key) {
+    if (engine::FindByKey(Model::Fields(), key) != nullptr) return;
+    std::string keys;
+    for (const auto& field : Model::Fields()) (keys += ' ') += field.key;
+    throw UsageError{"unknown key \"" + std::string(key) + "\" in --vary; the parameters are:" + keys};
+  };
+  program.own = [&](std::string_view arg, const std::function<std::string_view()>& value) {
     if (arg == "--observe") {
       std::vector<std::string> controls;
       for (std::string_view name : Split(value(), ',')) {
@@ -175,86 +79,26 @@ void ParseFor(std::span<const std::string_view> args, CommandLine& line) {
         if (name != engine::kDensityMatrixSelect) checked = false;
       }
       for (const auto& control : controls) inputs.boxes[control] = true;
-    } else if (arg == "--csv") {
-      line.csvPath = value();
     } else if (arg == "--jcamp" && line.command != Command::Fit) {
       line.jcampPath = value();
-    } else if (arg == "--params") {
-      line.paramsPath = value();
-    } else if (arg == "--save-params" && line.command != Command::Scan) {
-      line.saveParamsPath = value();
-    } else if (arg == "--threads") {
-      const std::string_view text = value();
-      if (!WholeNumber(text, line.threads, 1, 1024)) {
-        throw UsageError{"--threads needs a whole number from 1 to 1024, not \"" + std::string(text) + "\""};
-      }
     } else if (arg == "--dump" && line.command == Command::Run) {
       line.dumpDirectory = value();
       inputs.boxes[std::string(engine::kSpecDumpCheckBox)] = true;
-    } else if (arg == "--plot") {
-      pictures.plotPath = value();
-      if (!EndsWith(pictures.plotPath, {".png", ".svg", ".pdf"})) {
-        throw UsageError{"--plot FILE must end in .png, .svg or .pdf: \"" + pictures.plotPath + "\""};
-      }
-    } else if (arg == "--size") {
-      ParseSize(value(), pictures);
-    } else if (arg == "--report" && line.command == Command::Run) {
-      pictures.reportPath = value();
-      if (!EndsWith(pictures.reportPath, {".pdf"})) {
-        throw UsageError{"--report FILE must end in .pdf: \"" + pictures.reportPath + "\""};
-      }
-    } else if (arg == "--page-size" && line.command == Command::Run) {
-      pictures.pageSize = value();
-      pictures.pageSizeGiven = true;
-    } else if (arg == "--normalise" && line.command != Command::Fit) {
-      pictures.normalise = true;
-    } else if (arg == "--overlay" && line.command == Command::Run) {
-      pictures.overlayPath = value();
-    } else if (arg == "--column" && line.command != Command::Scan) {
-      int column = 0;
-      const std::string_view text = value();
-      if (!WholeNumber(text, column, 2, 1000)) {
-        throw UsageError{"--column needs the number of a Y column, 2 or more, not \"" + std::string(text) + "\""};
-      }
-      line.column = column;
-    } else if (arg == "--vary" && line.command == Command::Fit) {
-      varyGiven = true;
-      for (std::string_view key : Split(value(), ',')) {
-        if (engine::FindByKey(Model::Fields(), key) == nullptr) {
-          std::string keys;
-          for (const auto& field : Model::Fields()) (keys += ' ') += field.key;
-          throw UsageError{"unknown key \"" + std::string(key) + "\" in --vary; the parameters are:" + keys};
-        }
-        line.fit.vary.emplace_back(key);
-      }
-    } else if (arg == "--baseline" && line.command == Command::Fit) {
-      line.fit.baseline = true;
-    } else if (arg == "--range" && line.command == Command::Fit) {
-      line.fit.range = ParseRange(value());
     } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
       const std::string_view key = arg.substr(0, eq);
       const std::string edit = EditOf<Model>(key);
-      if (edit.empty()) UnknownKey<Model>(key);
+      if (edit.empty()) throw UsageError{"unknown key \"" + std::string(key) + "\"; valid keys:" + ValidKeys<Model>()};
       if (line.scan && edit == line.scan->edit) {
         throw UsageError{"the scan sets " + std::string(key) + " itself; it cannot be given as well"};
       }
       inputs.edits[edit] = std::string(arg.substr(eq + 1));
       line.givenEdits.emplace_back(edit, std::string(arg.substr(eq + 1)));
     } else {
-      throw UsageError{"unexpected argument \"" + std::string(arg) + "\""};
+      return false;
     }
-  }
-  const bool plot = !pictures.plotPath.empty();
-  const bool report = !pictures.reportPath.empty();
-  if (pictures.sizeGiven && !plot) throw UsageError{"--size is the size of a --plot"};
-  if (pictures.pageSizeGiven && !report) throw UsageError{"--page-size is the paper of a --report"};
-  if (pictures.normalise && !plot && !report) throw UsageError{"--normalise acts on a --plot or a --report"};
-  if (!pictures.overlayPath.empty() && !plot && !report) throw UsageError{"--overlay lays a spectrum over a --plot or a --report"};
-  if (line.column && line.command == Command::Run && pictures.overlayPath.empty()) {
-    throw UsageError{"--column chooses the column of an --overlay"};
-  }
-  if (line.command == Command::Fit && !varyGiven) throw UsageError{"a fit needs --vary KEY,KEY,..."};
-  if (line.command == Command::Fit && line.fit.vary.empty()) throw UsageError{"--vary needs at least one key"};
+    return true;
+  };
+  ParseOptions(args, line, program);
 }
 
 }  // namespace

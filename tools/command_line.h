@@ -65,23 +65,28 @@ struct FitOptions {
   std::optional<std::pair<double, double>> range;
 };
 
-struct CommandLine {
+// What the command line of every program holds alike: the command, the
+// files in and out, the pictures, the scan and the fit.
+struct CommonOptions {
   Command command = Command::Run;
-  std::string program;  // "duolex" or "trilex"
-  CommandLineInputs inputs;
-  // What the command line itself sets, applied again over a parameter file.
-  std::vector<std::pair<std::string, std::string>> givenEdits;  // edit, text
-  std::optional<std::vector<std::string>> givenObservation;     // box controls of --observe
   std::string paramsPath;      // --params: applied before the command line
   std::string saveParamsPath;  // --save-params
   std::string csvPath;
   std::string jcampPath;
-  std::string dumpDirectory;
   std::optional<int> column;  // --column: the Y column of a measured CSV file
   int threads = 0;            // --threads: 0 means every core
   PictureOptions pictures;
   std::optional<ScanRange> scan;
   FitOptions fit;
+};
+
+struct CommandLine : CommonOptions {
+  std::string program;  // "duolex" or "trilex"
+  CommandLineInputs inputs;
+  // What the command line itself sets, applied again over a parameter file.
+  std::vector<std::pair<std::string, std::string>> givenEdits;  // edit, text
+  std::optional<std::vector<std::string>> givenObservation;     // box controls of --observe
+  std::string dumpDirectory;
   std::string inPath, outPath;  // convert
 };
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "models/two_spin.h"
 #include "tools/command_line.h"
 #include "tools/drawing.h"
+#include "tools/outputs.h"
 #include "tools/plugins.h"
 #include "tools/polylex_dispatch.h"
 #include "tools/program_inputs.h"
@@ -114,38 +114,17 @@ constexpr const char* kHelp =
     "standard output as CSV. Messages go to standard error.\n"
     "Exit status: 0 done, 1 run or file error or refused run, 2 usage error.\n";
 
+using cwnmr::CheckDrawing;
 using cwnmr::CommandLine;
+using cwnmr::Frequencies;
+using cwnmr::Intensities;
 using cwnmr::UsageError;
-
-class StderrMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-      plain += text[i];
-    }
-    std::cerr << plain << '\n';
-  }
-};
+using cwnmr::WriteOutput;
 
 // A run's error, as cwnmr reports it.
 struct Failure {
   std::string message;
 };
-
-void WriteOutput(const std::string& path, std::string_view content) {
-  if (path.empty() || path == "-") {
-    std::fwrite(content.data(), 1, content.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw engine::InputOutputError("Cannot write standard output");
-    return;
-  }
-  formats::WriteFileAtomically(path, content);
-}
-
-void CheckDrawing(const std::string& error) {
-  if (!error.empty()) throw engine::Error(error);
-}
 
 // The key whose text the run's intake could not convert ("AJB: "): the
 // first one in the order the intake reads them.
@@ -188,29 +167,15 @@ std::unique_ptr<engine::Program<Model>> Calculate(const CommandLine& line, const
   return program;
 }
 
-std::span<const double> Frequencies(const engine::SpectrumTable& table) {
-  return std::span(table.Frequency).first(static_cast<std::size_t>(table.PointCount + 1));
-}
-std::span<const double> Intensities(const engine::SpectrumTable& table) {
-  return std::span(table.Intensity).first(static_cast<std::size_t>(table.PointCount + 1));
-}
-
 template <class Model>
 int Run(CommandLine& line) {
   const cwnmr::PlotTexts texts = cwnmr::ApplyParams<Model>(line);
   const auto& pictures = line.pictures;
   const bool plot = !pictures.plotPath.empty(), report = !pictures.reportPath.empty();
   // A measured spectrum to lay over the pictures is read before the run.
-  std::optional<formats::MeasuredSpectrum> overlay;
-  if (!pictures.overlayPath.empty()) {
-    overlay = formats::ReadSpectrumFile(pictures.overlayPath, {line.column});
-    if (!overlay->note.empty()) std::cerr << "cwnmr: " << pictures.overlayPath << ": " << overlay->note << '\n';
-  }
-  if (report && !cwnmr::Drawings().knowsPageSize(pictures.pageSize)) {
-    throw UsageError{"unknown page size \"" + pictures.pageSize + "\" (A4, Letter, Legal, A3, A5, B5, Executive, ...)"};
-  }
+  const std::optional<formats::MeasuredSpectrum> overlay = cwnmr::PrepareRunPictures(line);
 
-  StderrMessages messages;
+  cwnmr::StderrMessages messages;
   const auto program = Calculate<Model>(line, line.inputs, texts, messages);
   if (!program) return 1;
   const auto& table = program->Spectrum;
@@ -286,10 +251,7 @@ int Scan(CommandLine& line) {
       done.push_back(&run);
       continue;
     }
-    std::string message = run.failure;
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
-    std::cerr << "cwnmr: " << range.key << "=" << run.valueText << ": " << message << '\n';
+    cwnmr::ReportFailedRun(range.key, run.valueText, run.failure);
   }
   if (done.empty()) return 1;
   const auto& first = done.front()->program->Spectrum;

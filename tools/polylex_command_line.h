@@ -30,23 +30,13 @@ inline constexpr const char* kPolylexUsage =
     "             [--threads N] [--save-params FILE] [--plot FILE [--size WxH]] [--csv FILE]\n"
     "       cwnmr polylex --help\n";
 
-struct PolylexCommandLine {
-  Command command = Command::Run;
+struct PolylexCommandLine : CommonOptions {
   // Designed defaults, then --params, then the command line.
   polylex::TextInputs inputs;
   std::vector<std::pair<std::string, std::string>> givenKeys;  // KEY=VALUE of the command line, in order
   std::optional<std::string> givenObservation;                  // --observe or --observe-spin, as text
-  std::string paramsPath;
-  std::string saveParamsPath;
-  std::string csvPath;
-  std::string jcampPath;
-  std::optional<int> column;
-  int threads = 0;
   bool exact = false;  // --exact: the dense solve at every point
   bool help = false;
-  PictureOptions pictures;
-  std::optional<ScanRange> scan;
-  FitOptions fit;
 };
 
 // The arguments after "cwnmr": "polylex …", "scan polylex …" or
@@ -63,15 +53,6 @@ polylex::PlotTexts ApplyParams(PolylexCommandLine& line);
 // An error of a run as cwnmr reports it (exit status 1).
 struct PolylexFailure {
   std::string message;
-};
-
-// The text to the file whole or not at all, or to standard output for "" and "-".
-void WriteOutput(const std::string& path, std::string_view content);
-
-// Messages of a run on standard error, the CR LF of the window's boxes as LF.
-class StderrMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override;
 };
 
 // The key whose text the run's intake cannot convert, as "V3: ": N and the

@@ -21,6 +21,7 @@
 #include "engine/sweep.h"
 #include "formats/formats.h"
 #include "tools/drawing.h"
+#include "tools/outputs.h"
 #include "tools/plugins.h"
 #include "tools/polylex_command_line.h"
 
@@ -56,17 +57,6 @@ constexpr const char* kHelp =
     "The finish message and the solver's report go to standard error.\n"
     "Exit status: 0 done, 1 run or file error or refused run, 2 usage error.\n";
 
-void CheckDrawing(const std::string& error) {
-  if (!error.empty()) throw engine::Error(error);
-}
-
-std::span<const double> Frequencies(const engine::SpectrumTable& table) {
-  return std::span(table.Frequency).first(static_cast<std::size_t>(table.PointCount + 1));
-}
-std::span<const double> Intensities(const engine::SpectrumTable& table) {
-  return std::span(table.Intensity).first(static_cast<std::size_t>(table.PointCount + 1));
-}
-
 void Prepare(polylex::Program& program, const PolylexCommandLine& line, const polylex::PlotTexts& texts) {
   program.Sweep.threads = line.threads;
   if (line.exact) program.Solver.method = polylex::Method::Dense;
@@ -89,14 +79,7 @@ int Run(PolylexCommandLine& line) {
   const polylex::PlotTexts texts = ApplyParams(line);
   const auto& pictures = line.pictures;
   const bool plot = !pictures.plotPath.empty(), report = !pictures.reportPath.empty();
-  std::optional<formats::MeasuredSpectrum> overlay;
-  if (!pictures.overlayPath.empty()) {
-    overlay = formats::ReadSpectrumFile(pictures.overlayPath, {line.column});
-    if (!overlay->note.empty()) std::cerr << "cwnmr: " << pictures.overlayPath << ": " << overlay->note << '\n';
-  }
-  if (report && !Drawings().knowsPageSize(pictures.pageSize)) {
-    throw UsageError{"unknown page size \"" + pictures.pageSize + "\" (A4, Letter, Legal, A3, A5, B5, Executive, ...)"};
-  }
+  const std::optional<formats::MeasuredSpectrum> overlay = PrepareRunPictures(line);
 
   auto program = std::make_unique<polylex::Program>();
   Prepare(*program, line, texts);
@@ -174,10 +157,7 @@ int Scan(PolylexCommandLine& line) {
       done.push_back(&run);
       continue;
     }
-    std::string message = run.failure;
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
-    std::cerr << "cwnmr: " << range.key << "=" << run.valueText << ": " << message << '\n';
+    ReportFailedRun(range.key, run.valueText, run.failure);
   }
   if (done.empty()) return 1;
   const bool sameSweep = std::all_of(done.begin(), done.end(), [&](const polylex::ScanRun* run) {

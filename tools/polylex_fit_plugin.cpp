@@ -1,16 +1,14 @@
 // The plug-in "cwnmr-polylex-fit.so": `cwnmr fit polylex`, loaded by
 // "cwnmr-polylex.so" only for a fit, so that a run does not load Ceres Solver.
-#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "display/polylex_listing.h"
 #include "engine/errors.h"
 #include "fitting/polylex_fit.h"
 #include "formats/formats.h"
-#include "tools/drawing.h"
+#include "tools/fit_io.h"
+#include "tools/outputs.h"
 #include "tools/polylex_command_line.h"
 
 namespace {
@@ -31,17 +29,10 @@ int Fit(PolylexCommandLine& line) {
       polylex::ParseObservation(line.inputs.EditText(polylex::kObserveEdit));
   polylex::CheckObservation(observation, program.Parameters.N);
 
-  const formats::MeasuredSpectrum measured = formats::ReadSpectrumFile(line.fit.measuredPath, {line.column});
-  if (!measured.note.empty()) std::cerr << "cwnmr: " << line.fit.measuredPath << ": " << measured.note << '\n';
-  fitting::FitOptions options;
-  options.baseline = line.fit.baseline;
-  options.range = line.fit.range;
-  options.threads = line.threads;
-  const fitting::FitResult result = fitting::FitPolylex(program.Parameters, observation, {measured.x, measured.y},
-                                                        line.fit.vary, options);
-  const std::string report = fitting::FormatFitReport(result);
-  std::cout << report << (report.ends_with('\n') ? "" : "\n");
-  std::cout.flush();
+  const formats::MeasuredSpectrum measured = ReadMeasured(line);
+  const fitting::FitResult result =
+      fitting::FitPolylex(program.Parameters, observation, {measured.x, measured.y}, line.fit.vary, FitOptionsOf(line));
+  PrintFitReport(result);
 
   if (!line.saveParamsPath.empty()) {
     polylex::TextInputs fitted = line.inputs;
@@ -49,29 +40,10 @@ int Fit(PolylexCommandLine& line) {
     WriteOutput(line.saveParamsPath,
                 formats::FormatParameterFile(polylex::FileSchema(), polylex::ParameterSetOf(fitted, texts)));
   }
-  if (!line.csvPath.empty()) {
-    const std::vector<std::string> header{"frequency", "measured", "fitted"};
-    const std::vector<std::span<const double>> columns{result.x, result.measured, result.fitted};
-    WriteOutput(line.csvPath, formats::CsvTable(header, columns));
-  }
-  if (!line.pictures.plotPath.empty()) {
-    std::vector<double> residual(result.x.size());
-    for (std::size_t k = 0; k < residual.size(); ++k) residual[k] = result.measured[k] - result.fitted[k];
-    const std::string name = std::filesystem::path(line.fit.measuredPath).filename().string();
-    const std::vector<display::Trace> traces{
-        {result.x, result.fitted, display::kBlue, "fitted", true},
-        {result.x, result.measured, display::kMeasuredColour, name, true},
-        {result.x, residual, display::kResidualColour, "residual", false},
-    };
-    program.Plot.Title = texts.title;
-    program.Plot.XLabel = texts.xLabel;
-    program.Plot.YLabel = texts.yLabel;
-    const display::PlotInputs inputs = display::PolylexPlotInputs(program, display::Surface::Window);
-    const std::string error = Drawings().writeImage(
-        line.pictures.plotPath, line.pictures.width, line.pictures.height,
-        [&](display::Canvas& canvas) { display::DrawTraces(canvas, traces, program.Plot, inputs); });
-    if (!error.empty()) throw engine::Error(error);
-  }
+  program.Plot.Title = texts.title;
+  program.Plot.XLabel = texts.xLabel;
+  program.Plot.YLabel = texts.yLabel;
+  WriteFitOutputs(line, result, program.Plot, display::PolylexPlotInputs(program, display::Surface::Window));
   return 0;
 }
 

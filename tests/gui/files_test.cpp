@@ -19,7 +19,6 @@
 
 #include "engine/simulation.h"
 #include "formats/formats.h"
-#include "platform/file_dialogs.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/pdf_text.h"
 #include "tests/test_support.h"
@@ -27,34 +26,8 @@
 namespace {
 
 using duolex::TwoSpinModel;
+using gui_testing::Files;
 using gui_testing::Window;
-
-// The file dialogs answered by the test: the next path (and filter) to give.
-class AnsweringFileDialogs : public platform::FileDialogs {
- public:
-  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-    return Take();
-  }
-  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
-    const auto path = Take();
-    if (!path) return std::nullopt;
-    return platform::FileChoice{*path, filter};
-  }
-  std::optional<int> AskNumber(QWidget*, const QString&, const QString& question, int, int) override {
-    questions.push_back(question.toStdString());
-    return number;
-  }
-  std::optional<QString> Take() {
-    if (answers.empty()) return std::nullopt;
-    QString path = answers.front();
-    answers.erase(answers.begin());
-    return path;
-  }
-  std::vector<QString> answers;
-  QString filter;
-  std::optional<int> number;
-  std::vector<std::string> questions;
-};
 
 std::string ReadFile(const QString& path) {
   QFile file(path);
@@ -63,17 +36,6 @@ std::string ReadFile(const QString& path) {
 }
 
 void WriteFile(const QString& path, const std::string& content) { std::ofstream(path.toStdString()) << content; }
-
-struct Files {
-  AnsweringFileDialogs files;
-  platform::FileDialogsOverride answerFiles{files};
-  QTemporaryDir directory;
-  QString Path(const char* name) const { return directory.filePath(QString::fromLatin1(name)); }
-  void Answer(const QString& path, const QString& filter = {}) {
-    files.answers.push_back(path);
-    files.filter = filter;
-  }
-};
 
 QAction* Action(QWidget& form, const char* name) { return gui_testing::Find<QAction>(form, name); }
 

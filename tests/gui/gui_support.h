@@ -1,22 +1,21 @@
-// Helpers of the window tests: a record of the message and error boxes, of
-// the modal windows and of the print jobs (each page goes to a PDF file), a
-// shown and active main window of either program with its plot window, and
-// ways to reach its controls by name.
+// Helpers of the window tests: a record of the message and error boxes and of
+// the print jobs (each page goes to a PDF file), file dialogs answered by the
+// test, a shown and active main window of any program with its plot window,
+// and ways to reach its controls by name.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
-#include <QImage>
+#include <QAction>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/layouts.h"
@@ -26,7 +25,7 @@
 #include "models/two_spin.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
-#include "platform/modal.h"
+#include "platform/file_dialogs.h"
 #include "platform/plot_output.h"
 #include "platform/printing.h"
 
@@ -38,30 +37,6 @@ class RecordingDialogs : public platform::Dialogs {
   void ShowError(const std::string& text) override { errors.push_back(text); }
   std::vector<std::string> messages;
   std::vector<std::string> errors;
-};
-
-// A modal window is shown without its modal loop: it is painted once, its
-// picture kept, and closed again, as a user closing it at once, after
-// restoring it from maximised.
-class RecordingModalWindows : public platform::ModalWindows {
- public:
-  void ShowModal(QDialog& window) override {
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    maximised.push_back(window.isMaximized());
-    titles.push_back(window.windowTitle().toStdString());
-    pictures.push_back(window.grab().toImage());
-    screens.push_back(window.screen()->availableGeometry());
-    window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
-    QApplication::processEvents();
-    restored.push_back(window.frameGeometry());
-    window.close();
-  }
-  std::vector<bool> maximised;
-  std::vector<std::string> titles;
-  std::vector<QImage> pictures;
-  std::vector<QRect> screens;   // the free area of the window's screen
-  std::vector<QRect> restored;  // the window with its frame, restored from maximised
 };
 
 // The print dialog answered by the test; each page goes through the real
@@ -111,27 +86,64 @@ T* Find(QWidget& form, const char* name) {
   return control;
 }
 
-// The main window of one program, shown and active, with its plot window;
-// its boxes, modal windows and print jobs recorded.
-template <class Model>
-struct Window {
+// The file dialogs answered by the test: the next path (and filter) to give.
+class AnsweringFileDialogs : public platform::FileDialogs {
+ public:
+  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Take();
+  }
+  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    const auto path = Take();
+    if (!path) return std::nullopt;
+    return platform::FileChoice{*path, filter};
+  }
+  std::optional<int> AskNumber(QWidget*, const QString&, const QString& question, int, int) override {
+    questions.push_back(question.toStdString());
+    return number;
+  }
+  std::optional<QString> Take() {
+    if (answers.empty()) return std::nullopt;
+    QString path = answers.front();
+    answers.erase(answers.begin());
+    return path;
+  }
+  std::vector<QString> answers;
+  QString filter;
+  std::optional<int> number;
+  std::vector<std::string> questions;
+};
+
+// The file dialogs answered while it lives, and a folder for the files.
+struct Files {
+  AnsweringFileDialogs files;
+  platform::FileDialogsOverride answerFiles{files};
+  QTemporaryDir directory;
+  QString Path(const char* name) const { return directory.filePath(QString::fromLatin1(name)); }
+  void Answer(const QString& path, const QString& filter = {}) {
+    files.answers.push_back(path);
+    files.filter = filter;
+  }
+};
+
+// A main window shown and active, with its plot window; its boxes and print
+// jobs recorded.
+template <class Form>
+struct ShownWindow {
   RecordingDialogs dialogs;
   platform::DialogsOverride recordBoxes{dialogs};
-  RecordingModalWindows modal;
-  platform::ModalWindowsOverride recordModal{modal};
   PdfPrinting printing;
   platform::PrintingOverride recordPrinting{printing};
-  app::TForm1<Model> form{LayoutOf<Model>()};
+  Form form;
   app::TForm2* form2 = new app::TForm2(&form);
 
-  Window() {
+  template <class... Args>
+  explicit ShownWindow(Args&&... args) : form(std::forward<Args>(args)...) {
     form.SetPlotWindow(form2);
     form.show();
     form.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
   }
 
-  auto& Parameters() { return form.State().RunParameters; }
   QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form, name); }
   QAbstractButton* Button(const char* name) { return Find<QAbstractButton>(form, name); }
 
@@ -146,15 +158,27 @@ struct Window {
     QTest::keyClick(Edit(name), Qt::Key_Tab);
     ASSERT_FALSE(Edit(name)->hasFocus()) << name;
   }
-  // Enters the edit, replaces its text by typing and leaves it.
-  void TypeAndLeave(const char* name, const char* text) {
+  // Enters the edit and replaces its text by typing.
+  void Type(const char* name, const char* text) {
     Enter(name);
     Edit(name)->selectAll();
     QTest::keyClick(Edit(name), Qt::Key_Delete);
     QTest::keyClicks(Edit(name), QString::fromLatin1(text));
+  }
+  // Types into the edit and leaves it.
+  void TypeAndLeave(const char* name, const char* text) {
+    Type(name, text);
     QTest::keyClick(Edit(name), Qt::Key_Tab);
   }
   void Click(const char* name) { QTest::mouseClick(Button(name), Qt::LeftButton); }
+  void Trigger(const char* action) { Find<QAction>(form, action)->trigger(); }
+};
+
+// The main window of the two- or three-spin program.
+template <class Model>
+struct Window : ShownWindow<app::TForm1<Model>> {
+  Window() : ShownWindow<app::TForm1<Model>>(LayoutOf<Model>()) {}
+  auto& Parameters() { return this->form.State().RunParameters; }
 };
 
 }  // namespace gui_testing

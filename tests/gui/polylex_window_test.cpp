@@ -16,7 +16,6 @@
 #include "app/polylex_window.h"
 #include "formats/csv.h"
 #include "models/polylex/sweep.h"
-#include "platform/file_dialogs.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/pdf_text.h"
 
@@ -24,69 +23,11 @@ namespace {
 
 using gui_testing::Find;
 
-// The file dialogs answered by the test with the next path.
-class AnsweringFiles final : public platform::FileDialogs {
- public:
-  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-    return Take();
-  }
-  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
-    const auto path = Take();
-    if (!path) return std::nullopt;
-    return platform::FileChoice{*path, {}};
-  }
-  std::optional<int> AskNumber(QWidget*, const QString&, const QString&, int, int) override { return std::nullopt; }
-  std::optional<QString> Take() {
-    if (answers.empty()) return std::nullopt;
-    QString path = answers.front();
-    answers.erase(answers.begin());
-    return path;
-  }
-  std::vector<QString> answers;
-};
-
-// The window shown and active, with its plot window; its boxes, modal
-// windows and print jobs recorded.
-struct Polylex {
-  gui_testing::RecordingDialogs dialogs;
-  platform::DialogsOverride recordBoxes{dialogs};
-  gui_testing::RecordingModalWindows modal;
-  platform::ModalWindowsOverride recordModal{modal};
-  gui_testing::PdfPrinting printing;
-  platform::PrintingOverride recordPrinting{printing};
-  app::PolylexWindow form;
-  app::TForm2* form2 = new app::TForm2(&form);
-
-  Polylex() {
-    form.SetPlotWindow(form2);
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-  }
+// The polylex window shown and active, with its plot window.
+struct Polylex : gui_testing::ShownWindow<app::PolylexWindow> {
   const polylex::Program& State() { return form.State(); }
-  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form, name); }
   platform::Edit* Cell(const char* name) { return Find<platform::Edit>(form, name); }
   QSpinBox* SpinCount() { return Find<QSpinBox>(form, "Nt"); }
-  void Enter(const char* name) {
-    Edit(name)->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(Edit(name)->hasFocus()) << name;
-  }
-  void Type(const char* name, const char* text) {
-    Enter(name);
-    Edit(name)->selectAll();
-    QTest::keyClick(Edit(name), Qt::Key_Delete);
-    QTest::keyClicks(Edit(name), QString::fromLatin1(text));
-  }
-  void TypeAndLeave(const char* name, const char* text) {
-    Type(name, text);
-    QTest::keyClick(Edit(name), Qt::Key_Tab);
-  }
-  void EnterAndLeave(const char* name) {
-    Enter(name);
-    QTest::keyClick(Edit(name), Qt::Key_Tab);
-  }
-  void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(form, name), Qt::LeftButton); }
-  void Trigger(const char* action) { Find<QAction>(form, action)->trigger(); }
 };
 
 TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
@@ -170,17 +111,15 @@ TEST(PolylexWindow, EnterInACellRunsCalculate) {
 
 TEST(PolylexWindow, ParameterFilesInAndOut) {
   Polylex window;
-  AnsweringFiles files;
-  platform::FileDialogsOverride answer(files);
-  QTemporaryDir directory;
-  const QString saved = directory.filePath(QStringLiteral("four.txt"));
+  gui_testing::Files files;
+  const QString saved = files.Path("four.txt");
   // The fifth spin's cell keeps its text when N goes down, and so does the file.
   window.SpinCount()->setValue(5);
   window.TypeAndLeave("V5t", "700");
   window.SpinCount()->setValue(4);
   window.TypeAndLeave("C13t", "0.25");
   Find<QComboBox>(window.form, "ObserveChoice")->setCurrentIndex(3);
-  files.answers.push_back(saved);
+  files.Answer(saved);
   window.Trigger("SaveParameters1");
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -192,9 +131,9 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
 
   Polylex other;
   other.Click("Calculate");
-  const QString three = directory.filePath(QStringLiteral("three.txt"));
+  const QString three = files.Path("three.txt");
   std::ofstream(three.toStdString()) << "# polylex parameters\nN = 3\nV2 = 611\nJ45 = 9\nOBSERVE = P11,P22\n";
-  files.answers.push_back(three);
+  files.Answer(three);
   other.Trigger("OpenParameters1");
   EXPECT_TRUE(other.dialogs.errors.empty()) << other.dialogs.errors.front();
   EXPECT_EQ(other.SpinCount()->value(), 3);
@@ -208,9 +147,9 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   EXPECT_EQ(polylex::ObservationText(other.State().RunObservation()), "P11,P22");
 
   // A file with a fault is refused whole, naming the file.
-  const QString bad = directory.filePath(QStringLiteral("bad.txt"));
+  const QString bad = files.Path("bad.txt");
   std::ofstream(bad.toStdString()) << "# polylex parameters\nV1 = 600\nN = 9\n";
-  files.answers.push_back(bad);
+  files.Answer(bad);
   other.Trigger("OpenParameters1");
   ASSERT_EQ(other.dialogs.errors.size(), 1u);
   EXPECT_EQ(other.dialogs.errors[0], "bad.txt: N must be 2, 3, 4 or 5: \"9\"");
@@ -249,9 +188,7 @@ TEST(PolylexWindow, PlotWindowAndPrintedListing) {
 // spectrum fitted from the cells and applied, a scan over N to a stack.
 TEST(PolylexWindow, FitAndScanDialogs) {
   Polylex window;
-  AnsweringFiles files;
-  platform::FileDialogsOverride answer(files);
-  QTemporaryDir directory;
+  gui_testing::Files files;
   polylex::RunParameters truth = polylex::DefaultParameters();
   truth.N = 2;
   truth.V[0] = 611.3;
@@ -261,14 +198,14 @@ TEST(PolylexWindow, FitAndScanDialogs) {
   truth.FMAX = 630;
   truth.FINC = 0.05;
   const std::vector<double> x = polylex::SweepFrequencies(truth);
-  const QString measured = directory.filePath(QStringLiteral("ab.csv"));
+  const QString measured = files.Path("ab.csv");
   std::ofstream(measured.toStdString()) << formats::SpectrumCsv(x, polylex::Simulate(truth, {}, x));
   window.SpinCount()->setValue(2);
   for (const auto& [cell, text] : {std::pair{"V1t", "611.6"}, {"V2t", "617.7"}, {"J12t", "5.8"}, {"FMINt", "600"},
                                    {"FMAXt", "630"}, {"FINCt", "0.05"}}) {
     window.TypeAndLeave(cell, text);
   }
-  files.answers.push_back(measured);
+  files.Answer(measured);
   window.Trigger("OpenMeasured1");
   window.Trigger("Fit1");
   auto* fit = Find<QDialog>(window.form, "FitDialog");

@@ -2,52 +2,18 @@
 // messages of runs, bad input, parameter files, scans and a fit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/cwnmr_support.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::vector<std::string> lines;  // standard output
-  std::string errors;              // standard error
-};
-
-Result RunCwnmr(const std::string& arguments) {
-  static int calls = 0;
-  const std::string errorFile = testing::TempDir() + "cwnmr-polylex-stderr-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(++calls) + ".txt";
-  const std::string command = std::string(CWNMR_PATH) + " " + arguments + " 2>" + errorFile;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{};
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  result.status = WEXITSTATUS(::pclose(pipe));
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
-  std::ifstream errors(errorFile);
-  std::stringstream text;
-  text << errors.rdbuf();
-  result.errors = text.str();
-  std::filesystem::remove(errorFile);
-  return result;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using cwnmr_testing::ReadFile;
+using cwnmr_testing::Result;
+using cwnmr_testing::RunCwnmr;
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;

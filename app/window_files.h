@@ -1,0 +1,54 @@
+// The files of the main windows, the same in every program: a parameter file
+// chosen and read or written whole, the last spectrum exported as CSV or
+// JCAMP-DX, a measured spectrum chosen and read. Each dialog starts in the
+// folder of the program's last file and remembers the new one.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/program.h"
+#include "formats/measured_spectrum.h"
+
+class QWidget;
+
+namespace app {
+
+// A file as the windows name it in messages and legends: its name without
+// the folder.
+std::string FileNameOf(const QString& path);
+
+struct OpenedFile {
+  std::string content;
+  std::string name;  // FileNameOf its path
+};
+
+// A parameter file chosen by the user and read whole; nullopt when the user
+// cancels. Throws engine::InputOutputError when it cannot be read.
+std::optional<OpenedFile> OpenParameterFile(QWidget* window, const QString& program);
+
+// Asks where to save the parameters ("PROGRAM.txt" at first) and saves
+// `content` there whole; nothing when the user cancels.
+void SaveParameterFile(QWidget* window, const QString& program, const std::string& content);
+
+// Asks where to export the spectrum of `table` and saves it whole: CSV or
+// JCAMP-DX by the file's extension or, for another one, by the type chosen in
+// the dialog. JCAMP-DX carries the title, `labels()` as ##$KEY=VALUE lines and
+// the program as the origin.
+void ExportSpectrum(QWidget* window, const QString& program, const engine::SpectrumTable& table,
+                    const std::string& title,
+                    const std::function<std::vector<std::pair<std::string, std::string>>()>& labels);
+
+// A measured spectrum chosen by the user and read in full; nullopt when the
+// user cancels. A file with more than two columns asks which is the signal.
+struct MeasuredFile {
+  formats::MeasuredSpectrum spectrum;
+  std::string name;  // FileNameOf its path: the legend entry
+};
+std::optional<MeasuredFile> OpenMeasuredFile(QWidget* window, const QString& program);
+
+}  // namespace app
