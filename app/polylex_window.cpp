@@ -427,7 +427,7 @@ PlotContent PolylexWindow::WindowPlot() const {
 std::vector<display::Trace> PolylexWindow::FurtherTraces() const {
   std::vector<display::Trace> traces;
   if (measured_) traces.push_back({measured_->first, measured_->second, display::kMeasuredColour, measuredName_, true});
-  if (fitted_) traces.push_back({fitted_->first, fitted_->second, display::kResidualColour, "fit", true});
+  if (fitted_) traces.push_back({fitted_->first, fitted_->second, display::kResidualColour, "fit", true, true});
   return traces;
 }
 

@@ -59,12 +59,8 @@ void ParseFor(std::span<const std::string_view> args, CommandLine& line) {
     }
     return std::string(field->edit);
   };
-  program.checkVaryKey = [](std::string_view key) {
-    if (engine::FindByKey(Model::Fields(), key) != nullptr) return;
-    std::string keys;
-    for (const auto& field : Model::Fields()) (keys += ' ') += field.key;
-    throw UsageError{"unknown key \"" + std::string(key) + "\" in --vary; the parameters are:" + keys};
-  };
+  // The keys of --vary are the fit's to check (a usage error, exit 2): it
+  // knows which of them can vary and lists only those.
   program.own = [&](std::string_view arg, const std::function<std::string_view()>& value) {
     if (arg == "--observe") {
       std::vector<std::string> controls;

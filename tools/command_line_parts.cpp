@@ -98,7 +98,7 @@ bool ParseCommonOption(std::string_view arg, const std::function<std::string_vie
     line.column = column;
   } else if (arg == "--vary" && line.command == Command::Fit) {
     for (std::string_view key : Split(value(), ',')) {
-      program.checkVaryKey(key);
+      if (program.checkVaryKey) program.checkVaryKey(key);
       line.fit.vary.emplace_back(key);
     }
   } else if (arg == "--baseline" && line.command == Command::Fit) {

@@ -34,7 +34,7 @@ struct ProgramOptions {
   // the keys a scan runs over for one that is none of them.
   std::function<std::string(const std::string& key)> scanEdit;
   // Raises the UsageError for a key that --vary cannot fit.
-  std::function<void(std::string_view key)> checkVaryKey;
+  std::function<void(std::string_view key)> checkVaryKey;  // none: the fit checks them
   // The program's own options and its KEY=VALUE arguments; `value` takes the
   // option's value. False for an argument the program does not take.
   std::function<bool(std::string_view arg, const std::function<std::string_view()>& value)> own;

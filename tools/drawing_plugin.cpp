@@ -1,36 +1,44 @@
 // The plug-in "cwnmr-draw.so": Qt's surfaces for the plot, headless.
-#include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <optional>
 #include <QPageSize>
 #include <QPrinter>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/plot_output.h"
+#include "platform/save_file.h"
 #include "tools/drawing.h"
 
 namespace {
 
 // Fonts and painters need an application object; no display is used, or
-// needed, for files. It lives until the process ends: destroying it from an
-// exit handler would run after Qt's own globals are gone.
-void EnsureApplication() {
-  if (QGuiApplication::instance() != nullptr) return;
-  // Without a session there is no runtime folder; Qt says so on every start,
-  // which means nothing for pictures written to files.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) return;
-    qt_message_output(type, context, message);
-  });
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "cwnmr";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
-}
+// needed, for files. One lives for the time of each drawing call (a process
+// draws once or twice), so that Qt and the font library are taken down in
+// order before the process ends.
+class Application {
+ public:
+  Application() {
+    if (QGuiApplication::instance() != nullptr) return;
+    // Without a session there is no runtime folder; Qt says so on every
+    // start, which means nothing for pictures written to files.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+      if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+      qt_message_output(type, context, message);
+    });
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    application_.emplace(argc_, argv_);
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[6] = "cwnmr";
+  char* argv_[2] = {name_, nullptr};
+  std::optional<QGuiApplication> application_;
+};
 
 std::optional<QPageSize> PageSizeNamed(const std::string& name) {
   const QString wanted = QString::fromStdString(name);
@@ -46,7 +54,7 @@ std::optional<QPageSize> PageSizeNamed(const std::string& name) {
 template <class Write>
 std::string Reported(Write&& write) {
   try {
-    EnsureApplication();
+    const Application application;
     write();
     return {};
   } catch (const std::exception& error) {
@@ -66,21 +74,17 @@ std::string WritePage(const std::string& path, const std::string& pageSize, cons
   return Reported([&] {
     const auto size = PageSizeNamed(pageSize);
     if (!size) throw std::runtime_error("unknown page size \"" + pageSize + "\"");
-    // The page goes to a temporary file beside the target, which replaces
-    // the target only once the job has ended well.
+    // The printing service writes the page to a scratch file; the target
+    // gets it whole, through the same saving as every other file.
     const QString target = QString::fromStdString(path);
-    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.cwnmr-page-XXXXXX.pdf"));
-    if (!temporary.open()) throw std::runtime_error("Cannot write " + path + ": " + temporary.errorString().toStdString());
-    temporary.close();
+    QTemporaryFile scratch(QDir::tempPath() + QStringLiteral("/cwnmr-page-XXXXXX.pdf"));
+    if (!scratch.open()) throw std::runtime_error("Cannot write " + path + ": " + scratch.errorString().toStdString());
+    scratch.close();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(target);
-    platform::UsePdfFile(printer, temporary.fileName(), *size);
+    platform::UsePdfFile(printer, scratch.fileName(), *size);
     platform::PrintPage(printer, draw);
-    if (QFileInfo(temporary.fileName()).size() == 0 ||
-        std::rename(temporary.fileName().toLocal8Bit().constData(), target.toLocal8Bit().constData()) != 0) {
-      throw std::runtime_error("Cannot write " + path);
-    }
-    temporary.setAutoRemove(false);  // it is the target now
+    platform::SaveFileWhole(target, platform::ReadFileWhole(scratch.fileName()));
   });
 }
 
