@@ -76,8 +76,12 @@ Drawn Draw(const Spectrum& s, int width, int height, double ppi, Surface surface
   Drawn drawn{RecordingCanvas(width, height, ppi), {}};
   engine::PlotSettings settings = DesignedSettings();
   settings.Normalise = normalise;
-  display::PlotInputs inputs{.FNORM = s.FNORM, .spins = s.spins, .surface = surface, .traces = std::move(more)};
-  std::vector<display::Trace> traces{{s.f, s.y, display::kBlue, "simulated", true}};
+  display::PlotInputs inputs;
+  inputs.FNORM = s.FNORM;
+  inputs.spins = s.spins;
+  inputs.surface = surface;
+  inputs.traces = std::move(more);
+  std::vector<display::Trace> traces{{s.f, s.y, display::kBlue, "simulated", true, false}};
   traces.insert(traces.end(), inputs.traces.begin(), inputs.traces.end());
   std::feclearexcept(FE_ALL_EXCEPT);
   drawn.frame = display::DrawTraces(drawn.canvas, traces, settings, inputs);
@@ -332,7 +336,9 @@ TEST(DrawPlot, PagesDrawPensTicksAndGapsAtTheirScreenSizeInFontsOfThePlotOptions
   EXPECT_EQ(page.canvas.FindText("Title for Plot")->fontSize, 14);
   EXPECT_EQ(page.canvas.FindText("X axis label (Frequency)")->fontSize, 10);
   for (const auto& text : page.canvas.texts) {
-    if (text.text == "0.5") EXPECT_EQ(text.fontSize, 6);
+    if (text.text == "0.5") {
+      EXPECT_EQ(text.fontSize, 6);
+    }
   }
   // The title stands where it was designed, a third of the way across.
   EXPECT_EQ(screen.canvas.FindText("Title for Plot")->x, 333);
@@ -363,7 +369,7 @@ TEST(DrawPlot, DegenerateTablesDrawAxesAndLabelsWithoutFaults) {
 TEST(DrawPlot, OverflowingScalesAreAnErrorBeforeAnythingIsDrawn) {
   RecordingCanvas canvas(800, 600);
   const Spectrum huge = Made("huge", 0, 1, {1e308, -1e308, 1e308});
-  const std::vector<display::Trace> traces{{huge.f, huge.y}};
+  const std::vector<display::Trace> traces{{huge.f, huge.y, display::kBlue, "", true, false}};
   EXPECT_THROW(display::DrawTraces(canvas, traces, DesignedSettings(), {}), engine::ArithmeticError);
   EXPECT_TRUE(canvas.lines.empty());
   EXPECT_TRUE(canvas.texts.empty());
@@ -374,7 +380,7 @@ TEST(DrawPlot, OverflowingScalesAreAnErrorBeforeAnythingIsDrawn) {
 TEST(DrawPlot, FurtherTracesShareTheAxesAndTheLegendNamesThem) {
   const Spectrum simulated = Made("simulated", 0, 1, {0, 1, 4, 1, 0});
   const Spectrum measured = Made("measured", -2, 1, {0, 0, 2, 10, 2, 0, 0, 0});
-  const std::vector<display::Trace> more{{measured.f, measured.y, display::kMeasuredColour, "sample.jdx", true}};
+  const std::vector<display::Trace> more{{measured.f, measured.y, display::kMeasuredColour, "sample.jdx", true, false}};
   for (bool normalise : {false, true}) {
     const Drawn drawn = Draw(simulated, 1200, 800, 96, Surface::Window, normalise, more);
     EXPECT_EQ(drawn.frame.fLeft, -2);
@@ -390,9 +396,10 @@ TEST(DrawPlot, FurtherTracesShareTheAxesAndTheLegendNamesThem) {
 // A zoomed view: round ticks, and only what lies inside the plot area.
 TEST(DrawPlot, AViewShowsItsPartWithRoundTicksAndClipsTheTrace) {
   const Spectrum s = Made("sweep", 600, 0.05, std::vector<double>(801, 0.5));
-  display::PlotInputs inputs{.view = display::PlotView{612.3, 617.9, 0.2, 0.9}};
+  display::PlotInputs inputs;
+  inputs.view = display::PlotView{612.3, 617.9, 0.2, 0.9};
   RecordingCanvas canvas(1200, 800);
-  const std::vector<display::Trace> traces{{s.f, s.y}};
+  const std::vector<display::Trace> traces{{s.f, s.y, display::kBlue, "", true, false}};
   const auto frame = display::DrawTraces(canvas, traces, DesignedSettings(), inputs);
   EXPECT_EQ(frame.fLeft, 612.3);
   EXPECT_EQ(frame.vTop, 0.9);

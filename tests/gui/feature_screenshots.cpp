@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   auto* plot = new app::TForm2(&form);
   form.SetPlotWindow(plot);
   form.show();
-  QTest::qWaitForWindowExposed(&form);
+  if (!QTest::qWaitForWindowExposed(&form)) std::cerr << "the main window did not show\n";
   form.findChild<QLineEdit*>(QStringLiteral("PltTitle"))->setText(QStringLiteral("ABC multiplet: simulation and measurement"));
   form.findChild<QLineEdit*>(QStringLiteral("FINCt"))->setText(QStringLiteral("0.025"));
   form.OpenMeasuredClick();
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   form.PlotButtonClick();
   plot->showNormal();
   plot->resize(1200, 800);
-  QTest::qWaitForWindowExposed(plot);
+  if (!QTest::qWaitForWindowExposed(plot)) std::cerr << "the plot window did not show\n";
   QTest::qWait(200);
   plot->grab().save(directory.filePath(QStringLiteral("measured-window.png")));
 

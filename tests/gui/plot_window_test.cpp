@@ -598,6 +598,9 @@ namespace {
 // number; the finish box stays away.
 TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
   gui_testing::Window<trilex::ThreeSpinModel> window;
+  // A short sweep: fast enough to follow every change in any build, the
+  // sanitizers' included.
+  window.TypeAndLeave("FINCt", "0.5");
   window.Click("Calculate");
   window.Click("PlotButton");
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.form2));
@@ -605,7 +608,8 @@ TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
   window.form.activateWindow();  // back to the main window, the plot window open beside it
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window.form));
   const auto& table = window.form.State().Spectrum;
-  const std::vector<double> before(table.Intensity.begin(), table.Intensity.begin() + 802);
+  const auto points = static_cast<std::ptrdiff_t>(table.PointCount + 1);
+  const std::vector<double> before(table.Intensity.begin(), table.Intensity.begin() + points);
   const auto unchanged = [&] { return std::equal(before.begin(), before.end(), table.Intensity.begin()); };
   const std::size_t boxes = window.dialogs.messages.size();
 
@@ -619,7 +623,7 @@ TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
   EXPECT_EQ(window.form2->Status()->text().indexOf(QStringLiteral("Recalculated")), 0)
       << window.form2->Status()->text().toStdString();
 
-  const std::vector<double> after(table.Intensity.begin(), table.Intensity.begin() + 802);
+  const std::vector<double> after(table.Intensity.begin(), table.Intensity.begin() + points);
   window.TypeAndLeave("VCt", "63x");  // not a number: reported, no run
   EXPECT_TRUE(std::equal(after.begin(), after.end(), table.Intensity.begin()));
   EXPECT_EQ(window.dialogs.errors.size(), 1u);
