@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
@@ -31,6 +32,7 @@
 #include "engine/run_io.h"
 #include "engine/simulation.h"
 #include "engine/sweep.h"
+#include "engine/zeroed_array.h"
 
 namespace engine {
 
@@ -38,8 +40,8 @@ inline constexpr std::string_view kSpecDumpCheckBox = "SpecDumpCheckBox";
 
 struct SpectrumTable {
   std::int32_t PointCount = 0;  // the sweep stores points 0 .. PointCount
-  std::array<double, MaxPointCount + 1> Frequency{};
-  std::array<double, MaxPointCount + 1> Intensity{};
+  ZeroedArray<MaxPointCount + 1> Frequency;
+  ZeroedArray<MaxPointCount + 1> Intensity;
 };
 
 enum class RunOutcome { Completed, Refused };
@@ -122,6 +124,13 @@ class Program {
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t points = Spectrum.PointCount + 1;
     model.StartSweep();
+    // The buffers grow to the largest sweep so far, before the sweep starts.
+    const auto size = static_cast<std::size_t>(points);
+    if (points_.size() < size) {
+      points_.resize(size);
+      sweptFrequency_.resize(size);
+      sweptIntensity_.resize(size);
+    }
     for (std::int32_t j = 1; j <= points; ++j) points_[j - 1] = model.Point(j);
     const SweepOutcome outcome = SweepSystem(
         model, System, std::span(points_.data(), static_cast<std::size_t>(points)), sweptFrequency_.data(),
@@ -197,9 +206,9 @@ class Program {
   }
 
   // The sweep's points and what it computed, before the table takes them.
-  std::array<SweepPoint, MaxPointCount + 1> points_{};
-  std::array<double, MaxPointCount + 1> sweptFrequency_{};
-  std::array<double, MaxPointCount + 1> sweptIntensity_{};
+  std::vector<SweepPoint> points_;
+  std::vector<double> sweptFrequency_;
+  std::vector<double> sweptIntensity_;
   double quotient_ = 0;
   std::string refusal_;
 };

@@ -51,11 +51,13 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
                            Evaluate&& evaluate) {
   SweepOutcome outcome;
   if (count <= 0) return outcome;
-  const int threads = options.threads > 0 ? options.threads : HardwareThreads();
-
-  // A chunk should be worth the copy of the workspace it starts with.
+  // A chunk should be worth the copy of the workspace it starts with. A sweep
+  // of a single chunk stays on the calling thread and never starts the
+  // thread pool (whose start costs more than a short sweep).
   constexpr std::int32_t kSmallestChunk = 32;
-  const std::int32_t chunks = std::min<std::int32_t>(4 * threads, (count + kSmallestChunk - 1) / kSmallestChunk);
+  const std::int32_t most = (count + kSmallestChunk - 1) / kSmallestChunk;
+  const int threads = options.threads == 1 || most <= 1 ? 1 : options.threads > 0 ? options.threads : HardwareThreads();
+  const std::int32_t chunks = std::min<std::int32_t>(4 * threads, most);
   if (threads == 1 || chunks <= 1) {
     auto workspace = make();
     for (std::int32_t k = 0; k < count; ++k) {

@@ -1,0 +1,44 @@
+// A fixed number of doubles that start at zero without being written: the
+// storage comes from calloc, whose fresh pages are zero already, so a large
+// table costs nothing until it is used. (A value-initialised std::array
+// writes every zero, and on a virtual machine every page that a start-up
+// touches costs tens of microseconds.)
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace engine {
+
+template <std::size_t N>
+class ZeroedArray {
+ public:
+  ZeroedArray() : values_(static_cast<double*>(std::calloc(N, sizeof(double)))) {
+    if (values_ == nullptr) throw std::bad_alloc();
+  }
+  ZeroedArray(const ZeroedArray& other) : ZeroedArray() { std::memcpy(values_, other.values_, N * sizeof(double)); }
+  ZeroedArray& operator=(const ZeroedArray& other) {
+    std::memcpy(values_, other.values_, N * sizeof(double));
+    return *this;
+  }
+  ~ZeroedArray() { std::free(values_); }
+
+  static constexpr std::size_t size() { return N; }
+  double* data() { return values_; }
+  const double* data() const { return values_; }
+  double* begin() { return values_; }
+  double* end() { return values_ + N; }
+  const double* begin() const { return values_; }
+  const double* end() const { return values_ + N; }
+  double& operator[](std::size_t i) { return values_[i]; }
+  const double& operator[](std::size_t i) const { return values_[i]; }
+  void fill(double value) { std::fill(begin(), end(), value); }
+
+ private:
+  double* values_;
+};
+
+}  // namespace engine
