@@ -293,7 +293,7 @@ class TForm1 final : public FormShell {
     return [=](const std::atomic<bool>& cancel, const std::function<void(std::size_t)>& done) {
       const std::vector<double> values = engine::ScanValues(low, high, count, logarithmic);
       const auto runs = engine::RunScan<Model>(
-          *inputs, edit, values, [&](engine::Program<Model>& program) { program.Plot = settings; }, &cancel, done);
+          *inputs, edit, values, [&](engine::Program<Model>& program) { program.Plot = settings; }, 0, &cancel, done);
       ScanStack stack;
       stack.key = key;
       for (const auto& run : runs) {

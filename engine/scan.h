@@ -73,11 +73,13 @@ struct ScanRun {
 // Runs the program once for each value in the edit `edit`, the other edits
 // and boxes as `inputs` has them (every run reads all its edits, as a first
 // Calculate does). `prepare` sets up each program before its run (plot
-// texts, thread count). Runs not yet started when `cancel` is set are left
-// out (their failure reads "Cancelled"); `done` is told each finished run.
+// texts). The runs share `threads` threads (0: every core), each run's
+// sweep on the thread of its run. Runs not yet started when `cancel` is set
+// are left out (their failure reads "Cancelled"); `done` is told each
+// finished run.
 template <class Model>
 std::vector<ScanRun<Model>> RunScan(const RunInputs& inputs, std::string_view edit, std::span<const double> values,
-                                    const std::function<void(Program<Model>&)>& prepare,
+                                    const std::function<void(Program<Model>&)>& prepare, int threads = 0,
                                     const std::atomic<bool>* cancel = nullptr,
                                     const std::function<void(std::size_t)>& done = {}) {
   class Silent final : public MessageSink {
@@ -87,7 +89,7 @@ std::vector<ScanRun<Model>> RunScan(const RunInputs& inputs, std::string_view ed
   };
   std::vector<ScanRun<Model>> runs(values.size());
   std::atomic<std::size_t> finished{0};
-  RunChunks(static_cast<std::int32_t>(values.size()), 0, [&](std::int32_t i) {
+  RunChunks(static_cast<std::int32_t>(values.size()), threads, [&](std::int32_t i) {
     ScanRun<Model>& run = runs[static_cast<std::size_t>(i)];
     run.value = values[static_cast<std::size_t>(i)];
     run.valueText = ShortestValueText(run.value);

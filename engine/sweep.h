@@ -2,11 +2,11 @@
 //
 // The points of a sweep are independent of each other: each one sets its own
 // per-point cells on a copy of the run's system and solves it. They are split
-// into contiguous chunks that run on oneTBB's worker threads, each chunk with
-// a working copy of its own (the system and, where the model has one, the
-// solver's once-per-run state), so every point gets exactly the operations it
-// would get in a plain loop and the results are the same bits for any number
-// of threads.
+// into contiguous chunks that run on threads of the standard library, each
+// chunk with a working copy of its own (the system and, where the model has
+// one, the solver's once-per-run state), so every point gets exactly the
+// operations it would get in a plain loop and the results are the same bits
+// for any number of threads.
 //
 // A point that faults (an arithmetic fault, say) ends the sweep as a plain
 // loop would have ended it: every point before the first faulty one is
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -26,7 +27,7 @@
 namespace engine {
 
 struct SweepOptions {
-  int threads = 0;  // 0: every core; 1: a plain loop on the calling thread
+  int threads = 0;  // 0: every core, for sweeps long enough to gain; N: N threads; 1: a plain loop
 };
 
 struct SweepOutcome {
@@ -37,10 +38,11 @@ struct SweepOutcome {
 // The number of cores a sweep with threads = 0 uses.
 int HardwareThreads();
 
-// Runs runChunk(0 .. chunks-1) on oneTBB's worker threads: on `threads`
-// threads, or with threads = 0 in whatever arena the caller runs in, so that
-// sweeps inside a parallel scan share the cores instead of oversubscribing
-// them. (oneTBB stays out of this header: its names clash with Qt's macros.)
+// Runs runChunk(0 .. chunks-1) on up to `threads` threads (0: every core),
+// the calling thread among them, and returns when all are done; the first
+// exception a chunk raises is raised again here. Called from a chunk of
+// another such loop (the sweep of one run in a parallel scan), it runs on the
+// calling thread: the cores are busy already.
 void RunChunks(std::int32_t chunks, int threads, const std::function<void(std::int32_t)>& runChunk);
 
 // Evaluates points 0 .. count-1: evaluate(workspace, k) for each, where every
@@ -51,27 +53,41 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
                            Evaluate&& evaluate) {
   SweepOutcome outcome;
   if (count <= 0) return outcome;
-  // A chunk should be worth the copy of the workspace it starts with. A sweep
-  // of a single chunk stays on the calling thread and never starts the
-  // thread pool (whose start costs more than a short sweep).
-  constexpr std::int32_t kSmallestChunk = 32;
-  const std::int32_t most = (count + kSmallestChunk - 1) / kSmallestChunk;
-  const int threads = options.threads == 1 || most <= 1 ? 1 : options.threads > 0 ? options.threads : HardwareThreads();
-  const std::int32_t chunks = std::min<std::int32_t>(4 * threads, most);
-  if (threads == 1 || chunks <= 1) {
-    auto workspace = make();
-    for (std::int32_t k = 0; k < count; ++k) {
+
+  // The first points run on the calling thread, and what they take tells
+  // whether the rest are worth threads: starting them costs a fraction of a
+  // millisecond, which a sweep of a few thousand two-spin points does not repay.
+  constexpr std::int32_t kProbe = 64;
+  constexpr double kWorthThreadsSeconds = 2e-3;
+  auto workspace = make();
+  const auto serial = [&](std::int32_t from, std::int32_t to) {
+    for (std::int32_t k = from; k < to; ++k) {
       try {
         evaluate(workspace, k);
       } catch (...) {
         outcome.completed = k;
         outcome.fault = std::current_exception();
-        return outcome;
+        return false;
       }
     }
-    outcome.completed = count;
+    outcome.completed = to;
+    return true;
+  };
+  const std::int32_t probe = options.threads == 1 ? count : std::min(count, kProbe);
+  const auto start = std::chrono::steady_clock::now();
+  if (!serial(0, probe) || probe == count) return outcome;
+  const double perPoint = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / probe;
+  // Threads asked for by number are used; every core only where it pays.
+  const int threads = options.threads > 0 ? options.threads : HardwareThreads();
+  if (threads == 1 || (options.threads == 0 && perPoint * (count - probe) < kWorthThreadsSeconds)) {
+    serial(probe, count);
     return outcome;
   }
+
+  // A chunk should be worth the copy of the workspace it starts with.
+  constexpr std::int32_t kSmallestChunk = 32;
+  const std::int32_t rest = count - probe;
+  const std::int32_t chunks = std::min<std::int32_t>(4 * threads, (rest + kSmallestChunk - 1) / kSmallestChunk);
 
   // The first faulty point so far only ever moves down: a chunk stops at a
   // point beyond it, so every point below the final one has been computed.
@@ -82,14 +98,14 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
   };
   std::vector<Fault> faults(static_cast<std::size_t>(chunks));
   const auto runChunk = [&](std::int32_t chunk) {
-    const auto begin = static_cast<std::int32_t>(std::int64_t{count} * chunk / chunks);
-    const auto end = static_cast<std::int32_t>(std::int64_t{count} * (chunk + 1) / chunks);
+    const auto begin = probe + static_cast<std::int32_t>(std::int64_t{rest} * chunk / chunks);
+    const auto end = probe + static_cast<std::int32_t>(std::int64_t{rest} * (chunk + 1) / chunks);
     if (begin >= firstFault.load(std::memory_order_relaxed)) return;
-    auto workspace = make();
+    auto own = make();
     for (std::int32_t k = begin; k < end; ++k) {
       if (k >= firstFault.load(std::memory_order_relaxed)) return;
       try {
-        evaluate(workspace, k);
+        evaluate(own, k);
       } catch (...) {
         faults[static_cast<std::size_t>(chunk)] = {k, std::current_exception()};
         std::int32_t seen = firstFault.load();
@@ -99,7 +115,7 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
       }
     }
   };
-  RunChunks(chunks, options.threads, runChunk);
+  RunChunks(chunks, threads, runChunk);
 
   outcome.completed = firstFault.load();
   for (const Fault& fault : faults) {

@@ -219,7 +219,7 @@ TEST(Cwnmr, LoadsQtOnlyToDraw) {
   const Directory dir;
   const Result numbers = RunCwnmr("duolex FINC=1 --csv " + dir / "s.csv", "LD_DEBUG=files");
   ASSERT_EQ(numbers.status, 0);
-  EXPECT_NE(numbers.errors.find("libtbb"), std::string::npos) << "LD_DEBUG gave no list of libraries";
+  EXPECT_NE(numbers.errors.find("libstdc++"), std::string::npos) << "LD_DEBUG gave no list of libraries";
   EXPECT_EQ(numbers.errors.find("libQt6"), std::string::npos);
   if (!HasPictures()) return;
   const Result picture = RunCwnmr("duolex FINC=1 --plot " + dir / "s.png", "LD_DEBUG=files");

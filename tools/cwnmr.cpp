@@ -236,14 +236,16 @@ int Scan(CommandLine& line) {
   }
   const std::vector<double> values = engine::ScanValues(engine::TextToFloat(range.from), engine::TextToFloat(range.to),
                                                         range.count, range.logarithmic);
-  // Every run on its own program, all at once: each sweep splits over the
-  // cores as well, and oneTBB shares them out.
-  const auto runs = engine::RunScan<Model>(line.inputs, range.edit, values, [&](engine::Program<Model>& program) {
-    program.Sweep.threads = line.threads;
-    program.Plot.Title = texts.title;
-    program.Plot.XLabel = texts.xLabel;
-    program.Plot.YLabel = texts.yLabel;
-  });
+  // Every run on its own program, all at once on the cores; the sweep of
+  // each run stays on the thread of its run.
+  const auto runs = engine::RunScan<Model>(
+      line.inputs, range.edit, values,
+      [&](engine::Program<Model>& program) {
+        program.Plot.Title = texts.title;
+        program.Plot.XLabel = texts.xLabel;
+        program.Plot.YLabel = texts.yLabel;
+      },
+      line.threads);
 
   std::vector<const engine::ScanRun<Model>*> done;
   for (const auto& run : runs) {

@@ -15,7 +15,7 @@ bool NamesPolylex(std::span<const std::string_view> args) {
 }
 
 int RunPolylex(int argc, const char* const* argv) {
-  // The points of a sweep run on oneTBB's threads and BLAS on one thread
+  // The points of a sweep run on threads of their own and BLAS on one thread
   // each; OpenBLAS would otherwise start a thread per core while it loads,
   // which costs more than a small run takes.
   ::setenv("OPENBLAS_NUM_THREADS", "1", 0);

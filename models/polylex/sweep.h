@@ -14,8 +14,8 @@ namespace polylex {
 // The signal at each frequency, in order, on the calling thread.
 std::vector<double> Sweep(const SweepSolver& solver, std::span<const double> frequencies);
 
-// The same on `threads` threads (0: every core, or the cores of the oneTBB
-// arena the caller runs in, so that the runs of a scan share them): the
+// The same on `threads` threads (0: every core; inside a parallel loop such as
+// the runs of a scan, the calling thread, whose fellows have the cores): the
 // frequencies are split into contiguous chunks of at least 128 points (8192
 // for the pole expansion, whose points cost less than a thread's start),
 // each one call of Evaluate, whose blocks keep the Schur form fast. Every point
