@@ -67,7 +67,8 @@ QTextBrowser* MakeGuide(QWidget* parent) {
 QStringList UserGuidePages() {
   return {QStringLiteral("index.html"),        QStringLiteral("tabs.html"),         QStringLiteral("running.html"),
           QStringLiteral("density-matrix.html"), QStringLiteral("plot-window.html"), QStringLiteral("files.html"),
-          QStringLiteral("fitting.html"),      QStringLiteral("scans.html"),        QStringLiteral("keyboard.html")};
+          QStringLiteral("fitting.html"),      QStringLiteral("scans.html"),        QStringLiteral("keyboard.html"),
+          QStringLiteral("polylex.html")};
 }
 
 QTextBrowser* ShowUserGuide(QWidget* parent, const QString& page) {
