@@ -200,6 +200,12 @@ TEST(Cwnmr, ScansRunEachValueAsItsOwnRun) {
   EXPECT_EQ(failing.lines[0], "frequency,RT=0.5,RT=1");
   EXPECT_NE(failing.errors.find("cwnmr: RT=0: Floating point division by zero"), std::string::npos) << failing.errors;
 
+  // A scan through the sweep itself has no common frequency column.
+  const Result sweep = RunCwnmr("scan duolex FINC=0.1:0.2:2");
+  EXPECT_EQ(sweep.status, 1);
+  EXPECT_TRUE(sweep.lines.empty());
+  EXPECT_NE(sweep.errors.find("sweep different frequencies"), std::string::npos) << sweep.errors;
+
   for (const char* usage : {"scan duolex", "scan duolex RT=1:2", "scan duolex RT=0:1:3:log", "scan duolex XX=1:2:3",
                             "scan duolex RT=1:2:1", "scan duolex RT=1:2:3 RT=5"}) {
     EXPECT_EQ(RunCwnmr(usage).status, 2) << usage;

@@ -257,13 +257,30 @@ int Scan(CommandLine& line) {
   }
   if (done.empty()) return 1;
   const auto& first = done.front()->program->Spectrum;
-  std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << runs.size() << " runs, "
-            << first.PointCount + 1 << " points each\n";
+  // One CSV table has one frequency column: a scan through the sweep itself
+  // (FMIN, FMAX, FINC) gives each run frequencies of its own.
+  const auto frequencies = Frequencies(first);
+  const bool oneSweep = std::all_of(done.begin(), done.end(), [&](const auto* run) {
+    const auto own = Frequencies(run->program->Spectrum);
+    return std::equal(own.begin(), own.end(), frequencies.begin(), frequencies.end());
+  });
+  std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << runs.size() << " runs, ";
+  if (oneSweep)
+    std::cerr << first.PointCount + 1 << " points each\n";
+  else
+    std::cerr << "sweeps of their own\n";
 
   const bool plot = !line.pictures.plotPath.empty();
-  if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot)) {
+  const bool csv = !line.csvPath.empty() || (line.jcampPath.empty() && !plot);
+  bool csvRefused = false;
+  if (csv && !oneSweep) {
+    std::cerr << "cwnmr: the runs of the scan of " << range.key
+              << " sweep different frequencies, which one CSV table cannot hold: write --jcamp (a block per run) or "
+                 "--plot instead\n";
+    csvRefused = true;
+  } else if (csv) {
     std::vector<std::string> header{"frequency"};
-    std::vector<std::span<const double>> columns{Frequencies(first)};
+    std::vector<std::span<const double>> columns{frequencies};
     for (const auto* run : done) {
       header.push_back(range.key + "=" + run->valueText);
       columns.push_back(Intensities(run->program->Spectrum));
@@ -294,7 +311,7 @@ int Scan(CommandLine& line) {
                                                 display::DrawTraces(canvas, traces, program.Plot, inputs);
                                               }));
   }
-  return done.size() == runs.size() ? 0 : 1;
+  return done.size() == runs.size() && !csvRefused ? 0 : 1;
 }
 
 int Convert(const CommandLine& line) {
