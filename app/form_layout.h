@@ -78,8 +78,6 @@ struct FormLayout {
 inline constexpr std::string_view kCalculate = "Calculate";
 inline constexpr std::string_view kPlotButton = "PlotButton";
 inline constexpr std::string_view kPrintButton = "PrintButton";
-inline constexpr std::string_view kNormaliseCheckBox = "NormaliseCheckBox";
-inline constexpr std::string_view kPrintParamsCheckBox = "PrintParamsCheckBox";
 
 // The check box that switches the observation to the "Density Matrix" tab;
 // the same in both programs apart from its height on the tab.

@@ -8,12 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/main_menu.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
-#include "platform/printing.h"
 
 namespace app {
 
@@ -44,7 +42,6 @@ constexpr SheetName kSheets[] = {
     {"General", "Print/Plot Options"},
 };
 
-constexpr const char* kDoCalculateFirst = "Do CALCULATE first";
 constexpr const char* kOutputTo = "Output to /tmp/NMR.csv";
 
 const engine::PlotNumberField* FindPlotNumber(std::span<const engine::PlotNumberField> fields, std::string_view edit) {
@@ -60,13 +57,7 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
                      std::span<const engine::ObservationBox> boxes,
                      std::span<const engine::PlotNumberField> plotNumbers)
     : layout_(layout) {
-  setObjectName(QStringLiteral("Form1"));
   setWindowTitle(ToQString(layout.caption));
-  // The font first: the labels size themselves to their captions in it.
-  setFont(platform::ClassicFont());
-  platform::UseButtonFace(this);
-
-  actions_ = AddMainMenus(this, [this] { entries_.LeaveFocused(focusWidget()); });
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
   setCentralWidget(client);
@@ -88,7 +79,6 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
     if (name == engine::kSpecDumpCheckBox || name == kPrintParamsCheckBox) continue;
     QObject::connect(box, &QCheckBox::clicked, this, [this] { platform::RunHandler([this] { ChangeCompleted(); }); });
   }
-  EnableMeasuredCommands();
 
   // The designed place of the window, with its client area (below the menu
   // bar) at the designed size.
@@ -97,17 +87,6 @@ FormShell::FormShell(const FormLayout& layout, const std::vector<ParameterContro
 }
 
 FormShell::~FormShell() = default;
-
-void FormShell::DeleteControls() {
-  if (plotWindow_ != nullptr) {
-    plotWindow_->SetContent({});
-    plotWindow_->SetExportSpectrum({});
-  }
-  edits_.clear();
-  checkBoxes_.clear();
-  delete centralWidget();
-  entries_.Clear();
-}
 
 // Tab walks each sheet as it is read: row by row from the top, each row from
 // the left, every control that takes the focus by its own place. From the
@@ -234,87 +213,24 @@ void FormShell::PlotTextChange(const display::PlotTextOption& option) {
   display::ApplyPlotText(option, PlotOptions(), EditText(option.edit));
 }
 
-void FormShell::SetPlotWindow(TForm2* plotWindow) {
-  plotWindow_ = plotWindow;
-  plotWindow_->SetContent([this] { return WindowPlot(); });
-  plotWindow_->SetExportSpectrum([this] { platform::RunHandler([this] { ExportSpectrumClick(); }); });
-}
-
-void FormShell::RunCalculateTimed(engine::MessageSink& messages) {
-  // A new run replaces what the plot showed besides its spectrum.
-  fitted_.reset();
-  stack_.reset();
-  const IntakeInputs inputs(*this);
-  try {
-    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { RunCalculate(inputs, messages); });
-  } catch (const engine::ConversionError& error) {
-    entries_.RejectIntakeFault(inputs.LastEdit(), error);
-    throw;
-  }
-  lastRunPoints_ = Table().PointCount + 1.0;
-}
-
-// Live recalculation: after a change the plot window follows at once, as
-// long as a sweep takes about a tenth of a second or less (judged from the
-// last run, scaled to the points of the next). The finish box stays away;
-// faults and refusals are reported as always.
-void FormShell::ChangeCompleted() {
-  if (plotWindow_ == nullptr || !plotWindow_->isVisible() || !plotWindow_->RecalculateOnChange()) return;
-  if (!Calculated() || IntakePending() || lastRunMilliseconds_ < 0) return;
+// Live recalculation follows a change when the next sweep, judged from the
+// last one scaled to its points, takes about a tenth of a second or less.
+std::optional<std::string> FormShell::TooSlowToFollow() const {
   const double points = NextPointCount();
   const double expected = lastRunMilliseconds_ * points / std::max(lastRunPoints_, 1.0);
-  if (!(points >= 1) || !(expected <= 100)) {
-    plotWindow_->ShowStatus("Not recalculated: a sweep of " + engine::GeneralNumberText(points) +
-                            " points takes too long to follow every change; press Calculate");
-    return;
-  }
-  FinishSilently messages;
-  RunCalculateTimed(messages);
-  plotWindow_->ShowStatus("Recalculated: " + std::to_string(Table().PointCount + 1) + " points in " +
-                          std::to_string(static_cast<long>(std::lround(lastRunMilliseconds_))) + " ms");
+  if (points >= 1 && expected <= 100) return std::nullopt;
+  return "Not recalculated: a sweep of " + engine::GeneralNumberText(points) +
+         " points takes too long to follow every change; press Calculate";
 }
 
-// A text that stops the first run's intake is reported like one left in its
-// edit: named, with what happens next, and marked.
-void FormShell::CalculateClick() { RunCalculateTimed(platform::CurrentDialogs()); }
-
-// The normalise choice is taken here, on each press; the window then draws
-// the last spectrum on every paint until the user closes it.
-void FormShell::PlotButtonClick() {
-  if (!Calculated()) {
-    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
-    return;
-  }
-  PlotOptions().Normalise = IsChecked(kNormaliseCheckBox);
-  if (plotWindow_ == nullptr) throw std::logic_error("the main window has no plot window");
-  plotWindow_->ShowPlot();
-}
-
-// Nothing to print before a Calculate: the user is told so before the print
-// dialog asks for anything. The page reads both check boxes as they stand
-// now; nothing is stored.
-void FormShell::PrintButtonClick() {
-  if (!Calculated()) {
-    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
-    return;
-  }
-  platform::Printing& printing = platform::WindowPrinting(PrintDialog1_);
-  if (!printing.ShowPrintDialog(this)) return;
-  if (layout_.reloadPrintersBeforePrinting) printing.ReloadPrinters();
-  const bool normalise = IsChecked(kNormaliseCheckBox);
-  const bool listParameters = IsChecked(kPrintParamsCheckBox);
-  const std::vector<display::Trace> traces = FurtherTraces();
-  printing.PrintPage([&](display::Canvas& page) { DrawPrintedPage(page, normalise, listParameters, traces); });
+void FormShell::SetEditText(std::string_view edit, const std::string& text) {
+  const auto it = edits_.find(edit);
+  if (it == edits_.end()) throw std::logic_error("the window has no edit " + std::string(edit));
+  it->second->setText(ToQString(text));
 }
 
 void FormShell::SpecDumpCheckBoxClick() {
   if (IsChecked(engine::kSpecDumpCheckBox)) platform::CurrentDialogs().ShowMessage(kOutputTo);
 }
-
-void FormShell::Exit1Click() { close(); }
-
-void FormShell::About1Click() { platform::CurrentDialogs().ShowMessage(std::string(layout_.aboutText)); }
-
-void FormShell::Help2Click() { platform::CurrentDialogs().ShowMessage(std::string(layout_.helpText)); }
 
 }  // namespace app

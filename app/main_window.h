@@ -1,10 +1,10 @@
-// The main window of both programs. FormShell builds the window from the
-// layout and the model's tables and holds every handler, those of the number
-// edits in its NumberEntries; TForm1<Model> adds the program state of one
-// model and lets the handlers reach it.
+// The main window of duolex and trilex. FormShell builds the window from the
+// layout and the model's tables, with the handlers of its parameter files and
+// plot options (those of the number edits in its NumberEntries) beside the
+// commands every program's window has; TForm1<Model> adds the program state
+// of one model and lets the handlers reach it.
 #pragma once
 
-#include <QMainWindow>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "app/form_layout.h"
-#include "app/number_entries.h"
-#include "app/plot_window.h"
-#include "app/run_dialogs.h"
+#include "app/run_window.h"
 #include "display/canvas.h"
 #include "display/plot_options.h"
 #include "display/program_plot.h"
@@ -32,15 +30,6 @@
 #include "engine/scan.h"
 #include "fitting/fit.h"
 #include "formats/parameter_file.h"
-
-class QAction;
-
-namespace platform {
-class Edit;
-class CheckBox;
-class Printing;
-class PrintDialog;
-}  // namespace platform
 
 namespace app {
 
@@ -56,7 +45,7 @@ struct ParameterControl {
   const ParameterPlace* place;
 };
 
-class FormShell : public QMainWindow, public engine::RunInputs {
+class FormShell : public RunWindow {
  public:
   FormShell(const FormLayout& layout, const std::vector<ParameterControl>& parameters,
             std::span<const engine::ObservationBox> boxes, std::span<const engine::PlotNumberField> plotNumbers);
@@ -66,78 +55,33 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   std::string EditText(std::string_view edit) const override;
   bool IsChecked(std::string_view checkBox) const override;
 
-  // The plot window, shown by Plot; its paints draw this window's plot.
-  void SetPlotWindow(TForm2* plotWindow);
-
   // Handlers. Those of the number edits are in the entries: VAtChange and
   // the others (edit name + "Change"), PenSizetChange, FONTTITLEtChange,
   // FONTAXIStChange, FONTSCALEtChange and, three-spin, XoffsettChange,
-  // YoffsettChange.
+  // YoffsettChange. The menus' commands and the buttons are the window's.
   void PlotTextChange(const display::PlotTextOption& option);  // PltTitleChange, PltXlabelChange, PltYlabelChange
-  void CalculateClick();
-  void PlotButtonClick();
-  void PrintButtonClick();
   void SpecDumpCheckBoxClick();
-  void Exit1Click();
-  void About1Click();
-  void Help2Click();
-  // File: parameter files, the spectrum out, a measured spectrum in.
-  void OpenParametersClick();
-  void SaveParametersClick();
-  void ExportSpectrumClick();
-  void OpenMeasuredClick();
-  void ClearMeasuredClick();
-  // Run: the fit to the measured spectrum and the scan of a parameter.
-  void FitClick();
-  void ScanClick();
-  // Help: the guide.
-  void UserGuideClick();
-
-  // A measured spectrum laid over the plot, as read from its file.
-  struct Measured {
-    std::vector<double> x, y;
-    std::string name;  // the file's name, the legend entry
-  };
-  const std::optional<Measured>& MeasuredSpectrum() const { return measured_; }
-  // What the plot window shows: the spectrum with its further traces, or the
-  // stack of the last scan until the next Calculate.
-  PlotContent WindowPlot() const;
+  // File: parameter files.
+  void OpenParametersClick() override;
+  void SaveParametersClick() override;
 
  protected:
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
   virtual double ParameterValue(std::string_view edit) const = 0;
-  virtual void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) = 0;
-  virtual bool Calculated() const = 0;
-  virtual bool IntakePending() const = 0;
-  virtual engine::PlotSettings& PlotOptions() = 0;
-  // The last run's spectrum as the plot window draws it: the table, the
-  // plot settings and inputs, without further traces.
-  virtual PlotContent SpectrumPlot() const = 0;
-  virtual void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
-                               std::span<const display::Trace> traces) = 0;
   // The program's keys, the edit of each, and the intake of the next Calculate.
   virtual formats::ParameterSchema Schema() const = 0;
-  virtual std::string EditOfKey(std::string_view key) const = 0;
-  virtual void SetIntakePending() = 0;
-  // The last run's table, and the parameters in force as KEY, value text.
-  virtual const engine::SpectrumTable& Table() const = 0;
-  virtual std::vector<std::pair<std::string, std::string>> ParameterTexts() const = 0;
   // The point count the next Calculate would sweep, from the values in force.
   virtual double NextPointCount() const = 0;
-  // Further traces of the plot and the page: the measured spectrum and a fit.
-  std::vector<display::Trace> FurtherTraces() const;
-  // The fit and the scan of the program's model.
-  virtual std::vector<FitKey> FitKeys() const = 0;
-  virtual FitJob PrepareFit(const std::vector<std::string>& vary) const = 0;
-  virtual std::vector<FitKey> ScanKeys() const = 0;
-  virtual ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
-                              bool logarithmic) const = 0;
-  void ApplyFit(const fitting::FitResult& result);
-  void ShowStack(ScanStack stack);
+
+  std::string_view ProgramKey() const final { return layout_.program; }
+  std::string_view AboutText() const final { return layout_.aboutText; }
+  std::string_view HelpText() const final { return layout_.helpText; }
+  bool ReloadPrintersBeforePrinting() const final { return layout_.reloadPrintersBeforePrinting; }
+  std::optional<std::string> TooSlowToFollow() const final;
+  void SetEditText(std::string_view edit, const std::string& text) final;
   // The designed texts of the title and axis-label edits count as their
   // first change, so the first plot carries the captions the user sees.
   void TakeDesignedPlotTexts();
-  void DeleteControls();
 
  private:
   QWidget* Sheet(Tab tab) const { return sheets_[static_cast<int>(tab)]; }
@@ -146,31 +90,8 @@ class FormShell : public QMainWindow, public engine::RunInputs {
   void BindPlotOption(platform::Edit* edit, std::span<const engine::PlotNumberField> plotNumbers);
   void OrderTabsByRows(QWidget* tabBar);
 
-  // After a completed change of a parameter or a box: with the plot window's
-  // live recalculation on, Calculate again when the sweep is quick enough.
-  void ChangeCompleted();
-  void RunCalculateTimed(engine::MessageSink& messages);
-  void EnableMeasuredCommands();
-  QString ProgramName() const;
-
   const FormLayout& layout_;
   QWidget* sheets_[5] = {};
-  std::map<std::string, platform::Edit*, std::less<>> edits_;
-  std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
-  NumberEntries entries_{[this] { return IntakePending(); }, [this] { ChangeCompleted(); }};
-  TForm2* plotWindow_ = nullptr;
-  std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
-  std::map<std::string, QAction*, std::less<>> actions_;  // menu items by name
-  std::optional<Measured> measured_;
-  struct Fitted {
-    std::vector<double> x, y;  // scale * simulation + baseline at the measured points
-  };
-  std::optional<Fitted> fitted_;  // shown after Apply until the next Calculate
-  std::optional<ScanStack> stack_;  // shown after a scan until the next Calculate
-  FitDialog* fitDialog_ = nullptr;
-  ScanDialog* scanDialog_ = nullptr;
-  double lastRunMilliseconds_ = -1;     // of the last completed Calculate
-  double lastRunPoints_ = 0;
 };
 
 // Joins the model's fields with their places. Every field must have one.
@@ -220,11 +141,9 @@ template <class Model>
 class TForm1 final : public FormShell {
  public:
   explicit TForm1(const FormLayout& layout)
-      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()),
-        program_key_(layout.program) {
+      : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()) {
     TakeDesignedPlotTexts();
   }
-  std::string_view ProgramKey() const { return program_key_; }
   // The controls go before the state that their handlers use.
   ~TForm1() override { DeleteControls(); }
 
@@ -338,7 +257,6 @@ class TForm1 final : public FormShell {
   }
 
  private:
-  std::string_view program_key_;
   // Large (the system and the spectrum table), so it lives on the heap.
   std::unique_ptr<engine::Program<Model>> program_ = std::make_unique<engine::Program<Model>>();
 };

@@ -11,11 +11,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/main_menu.h"
-#include "app/user_guide.h"
 #include "app/window_files.h"
 #include "display/polylex_listing.h"
-#include "display/stack_plot.h"
 #include "engine/conversions.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
@@ -25,7 +22,6 @@
 #include "models/polylex/files.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
-#include "platform/printing.h"
 
 namespace app {
 
@@ -49,10 +45,7 @@ namespace {
 using engine::Colour;
 using platform::ToQString;
 
-constexpr const char* kDoCalculateFirst = "Do CALCULATE first";
 constexpr std::string_view kProgram = "polylex";
-constexpr std::string_view kNormaliseCheckBox = "NormaliseCheckBox";
-constexpr std::string_view kPrintParamsCheckBox = "PrintParamsCheckBox";
 
 constexpr int kEditWidth = 121;
 constexpr int kEditHeight = 21;
@@ -107,10 +100,6 @@ constexpr platform::Bounds kPages{0, 0, 636, 496};
 }  // namespace
 
 PolylexWindow::PolylexWindow() {
-  setObjectName(QStringLiteral("Form1"));
-  setFont(platform::ClassicFont());
-  platform::UseButtonFace(this);
-  actions_ = AddMainMenus(this, [this] { entries_.LeaveFocused(focusWidget()); });
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
   setCentralWidget(client);
@@ -162,24 +151,13 @@ PolylexWindow::PolylexWindow() {
     display::ApplyPlotText(option, program_->Plot, EditText(option.edit));
   }
   ShowSpinCount(spinCount_->value());
-  EnableMeasuredCommands();
   move(kForm.left, kForm.top);
   resize(kForm.width, kForm.height + menuBar()->sizeHint().height());
 }
 
 PolylexWindow::~PolylexWindow() {
-  // The controls go before the state their handlers use.
-  if (plotWindow_ != nullptr) {
-    plotWindow_->SetContent({});
-    plotWindow_->SetExportSpectrum({});
-  }
-  delete fitDialog_;
-  delete scanDialog_;
-  edits_.clear();
-  checkBoxes_.clear();
   grids_.clear();
-  delete centralWidget();
-  entries_.Clear();
+  DeleteControls();
 }
 
 void PolylexWindow::AddParameterEdit(QWidget* sheet, std::string_view key, int left, int top, Colour colour) {
@@ -400,103 +378,28 @@ void PolylexWindow::ShowSpinCount(int N) {
   setWindowTitle(QStringLiteral("Polylex NMR %1 Spin ").arg(N));
 }
 
-void PolylexWindow::SetPlotWindow(TForm2* plotWindow) {
-  plotWindow_ = plotWindow;
-  plotWindow_->SetContent([this] { return WindowPlot(); });
-  plotWindow_->SetExportSpectrum([this] { platform::RunHandler([this] { ExportSpectrumClick(); }); });
+std::string_view PolylexWindow::ProgramKey() const { return kProgram; }
+
+PlotContent PolylexWindow::SpectrumPlot() const {
+  return {&program_->Spectrum(), program_->Plot, display::PolylexPlotInputs(*program_, display::Surface::Window)};
 }
 
-PlotContent PolylexWindow::WindowPlot() const {
-  PlotContent content{&program_->Spectrum(), program_->Plot,
-                      display::PolylexPlotInputs(*program_, display::Surface::Window)};
-  if (!stack_) {
-    content.inputs.traces = FurtherTraces();
-    return content;
-  }
-  // The scan's stack: its first run as the table, the others above it.
-  content.table = stack_->firstTable.get();
-  content.inputs.stacked = true;
-  content.inputs.legend = display::StackLabel(stack_->key, stack_->values.front());
-  for (std::size_t i = 1; i < stack_->values.size(); ++i) {
-    content.inputs.traces.push_back({stack_->frequency[i], stack_->intensity[i], display::kBlue,
-                                     display::StackLabel(stack_->key, stack_->values[i]), true});
-  }
-  return content;
+void PolylexWindow::DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
+                                    std::span<const display::Trace> traces) {
+  display::DrawPolylexPage(page, *program_, normalise, listParameters, traces);
 }
 
-std::vector<display::Trace> PolylexWindow::FurtherTraces() const {
-  std::vector<display::Trace> traces;
-  if (measured_) traces.push_back({measured_->first, measured_->second, display::kMeasuredColour, measuredName_, true});
-  if (fitted_) traces.push_back({fitted_->first, fitted_->second, display::kResidualColour, "fit", true, true});
-  return traces;
-}
-
-// A text that stops the first run's intake is reported like one left in its
-// edit: named, with what happens next, and marked.
-void PolylexWindow::RunCalculateTimed(engine::MessageSink& messages) {
-  fitted_.reset();
-  stack_.reset();
-  const IntakeInputs inputs(*this);
-  try {
-    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { program_->CalculateClick(inputs, messages); });
-  } catch (const engine::ConversionError& error) {
-    entries_.RejectIntakeFault(inputs.LastEdit(), error);
-    throw;
-  }
-  lastRunPoints_ = program_->Spectrum().PointCount + 1.0;
-}
-
-// Live recalculation: after a change the plot window follows at once, as
-// long as a run takes about a tenth of a second or less (judged from the
-// last run, scaled to the points of the next).
-void PolylexWindow::ChangeCompleted() {
-  if (plotWindow_ == nullptr || !plotWindow_->isVisible() || !plotWindow_->RecalculateOnChange()) return;
-  if (!program_->Calculated || program_->IntakePending || lastRunMilliseconds_ < 0) return;
+// Live recalculation follows a change when the next run, judged from the
+// last one scaled to its points and to its spin count, takes about a tenth
+// of a second or less.
+std::optional<std::string> PolylexWindow::TooSlowToFollow() const {
   const auto& p = program_->Parameters;
   const double points = std::trunc((p.FMAX - p.FMIN) / p.FINC) + 1;
   const double expected = lastRunMilliseconds_ * std::max(points / std::max(lastRunPoints_, 1.0), 1.0) *
                           std::pow(4.0, 1.5 * (p.N - program_->Run().N));
-  if (!(points >= 1) || !(expected <= 100)) {
-    plotWindow_->ShowStatus("Not recalculated: this run takes too long to follow every change; press Calculate");
-    return;
-  }
-  FinishSilently messages;
-  RunCalculateTimed(messages);
-  plotWindow_->ShowStatus("Recalculated: " + std::to_string(program_->Spectrum().PointCount + 1) + " points in " +
-                          std::to_string(static_cast<long>(std::lround(lastRunMilliseconds_))) + " ms");
+  if (points >= 1 && expected <= 100) return std::nullopt;
+  return "Not recalculated: this run takes too long to follow every change; press Calculate";
 }
-
-void PolylexWindow::CalculateClick() { RunCalculateTimed(platform::CurrentDialogs()); }
-
-void PolylexWindow::PlotButtonClick() {
-  if (!program_->Calculated) {
-    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
-    return;
-  }
-  program_->Plot.Normalise = IsChecked(kNormaliseCheckBox);
-  if (plotWindow_ == nullptr) throw std::logic_error("the main window has no plot window");
-  plotWindow_->ShowPlot();
-}
-
-void PolylexWindow::PrintButtonClick() {
-  if (!program_->Calculated) {
-    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
-    return;
-  }
-  platform::Printing& printing = platform::WindowPrinting(printDialog_);
-  if (!printing.ShowPrintDialog(this)) return;
-  const bool normalise = IsChecked(kNormaliseCheckBox);
-  const bool listParameters = IsChecked(kPrintParamsCheckBox);
-  const std::vector<display::Trace> traces = FurtherTraces();
-  printing.PrintPage([&](display::Canvas& page) {
-    display::DrawPolylexPage(page, *program_, normalise, listParameters, traces);
-  });
-}
-
-void PolylexWindow::Exit1Click() { close(); }
-void PolylexWindow::About1Click() { platform::CurrentDialogs().ShowMessage(std::string(kPolylexAbout)); }
-void PolylexWindow::Help2Click() { platform::CurrentDialogs().ShowMessage(std::string(kPolylexHelp)); }
-void PolylexWindow::UserGuideClick() { ShowUserGuide(this); }
 
 // ---------------------------------------------------------------------------
 // Files.
@@ -541,7 +444,7 @@ void PolylexWindow::SetObservationText(const std::string& text) {
 // selector; the next Calculate reads them all. A file with any fault is
 // refused whole.
 void PolylexWindow::OpenParametersClick() {
-  const auto file = OpenParameterFile(this, ToQString(kProgram));
+  const auto file = OpenParameterFile(this, ToQString(ProgramKey()));
   if (!file) return;
   const formats::ParameterSet set = polylex::ReadParameterFile(file->content, file->name);
   polylex::TextInputs texts = Snapshot();
@@ -558,57 +461,23 @@ void PolylexWindow::OpenParametersClick() {
 void PolylexWindow::SaveParametersClick() {
   // A text that is not a number cannot go into the file: the error names it.
   SaveParameterFile(
-      this, ToQString(kProgram),
+      this, ToQString(ProgramKey()),
       formats::FormatParameterFile(polylex::FileSchema(), polylex::ParameterSetOf(*this, PlotTextsNow())));
 }
 
-// The last run's spectrum, as CSV or JCAMP-DX by the file's extension or, for
-// another one, by the type chosen in the dialog; JCAMP-DX carries the values
-// of that run.
-void PolylexWindow::ExportSpectrumClick() {
-  const engine::SpectrumTable& table = program_->Spectrum();
-  if (!program_->Calculated || table.PointCount < 0) {
-    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
-    return;
+// The values of the last run: the parameters of its spins and pairs and
+// its observation.
+std::vector<std::pair<std::string, std::string>> PolylexWindow::ParameterTexts() const {
+  const polylex::RunParameters& run = program_->Run();
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const polylex::ParameterField& field : polylex::Fields()) {
+    if (field.SpinsNeeded() > run.N) continue;
+    texts.emplace_back(field.key, field.kind == polylex::ParameterField::Kind::SpinCount
+                                      ? std::to_string(run.N)
+                                      : engine::GeneralNumberText(field.Value(run)));
   }
-  ExportSpectrum(this, ToQString(kProgram), table, program_->Plot.Title, [this] {
-    const polylex::RunParameters& run = program_->Run();
-    std::vector<std::pair<std::string, std::string>> labels{{"PROGRAM", std::string(kProgram)}};
-    for (const polylex::ParameterField& field : polylex::Fields()) {
-      if (field.SpinsNeeded() > run.N) continue;
-      labels.emplace_back(field.key, field.kind == polylex::ParameterField::Kind::SpinCount
-                                         ? std::to_string(run.N)
-                                         : engine::GeneralNumberText(field.Value(run)));
-    }
-    labels.emplace_back("OBSERVE", polylex::ObservationText(program_->RunObservation()));
-    return labels;
-  });
-}
-
-void PolylexWindow::EnableMeasuredCommands() {
-  for (const char* name : {"ClearMeasured1", "Fit1"}) {
-    if (const auto it = actions_.find(name); it != actions_.end()) it->second->setEnabled(measured_.has_value());
-  }
-}
-
-// A measured spectrum replaces the one shown before only when it has been
-// read in full; a file with more than two columns asks which is the signal.
-void PolylexWindow::OpenMeasuredClick() {
-  auto file = OpenMeasuredFile(this, ToQString(kProgram));
-  if (!file) return;
-  formats::MeasuredSpectrum& spectrum = file->spectrum;
-  measured_.emplace(std::move(spectrum.x), std::move(spectrum.y));
-  measuredName_ = file->name;
-  EnableMeasuredCommands();
-  if (plotWindow_ != nullptr) plotWindow_->update();
-  if (!spectrum.note.empty()) platform::CurrentDialogs().ShowMessage(file->name + ": " + spectrum.note);
-}
-
-void PolylexWindow::ClearMeasuredClick() {
-  measured_.reset();
-  fitted_.reset();
-  EnableMeasuredCommands();
-  if (plotWindow_ != nullptr) plotWindow_->update();
+  texts.emplace_back("OBSERVE", polylex::ObservationText(program_->RunObservation()));
+  return texts;
 }
 
 // ---------------------------------------------------------------------------
@@ -634,38 +503,10 @@ FitJob PolylexWindow::PrepareFit(const std::vector<std::string>& vary) const {
   start.FirstRunIntake(*this);
   const polylex::ObservationChoice observation = polylex::ParseObservation(EditText(polylex::kObserveEdit));
   polylex::CheckObservation(observation, start.Parameters.N);
-  return [values = start.Parameters, observation, data = fitting::MeasuredData{measured_->first, measured_->second},
+  return [values = start.Parameters, observation, data = fitting::MeasuredData{measured_->x, measured_->y},
           vary](const fitting::FitOptions& options) {
     return fitting::FitPolylex(values, observation, data, vary, options);
   };
-}
-
-// The fitted values go into the cells as if typed, the next Calculate reads
-// them all; it runs at once, and the fit is laid over the plot with the
-// measured spectrum.
-void PolylexWindow::ApplyFit(const fitting::FitResult& result) {
-  for (const auto& value : result.parameters) {
-    SetEditText(polylex::EditOfKey(value.key), fitting::RoundTripText(value.value));
-  }
-  program_->IntakePending = true;
-  FinishSilently messages;
-  RunCalculateTimed(messages);
-  fitted_.emplace(result.x, result.fitted);
-  if (plotWindow_ != nullptr) {
-    if (!plotWindow_->isVisible()) PlotButtonClick();
-    plotWindow_->AfterCalculate();
-  }
-}
-
-void PolylexWindow::FitClick() {
-  if (!measured_) {
-    platform::CurrentDialogs().ShowMessage(kOpenMeasuredFirst);
-    return;
-  }
-  ShowFitDialog(this, fitDialog_,
-                {[this] { return FitKeys(); },
-                 [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
-                 [this](const fitting::FitResult& result) { ApplyFit(result); }});
 }
 
 std::vector<FitKey> PolylexWindow::ScanKeys() const {
@@ -714,26 +555,6 @@ ScanJob PolylexWindow::PrepareScan(const std::string& key, const std::string& fr
     }
     return stack;
   };
-}
-
-void PolylexWindow::ScanClick() {
-  ShowScanDialog(this, scanDialog_,
-                 {[this] { return ScanKeys(); },
-                  [this](const std::string& key, const std::string& from, const std::string& to, int count,
-                         bool logarithmic) { return PrepareScan(key, from, to, count, logarithmic); },
-                  [this](ScanStack stack) { ShowStack(std::move(stack)); }});
-}
-
-void PolylexWindow::ShowStack(ScanStack stack) {
-  if (!stack.firstTable) return;
-  stack_ = std::move(stack);
-  if (plotWindow_ == nullptr) return;
-  program_->Plot.Normalise = false;
-  if (plotWindow_->isVisible()) {
-    plotWindow_->AfterCalculate();
-  } else {
-    plotWindow_->ShowPlot();
-  }
 }
 
 }  // namespace app

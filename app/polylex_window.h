@@ -8,34 +8,20 @@
 // or hides the rows of the spins and pairs beyond it; their values stay.
 #pragma once
 
-#include <QMainWindow>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/number_entries.h"
-#include "app/plot_window.h"
-#include "app/run_dialogs.h"
+#include "app/run_window.h"
 #include "display/plot_options.h"
-#include "engine/run_io.h"
 #include "models/polylex/files.h"
 #include "models/polylex/program.h"
 
-class QAction;
 class QComboBox;
 class QSpinBox;
 class QTableWidget;
-
-namespace platform {
-class CheckBox;
-class Edit;
-class Printing;
-class PrintDialog;
-}  // namespace platform
 
 namespace app {
 
@@ -49,7 +35,7 @@ inline constexpr std::string_view kObserveChoice = "ObserveChoice";
 inline constexpr std::string_view kObserveElements = "ObserveElements";
 inline constexpr std::string_view kSpinCount = "Nt";
 
-class PolylexWindow final : public QMainWindow, public engine::RunInputs {
+class PolylexWindow final : public RunWindow {
  public:
   PolylexWindow();
   ~PolylexWindow() override;
@@ -59,38 +45,43 @@ class PolylexWindow final : public QMainWindow, public engine::RunInputs {
   std::string EditText(std::string_view edit) const override;
   bool IsChecked(std::string_view checkBox) const override;
 
-  void SetPlotWindow(TForm2* plotWindow);
   polylex::Program& State() { return *program_; }
   const polylex::Program& State() const { return *program_; }
 
   // Handlers. Those of the number edits and cells are in the entries:
   // V3tChange and the others (edit name + "Change"), and those of the
-  // numeric plot options.
+  // numeric plot options. The menus' commands and the buttons are the
+  // window's.
   void SpinCountChange();  // NtChange: the rows of N shown, the others hidden
-  void CalculateClick();
-  void PlotButtonClick();
-  void PrintButtonClick();
-  void Exit1Click();
-  void About1Click();
-  void Help2Click();
-  void OpenParametersClick();
-  void SaveParametersClick();
-  void ExportSpectrumClick();
-  void OpenMeasuredClick();
-  void ClearMeasuredClick();
-  void FitClick();
-  void ScanClick();
-  void UserGuideClick();
+  void OpenParametersClick() override;
+  void SaveParametersClick() override;
 
-  // What the plot window shows: the spectrum with the measured one and a
-  // fit, or the stack of the last scan until the next Calculate.
-  PlotContent WindowPlot() const;
-  const std::optional<std::pair<std::vector<double>, std::vector<double>>>& MeasuredSpectrum() const {
-    return measured_;
+ protected:
+  std::string_view ProgramKey() const override;
+  std::string_view AboutText() const override { return kPolylexAbout; }
+  std::string_view HelpText() const override { return kPolylexHelp; }
+  void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
+    program_->CalculateClick(inputs, messages);
   }
+  bool Calculated() const override { return program_->Calculated; }
+  bool IntakePending() const override { return program_->IntakePending; }
+  void SetIntakePending() override { program_->IntakePending = true; }
+  engine::PlotSettings& PlotOptions() override { return program_->Plot; }
+  const engine::SpectrumTable& Table() const override { return program_->Spectrum(); }
+  std::vector<std::pair<std::string, std::string>> ParameterTexts() const override;
+  PlotContent SpectrumPlot() const override;
+  void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
+                       std::span<const display::Trace> traces) override;
+  std::optional<std::string> TooSlowToFollow() const override;
+  std::string EditOfKey(std::string_view key) const override { return polylex::EditOfKey(key); }
+  void SetEditText(std::string_view edit, const std::string& text) override;
+  std::vector<FitKey> FitKeys() const override;
+  FitJob PrepareFit(const std::vector<std::string>& vary) const override;
+  std::vector<FitKey> ScanKeys() const override;
+  ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
+                      bool logarithmic) const override;
 
  private:
-  QWidget* AddTab(std::string_view name, std::string_view caption);
   void AddParameterEdit(QWidget* sheet, std::string_view key, int left, int top, engine::Colour colour);
   QTableWidget* AddGrid(QWidget* sheet, std::string_view name, bool pairs, int left, int top,
                         const std::vector<std::string_view>& prefixes);
@@ -99,41 +90,15 @@ class PolylexWindow final : public QMainWindow, public engine::RunInputs {
   void AddPlotOptions(QWidget* sheet);
   void AddNumberEdit(platform::Edit* edit, const polylex::ParameterField& field, std::string_view caption);
   void ShowSpinCount(int N);
-  void ChangeCompleted();
-  void RunCalculateTimed(engine::MessageSink& messages);
-  void EnableMeasuredCommands();
-  void SetEditText(std::string_view edit, const std::string& text);
   void SetObservationText(const std::string& text);
-  std::vector<display::Trace> FurtherTraces() const;
-  std::vector<FitKey> FitKeys() const;
-  FitJob PrepareFit(const std::vector<std::string>& vary) const;
-  void ApplyFit(const fitting::FitResult& result);
-  std::vector<FitKey> ScanKeys() const;
-  ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
-                      bool logarithmic) const;
-  void ShowStack(ScanStack stack);
   polylex::PlotTexts PlotTextsNow() const;
   polylex::TextInputs Snapshot() const;
 
   std::unique_ptr<polylex::Program> program_ = std::make_unique<polylex::Program>();
-  std::map<std::string, platform::Edit*, std::less<>> edits_;
-  std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
-  NumberEntries entries_{[this] { return program_->IntakePending; }, [this] { ChangeCompleted(); }};
   std::vector<QTableWidget*> grids_;
   QSpinBox* spinCount_ = nullptr;
   QComboBox* observeChoice_ = nullptr;
   platform::Edit* observeElements_ = nullptr;
-  std::map<std::string, QAction*, std::less<>> actions_;
-  TForm2* plotWindow_ = nullptr;
-  std::unique_ptr<platform::PrintDialog> printDialog_;
-  std::optional<std::pair<std::vector<double>, std::vector<double>>> measured_;
-  std::string measuredName_;
-  std::optional<std::pair<std::vector<double>, std::vector<double>>> fitted_;
-  std::optional<ScanStack> stack_;
-  FitDialog* fitDialog_ = nullptr;
-  ScanDialog* scanDialog_ = nullptr;
-  double lastRunMilliseconds_ = -1;
-  double lastRunPoints_ = 0;
 };
 
 }  // namespace app

@@ -3,40 +3,21 @@
 // coupled ABC multiplet from a start 1.5 Hz off in every shift and coupling.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "engine/conversions.h"
-#include "engine/simulation.h"
 #include "fitting/fit.h"
-#include "models/three_spin.h"
-#include "models/two_spin.h"
+#include "tests/fitting/synthetic.h"
 
 namespace {
 
-template <class Model>
-typename Model::Parameters Defaults() {
-  typename Model::Parameters p{};
-  for (const auto& field : Model::Fields()) p.*field.value = engine::TextToFloat(field.defaultText);
-  return p;
-}
+using fit_testing::Defaults;
 
 // The spectrum at lo, lo + step, ... hi with noise of 1 % of its largest
 // magnitude, from a fixed seed.
 template <class Model>
 fitting::MeasuredData Measured(const typename Model::Parameters& p, double lo, double hi, double step) {
-  fitting::MeasuredData data;
-  for (int k = 0; lo + k * step <= hi + step / 2; ++k) data.x.push_back(lo + k * step);
-  data.y = engine::Simulate<Model>(p, {}, data.x, engine::SweepOptions{1});
-  double largest = 0;
-  for (double v : data.y) largest = std::max(largest, std::abs(v));
-  std::mt19937_64 random(2718281828);
-  std::normal_distribution<double> gauss(0, 0.01 * largest);
-  for (double& v : data.y) v += gauss(random);
-  return data;
+  return fit_testing::Measured<Model>(p, lo, hi, step, 0.01, 2718281828);
 }
 
 template <class Model>

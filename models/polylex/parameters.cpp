@@ -149,16 +149,7 @@ double& ParameterField::Value(RunParameters& p) const {
   }
 }
 
-double ParameterField::Value(const RunParameters& p) const {
-  switch (kind) {
-    case Kind::Spin:
-      return (p.*spinArray)[index];
-    case Kind::Pair:
-      return (p.*pairArray)[index];
-    default:
-      return p.*scalar;
-  }
-}
+double ParameterField::Value(const RunParameters& p) const { return Value(const_cast<RunParameters&>(p)); }
 
 std::span<const ParameterField> Fields() {
   static const std::vector<ParameterField> fields = MakeFields();
