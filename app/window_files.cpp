@@ -26,7 +26,7 @@ std::optional<OpenedFile> OpenParameterFile(QWidget* window, const QString& prog
                                                              platform::LastFolder(program), kParameterFilter);
   if (!path) return std::nullopt;
   platform::RememberFolder(program, *path);
-  return OpenedFile{platform::ReadFileWhole(*path), FileNameOf(*path)};
+  return OpenedFile{platform::ReadFileWhole(*path, formats::kParameterFileLimit), FileNameOf(*path)};
 }
 
 void SaveParameterFile(QWidget* window, const QString& program, const std::string& content) {
@@ -71,7 +71,7 @@ std::optional<MeasuredFile> OpenMeasuredFile(QWidget* window, const QString& pro
                                                              platform::LastFolder(program), kSpectrumFilter);
   if (!path) return std::nullopt;
   platform::RememberFolder(program, *path);
-  const std::string content = platform::ReadFileWhole(*path);
+  const std::string content = platform::ReadFileWhole(*path, formats::kSpectrumFileLimit);
   MeasuredFile file{{}, FileNameOf(*path)};
   try {
     file.spectrum = formats::ReadSpectrum(content, file.name);

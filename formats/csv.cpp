@@ -182,6 +182,10 @@ MeasuredSpectrum ReadDelimited(std::string_view content, std::string_view fileNa
                         (fields.size() == 1 ? "" : "s") + " where line " + std::to_string(firstDataLine) + " has " +
                         std::to_string(fieldCount));
     }
+    if (spectrum.x.size() == kMaxSpectrumPoints) {
+      throw FormatError(Where(fileName, line.number) + "more points than this reader takes (" +
+                        std::to_string(kMaxSpectrumPoints) + ")");
+    }
     spectrum.x.push_back(FieldValue(fields[0], 1, fileName, line.number));
     spectrum.y.push_back(FieldValue(fields[yColumn - 1], yColumn, fileName, line.number));
     lineOf.push_back(line.number);

@@ -8,4 +8,5 @@
 #include "formats/jcamp.h"
 #include "formats/measured_spectrum.h"
 #include "formats/parameter_file.h"
+#include "formats/read_file.h"
 #include "formats/shortest_text.h"

@@ -33,7 +33,7 @@ namespace {
 
 // Beyond this many points a file is refused rather than expanded: a DUP count
 // could otherwise ask for any amount of memory.
-constexpr std::size_t kMaxPoints = std::size_t{1} << 22;
+constexpr std::size_t kMaxPoints = kMaxSpectrumPoints;
 
 std::string NormalisedLabel(std::string_view name) {
   std::string out;

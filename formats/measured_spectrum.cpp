@@ -1,13 +1,5 @@
 #include "formats/measured_spectrum.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "engine/errors.h"
 #include "formats/readers.h"
 #include "formats/text.h"
 
@@ -24,29 +16,7 @@ MeasuredSpectrum ReadSpectrum(std::string_view content, std::string_view fileNam
 }
 
 MeasuredSpectrum ReadSpectrumFile(const std::string& path, const ReadOptions& options) {
-  const auto fail = [&](int error) {
-    throw engine::InputOutputError("cannot read " + path + ": " + std::strerror(error));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  std::string content;
-  struct stat status {};
-  int error = ::fstat(fd, &status) == 0 ? 0 : errno;
-  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  char buffer[65536];
-  while (error == 0) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      content.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-    }
-  }
-  ::close(fd);
-  if (error != 0) fail(error);
-  return ReadSpectrum(content, path, options);
+  return ReadSpectrum(ReadFileWhole(path, kSpectrumFileLimit), path, options);
 }
 
 std::optional<SpectrumFileType> SpectrumFileTypeOf(std::string_view path) {

@@ -7,7 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/read_file.h"
+
 namespace formats {
+
+// The most points a spectrum read or written here may have: a DUP count of
+// a JCAMP-DX file could otherwise ask for any amount of memory, and a file
+// the reader refuses must not be written.
+inline constexpr std::size_t kMaxSpectrumPoints = std::size_t{1} << 22;
+
+// The most bytes of a spectrum file the reader takes: 64 a point, more than
+// a line "x,y" of two numbers in their longest form with CR LF needs.
+inline constexpr ReadLimit kSpectrumFileLimit{kMaxSpectrumPoints * 64, "a spectrum file"};
 
 // What the reader made of a file: x in Hz and y, in file order, x rising or
 // falling strictly throughout, at least two points, every value finite.
@@ -25,7 +36,8 @@ struct ReadOptions {
 // naming `fileName`, the line and what is wrong; nothing partial is returned.
 MeasuredSpectrum ReadSpectrum(std::string_view content, std::string_view fileName, const ReadOptions& options = {});
 
-// Reads the file (engine::InputOutputError when it cannot be read), then ReadSpectrum.
+// Reads the file with kSpectrumFileLimit (engine::InputOutputError "Cannot
+// read PATH: reason" when it cannot be read whole), then ReadSpectrum.
 MeasuredSpectrum ReadSpectrumFile(const std::string& path, const ReadOptions& options = {});
 
 // By extension, case-insensitive: .csv -> Csv; .jdx, .dx, .jcamp -> Jcamp; nullopt otherwise.

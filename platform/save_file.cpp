@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <limits>
 #include <string>
 
 #include "engine/errors.h"
@@ -28,15 +29,12 @@ void SaveFileWhole(const QString& path, std::string_view content) {
   SaveFileWhole(path, QByteArray(content.data(), static_cast<qsizetype>(content.size())));
 }
 
+std::string ReadFileWhole(const QString& path, const formats::ReadLimit& limit) {
+  return formats::ReadFileWhole(QFile::encodeName(path).toStdString(), limit);
+}
+
 std::string ReadFileWhole(const QString& path) {
-  QFile file(path);
-  const auto fail = [&] {
-    throw engine::InputOutputError("Cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-  };
-  if (!file.open(QIODevice::ReadOnly)) fail();
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) fail();
-  return bytes.toStdString();
+  return ReadFileWhole(path, {std::numeric_limits<std::size_t>::max(), "a file"});
 }
 
 }  // namespace platform

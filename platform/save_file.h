@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/read_file.h"
+
 namespace platform {
 
 // Throws engine::InputOutputError naming the path and the reason; the target
@@ -19,8 +21,13 @@ namespace platform {
 void SaveFileWhole(const QString& path, const QByteArray& bytes);
 void SaveFileWhole(const QString& path, std::string_view content);
 
-// Every byte of the file; throws engine::InputOutputError "Cannot read PATH:
-// reason" when it cannot be opened or read to its end.
+// Every byte of the file, at most `limit.bytes` of them (formats::ReadFileWhole,
+// the reader of every file the programs open); throws
+// engine::InputOutputError "Cannot read PATH: reason" when it cannot be
+// opened, read to its end or is larger than the limit.
+std::string ReadFileWhole(const QString& path, const formats::ReadLimit& limit);
+
+// A file the program has written itself (a scratch file), read whole.
 std::string ReadFileWhole(const QString& path);
 
 }  // namespace platform

@@ -122,7 +122,7 @@ polylex::PlotTexts ApplyParams(PolylexCommandLine& line) {
                            std::string(display::kYAxisLabel)};
   if (!line.paramsPath.empty()) {
     const formats::ParameterSet set =
-        polylex::ReadParameterFile(ReadWholeFile(line.paramsPath), line.paramsPath);
+        polylex::ReadParameterFile(ReadParamsFile(line), line.paramsPath);
     polylex::ApplyParameterSet(set, line.inputs, texts);
     // The command line has the last word.
     for (const auto& [key, text] : line.givenKeys) line.inputs.SetKey(key, text);

@@ -3,14 +3,10 @@
 // JCAMP-DX labels written back from them.
 #pragma once
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/plot_options.h"
-#include "engine/errors.h"
 #include "engine/observation.h"
 #include "engine/plot_settings.h"
 #include "formats/parameter_file.h"
@@ -23,13 +19,9 @@ struct PlotTexts {
   std::string title{display::kTitleForPlot}, xLabel{display::kXAxisLabel}, yLabel{display::kYAxisLabel};
 };
 
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw engine::InputOutputError("Cannot read " + path);
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) throw engine::InputOutputError("Cannot read " + path);
-  return content.str();
+// The text of the --params file, read whole and bounded.
+inline std::string ReadParamsFile(const CommonOptions& line) {
+  return formats::ReadFileWhole(line.paramsPath, formats::kParameterFileLimit);
 }
 
 // Applies --params under the command line's own KEY=VALUE and --observe.
@@ -38,7 +30,7 @@ template <class Model>
 PlotTexts ApplyParams(CommandLine& line) {
   PlotTexts texts;
   if (line.paramsPath.empty()) return texts;
-  const auto set = formats::ParseParameterFile(ReadWholeFile(line.paramsPath), line.paramsPath,
+  const auto set = formats::ParseParameterFile(ReadParamsFile(line), line.paramsPath,
                                                formats::SchemaOf<Model>(line.program));
   auto& inputs = line.inputs;
   for (const auto& [key, text] : set.values) {
