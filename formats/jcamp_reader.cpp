@@ -659,9 +659,6 @@ class Reader {
 
 MeasuredSpectrum ReadJcamp(std::string_view content, std::string_view fileName, const ReadOptions& options) {
   const Reader reader(fileName);
-  if (options.column) {
-    reader.Fail(0, "a JCAMP-DX file has one ordinate per point; a column applies to CSV and text files only");
-  }
   const auto blocks = reader.Blocks(content);
   const Block* first = nullptr;
   std::size_t spectra = 0;
@@ -679,6 +676,9 @@ MeasuredSpectrum ReadJcamp(std::string_view content, std::string_view fileName, 
   if (first == nullptr) {
     reader.Fail(0, std::string("no spectrum: no ##XYDATA=, ##XYPOINTS= or ##NTUPLES= table") +
                        (peakTable ? " (a peak table is not a spectrum)" : ""));
+  }
+  if (options.column) {
+    reader.Fail(0, "a JCAMP-DX file has one ordinate per point; a column applies to CSV and text files only");
   }
   auto spectrum = reader.Spectrum(*first);
   if (spectra > 1) {

@@ -6,6 +6,9 @@
 namespace formats {
 
 MeasuredSpectrum ReadSpectrum(std::string_view content, std::string_view fileName, const ReadOptions& options) {
+  // A binary file is said to be one before either reader takes its bytes for
+  // columns or labels.
+  detail::RequireText(content, fileName);
   for (const auto& line : detail::SplitLines(content)) {
     const std::string_view text = detail::TrimBlanks(line.text);
     if (text.empty()) continue;

@@ -58,6 +58,7 @@ class Parser {
   Parser(std::string_view fileName, const ParameterSchema& schema) : file_(fileName), schema_(schema) {}
 
   ParameterSet Parse(std::string_view content) {
+    detail::RequireText(content, file_);
     const auto lines = detail::SplitLines(content);
     if (lines.empty()) Fail(1, "the first line must be " + Quoted(Header(schema_)) + "; the file is empty", {});
     for (const auto& line : lines) {

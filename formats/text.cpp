@@ -1,8 +1,11 @@
 #include "formats/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+
+#include "formats/format_error.h"
 
 namespace formats {
 
@@ -98,24 +101,47 @@ ParsedNumber ParseDecimal(std::string_view text) {
 
 std::string Quoted(std::string_view text, std::size_t limit) {
   std::string out = "\"";
-  std::size_t shown = 0;
+  std::size_t width = 0;
   for (const char c : text) {
-    if (shown == limit) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool printable = byte >= 0x20 && byte < 0x7f;
+    const std::size_t next = width + (printable ? 1 : 4);
+    if (next > limit) {
       out += "...";
       break;
     }
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
+    if (printable) {
       out += c;
     } else {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       out += escaped;
     }
-    ++shown;
+    width = next;
   }
   out += '"';
   return out;
+}
+
+void RequireText(std::string_view content, std::string_view fileName) {
+  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) {
+    throw FormatError(Where(fileName, 1) + "UTF-16 text, which is not read: save the file as UTF-8 or ASCII text");
+  }
+  const auto bad = std::find_if(content.begin(), content.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\x1A') || byte == 0x7f;
+  });
+  if (bad == content.end()) return;
+  const auto at = static_cast<std::size_t>(bad - content.begin());
+  const std::size_t lineStart = content.rfind('\n', at) == std::string_view::npos ? 0 : content.rfind('\n', at) + 1;
+  const std::size_t lineEnd = std::min(content.find('\n', at), content.size());
+  const int line = 1 + static_cast<int>(std::count(content.begin(), bad, '\n'));
+  // A short excerpt around the byte: what comes just before it and after.
+  const std::size_t from = std::max(lineStart, at >= 16 ? at - 16 : std::size_t{0});
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*bad));
+  throw FormatError(Where(fileName, line) + "not a text file: byte " + byte + " in " +
+                    Quoted(content.substr(from, lineEnd - from), 40));
 }
 
 std::string Where(std::string_view file, int line) {

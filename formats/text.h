@@ -37,8 +37,17 @@ struct ParsedNumber {
 ParsedNumber ParseDecimal(std::string_view text);
 
 // The text in double quotes for a message: bytes that are not printable ASCII
-// as \xNN, cut after `limit` characters with "...".
+// as \xNN, cut with "..." where the quoted text would pass `limit`
+// characters (an escaped byte takes four), so that a line of binary bytes
+// gives a short excerpt.
 std::string Quoted(std::string_view text, std::size_t limit = 60);
+
+// Throws FormatError when `content` is not text: UTF-16 (by its byte order
+// mark), or a control byte other than tab, line feed, carriage return and the
+// DOS end-of-file mark 0x1A, which no text file holds and which would cut a
+// message short:
+//   m.csv, line 1: not a text file: byte 0x02 in "\x7FELF\x02\x01\x01"
+void RequireText(std::string_view content, std::string_view fileName);
 
 // "file, line 12: what" (no line when line <= 0).
 std::string Where(std::string_view file, int line);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,7 +144,7 @@ TEST(ReadCsv, RefusesBrokenFilesNamingFileLineAndFault) {
        {},
        "m.csv, line 3: X value 2 after 3 falls where X rose before; X must rise or fall throughout"},
       {"x,y\nfirst,second\n", {}, "m.csv, line 2: column 1: \"first\" is not a number"},
-      {"1,2\n2,3\x01\n", {}, "m.csv, line 2: column 2: \"3\\x01\" is not a number"},
+      {"1,2\n2,3\x01\n", {}, "m.csv, line 2: not a text file: byte 0x01 in \"2,3\\x01\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -155,6 +156,56 @@ TEST(ReadCsv, RefusesBrokenFilesNamingFileLineAndFault) {
     } catch (const FormatError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
+  }
+}
+
+// A binary file is said to be one, in a message of a line that names the
+// byte and quotes a short excerpt, before either reader asks for a column or
+// a label; with a column chosen too.
+TEST(ReadSpectrum, ABinaryFileIsNoTextWhateverItsName) {
+  using namespace std::string_literals;
+  const std::string elf = "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0"s + std::string(200, '\0');
+  const std::string gzip = "\x1F\x8B\x08\x08\x9E\x8B\x1Cg\x00\x03" "1 2 3\n"s;
+  const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x04\0"s;
+  const std::string jcamp = "##TITLE=x\n##JCAMP-DX=5.01\n##XYDATA=(X++(Y..Y))\n1 2 3 4 \x01\x02\x03 5 6 7\n##END=\n";
+  const std::string wide = "1,2\n" + std::string(5000, 'x') + "\x7F" + std::string(5000, '\xFE') + "\n";
+  const struct {
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {elf, "b.dat, line 1: not a text file: byte 0x7F in \"\\x7FELF\\x02\\x01\\x01\\x00\\x00\\x00\\x00\\x00...\""},
+      {gzip, "b.dat, line 1: not a text file: byte 0x1F in \"\\x1F\\x8B\\x08\\x08\\x9E\\x8B\\x1Cg\\x00\\x031 2...\""},
+      {png, "b.dat, line 3: not a text file: byte 0x00 in \"\\x00\\x00\\x00\\x0DIHDR\\x00\\x00\\x04\\x00\""},
+      {jcamp, "b.dat, line 4: not a text file: byte 0x01 in \"1 2 3 4 \\x01\\x02\\x03 5 6 7\""},
+      {wide, "b.dat, line 2: not a text file: byte 0x7F in \"xxxxxxxxxxxxxxxx\\x7F\\xFE\\xFE\\xFE\\xFE\\xFE...\""},
+      {"\xFF\xFE" "1\0,\0" "2\0"s, "b.dat, line 1: UTF-16 text, which is not read: save the file as UTF-8 or ASCII text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const std::optional<int> column : {std::optional<int>{}, std::optional<int>{3}}) {
+      formats::ReadOptions options;
+      options.column = column;
+      try {
+        ReadSpectrum(c.content, "b.dat", options);
+        ADD_FAILURE() << "no error";
+      } catch (const FormatError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+      }
+    }
+  }
+}
+
+// The point limit of the reader holds for columns too (the error comes at
+// the first point too many, before X is checked).
+TEST(ReadSpectrum, TakesAtMostTheReadersPointLimit) {
+  std::string csv;
+  csv.reserve((formats::kMaxSpectrumPoints + 1) * 4);
+  for (std::size_t i = 0; i <= formats::kMaxSpectrumPoints; ++i) csv += "0 0\n";
+  try {
+    ReadSpectrum(csv, "long.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()), "long.txt, line 4194305: more points than this reader takes (4194304)");
   }
 }
 

@@ -192,6 +192,14 @@ TEST(ReadJcamp, RefusesBrokenFilesNamingFileLineAndFault) {
   formats::ReadOptions column;
   column.column = 2;
   EXPECT_THROW(ReadSpectrum(WithData(dif), "f.jdx", column), FormatError);
+  // A file without a spectrum says so before anything about a column.
+  try {
+    ReadSpectrum("##TITLE=p\n##PEAK TABLE=(XY..XY)\n1,2\n##END=\n", "f.jdx", column);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "f.jdx: no spectrum: no ##XYDATA=, ##XYPOINTS= or ##NTUPLES= table (a peak table is not a "
+                               "spectrum)");
+  }
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
       {head + "OBSERVE =\n",
        "d.par, line 2: OBSERVE needs default, none, or element boxes such as P11,P12Im in \"OBSERVE =\""},
       {head + "TITLE = a\rb\n", "d.par, line 2: a carriage return inside the line in \"TITLE = a\\x0Db\""},
+      // A NUL byte would cut the message short where it is quoted raw.
+      {head + std::string("AJB = 1\0" "2\n", 10), "d.par, line 2: not a text file: byte 0x00 in \"AJB = 1\\x002\""},
       {"# trilex parameters\nVA = 610.0\n",
        "d.par, line 1: the file holds trilex parameters, not duolex parameters in \"# trilex parameters\""},
       {"FNORM = 1.0\n", "d.par, line 1: the first line must be \"# duolex parameters\", not \"FNORM = 1.0\""},
