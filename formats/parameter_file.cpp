@@ -19,7 +19,10 @@ bool Contains(const std::vector<std::string>& list, std::string_view item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::string Header(const ParameterSchema& schema) { return "# " + schema.program + " parameters"; }
+// The first line as the writer writes it. "version 2" says that the file
+// ends with the closing line; a file with the first line of the older files,
+// "# duolex parameters", may end without it, with a line end.
+std::string Header(const ParameterSchema& schema) { return "# " + schema.program + " parameters, version 2"; }
 
 std::string KeyList(const ParameterSchema& schema) {
   std::string keys;
@@ -66,10 +69,11 @@ class Parser {
         Fail(line.number, "a carriage return inside the line", line.text);
       }
     }
-    CheckHeader(lines[0]);
+    const bool closed = CheckHeader(lines[0]);
+    const std::size_t end = Closing(content, lines, closed);
     ParameterSet set;
     std::map<std::string, int, std::less<>> seen;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 1; i < end; ++i) {
       const auto& line = lines[i];
       const std::string_view trimmed = TrimBlanks(line.text);
       if (trimmed.empty() || trimmed.front() == '#') continue;
@@ -108,21 +112,64 @@ class Parser {
     throw FormatError(message + after);
   }
 
-  // "# trilex parameters"; a file for another program says which.
-  void CheckHeader(const detail::Line& line) const {
+  // "# trilex parameters, version 2" (true: the file ends with the closing
+  // line) or "# trilex parameters" (false); a file for another program, or of
+  // a version this one does not know, says which.
+  bool CheckHeader(const detail::Line& line) const {
     std::string_view text = TrimBlanks(line.text);
     if (text.starts_with('#')) {
       text = TrimBlanks(text.substr(1));
       const auto blank = text.find_first_of(" \t");
-      if (blank != std::string_view::npos && TrimBlanks(text.substr(blank)) == "parameters") {
+      const std::string_view rest = blank == std::string_view::npos ? "" : TrimBlanks(text.substr(blank));
+      if (rest == "parameters" || rest.starts_with("parameters,")) {
         const std::string_view program = text.substr(0, blank);
-        if (program == schema_.program) return;
+        if (program != schema_.program) {
+          Fail(line.number,
+               "the file holds " + std::string(program) + " parameters, not " + schema_.program + " parameters",
+               line.text);
+        }
+        if (rest == "parameters") return false;
+        const std::string_view version = TrimBlanks(rest.substr(rest.find(',') + 1));
+        if (version == "version 2") return true;
         Fail(line.number,
-             "the file holds " + std::string(program) + " parameters, not " + schema_.program + " parameters",
+             Quoted(version) + " is not a version of parameter files that " + schema_.program +
+                 " reads (version 2, and the older files without a version)",
              line.text);
       }
     }
     Fail(line.number, "the first line must be " + Quoted(Header(schema_)) + ", not " + Quoted(line.text, 120), {});
+  }
+
+  // The index of the closing line "# end", after which only blank lines may
+  // stand. A file of version 2 always ends with it, so a file cut short at any
+  // byte lacks it; an older file without it is whole only when its last line
+  // ends with a line end (a cut there cannot be told from a shorter file).
+  std::size_t Closing(std::string_view content, const std::vector<detail::Line>& lines, bool required) const {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (TrimBlanks(lines[i].text) != kEndLine) continue;
+      for (std::size_t k = i + 1; k < lines.size(); ++k) {
+        if (!TrimBlanks(lines[k].text).empty()) {
+          Fail(lines[k].number,
+               "text after the closing line " + Quoted(kEndLine) + " of line " + std::to_string(lines[i].number),
+               lines[k].text);
+        }
+      }
+      return i;
+    }
+    const detail::Line& last = lines.back();
+    if (required) {
+      Fail(last.number,
+           "the file ends after " + Quoted(last.text, 120) + " without its closing line " + Quoted(kEndLine) +
+               ": it is cut short",
+           {});
+    }
+    if (!content.ends_with('\n')) {
+      Fail(last.number,
+           "the last line " + Quoted(last.text, 120) + " has no line end: the file may be cut short (a whole file " +
+               "ends with a line end, or with the closing line " + Quoted(kEndLine) + ")",
+           {});
+    }
+    return lines.size();
   }
 
   ObservationChoice Observation(std::string_view value, const detail::Line& line) const {
@@ -204,6 +251,7 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
     ((out += kObserveKey) += " = ") += list;
     out += '\n';
   }
+  (out += kEndLine) += '\n';
   return out;
 }
 

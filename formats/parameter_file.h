@@ -1,18 +1,25 @@
 // Parameter files: the texts of a program's edits, plot options and
 // observation as lines "KEY = VALUE", the same shape as the run log's
-// parameter lines, under a first line naming the program:
+// parameter lines, between a first line naming the program and a closing
+// line:
 //
-//   # trilex parameters
+//   # trilex parameters, version 2
 //   FNORM = 1.0
 //   ...
 //   PENSIZE = 2
 //   TITLE = Title for Plot
 //   OBSERVE = P11,P22,P58Im
+//   # end
 //
 // Blank lines and lines starting with '#' are skipped. Values are edit texts:
 // the reader checks each with the edit's own conversion and keeps the text as
 // written, so that it goes into the edit and through the edit's handlers and
 // near-zero rules like typed text.
+//
+// The closing line tells a whole file from one cut short at any byte: a file
+// whose first line says "version 2" must end with it. Files written before
+// there was a closing line, whose first line is "# trilex parameters", are
+// read when they end with a line end (or with the closing line).
 #pragma once
 
 #include <optional>
@@ -55,20 +62,26 @@ inline constexpr std::string_view kTitleKey = "TITLE";
 inline constexpr std::string_view kXLabelKey = "XLABEL";
 inline constexpr std::string_view kYLabelKey = "YLABEL";
 inline constexpr std::string_view kObserveKey = "OBSERVE";
+// The closing line: the last line of every file the writer writes.
+inline constexpr std::string_view kEndLine = "# end";
 
 // Strict. KEY and VALUE are trimmed of blanks around '='; the first '=' of a
 // line splits it. A plot text is the rest of the line after "= " (one blank
 // after '=' is dropped, everything else kept, '=' and '#' included). Every
 // error throws FormatError naming the file, the line number and the line's
-// text: a first line that is not "# <program> parameters" (one naming another
-// program says so), an unknown key (another program's key included), a key
-// given twice, a line without '=', a value that fails TextToFloat or
-// TextToInt32, an unknown or repeated box name, a carriage return inside a
-// line. Nothing partial is returned; keys that the file omits are absent.
+// text: a file that is not text (a control byte), a first line that is not
+// "# <program> parameters[, version 2]" (one naming another program says
+// so), a file cut short (a version 2 file without its closing line, an older
+// one without a final line end), text after the closing line, an unknown key
+// (another program's key included), a key given twice, a line without '=', a
+// value that fails TextToFloat or TextToInt32, an unknown or repeated box
+// name, a carriage return inside a line. Nothing partial is returned; keys
+// that the file omits are absent.
 ParameterSet ParseParameterFile(std::string_view content, std::string_view fileName, const ParameterSchema& schema);
 
-// "# <program> parameters", then the values in the set's order, then TITLE,
-// XLABEL, YLABEL and OBSERVE where present; LF line ends. The result parses
+// "# <program> parameters, version 2", then the values in the set's order,
+// then TITLE, XLABEL, YLABEL and OBSERVE where present, then the closing line
+// "# end"; LF line ends. The result parses
 // back to the same set. Throws FormatError for a value that its edit's
 // conversion refuses or a plot text holding a line break (a line cannot keep
 // it), and std::invalid_argument for a key or box name that the schema does

@@ -125,7 +125,7 @@ TEST(Cwnmr, ParameterFilesCarryARunToTheNext) {
   const Result saved = RunCwnmr("duolex DELTA=7 --observe P12Im,P13Im --save-params " + dir / "p.txt");
   ASSERT_EQ(saved.status, 0) << saved.errors;
   const std::string file = ReadFile(dir / "p.txt");
-  EXPECT_TRUE(file.starts_with("# duolex parameters\n")) << file;
+  EXPECT_TRUE(file.starts_with("# duolex parameters, version 2\n")) << file;
   EXPECT_NE(file.find("\nDELTA = 7\n"), std::string::npos) << file;
   EXPECT_NE(file.find("\nOBSERVE = P12Im,P13Im\n"), std::string::npos) << file;
   const Result again = RunCwnmr("duolex --params " + dir / "p.txt");
@@ -141,6 +141,17 @@ TEST(Cwnmr, ParameterFilesCarryARunToTheNext) {
   EXPECT_NE(bad.errors.find("bad.txt, line 3"), std::string::npos) << bad.errors;
   EXPECT_NE(bad.errors.find("VA"), std::string::npos) << bad.errors;
   EXPECT_TRUE(bad.lines.empty());
+
+  // A copy cut short inside "DELTA = 7" is refused, not read as DELTA = 7
+  // with the defaults after it.
+  std::ofstream(dir / "cut.txt") << file.substr(0, file.find("\nDELTA = 7\n") + 8);
+  const Result cut = RunCwnmr("duolex --params " + dir / "cut.txt");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.errors.find("cut.txt, line 5: the file ends after \"DELTA =\" without its closing line \"# end\": it "
+                            "is cut short"),
+            std::string::npos)
+      << cut.errors;
+  EXPECT_TRUE(cut.lines.empty());
 }
 
 TEST(Cwnmr, WritesJcampDxAndConvertsWhatItReads) {

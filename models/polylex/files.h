@@ -1,7 +1,7 @@
 // Parameter files of the N-spin program and the labels of its exported
 // spectra.
 //
-//   # polylex parameters
+//   # polylex parameters, version 2
 //   N = 4
 //   FNORM = 1.0
 //   V1 = 610.0
@@ -10,6 +10,7 @@
 //   ...
 //   TITLE = Title for Plot
 //   OBSERVE = default
+//   # end
 //
 // A file is the state of the window, not a run: it holds the values of the
 // spins and pairs beyond its N too, as the window keeps them when N changes,

@@ -45,7 +45,8 @@ TEST(ParameterFile, EveryKeyTextAndObservationSurvivesARoundTrip) {
     const ParameterSet& set = sets[schema == &duolex ? 0 : 1];
     SCOPED_TRACE(schema->program);
     const std::string text = formats::FormatParameterFile(*schema, set);
-    EXPECT_TRUE(text.starts_with("# " + schema->program + " parameters\nFNORM = 1.0\n"));
+    EXPECT_TRUE(text.starts_with("# " + schema->program + " parameters, version 2\nFNORM = 1.0\n"));
+    EXPECT_TRUE(text.ends_with("\n# end\n"));
     EXPECT_EQ(ParseParameterFile(text, "p.par", *schema), set);
     for (const auto& observe : {formats::ObservationChoice{}, formats::ObservationChoice{true, {}}}) {
       ParameterSet other = set;
@@ -62,7 +63,7 @@ TEST(ParameterFile, WritesKeyEqualsValueLines) {
   set.title = "AB = 5 Hz";
   set.observe = formats::ObservationChoice{};
   EXPECT_EQ(formats::FormatParameterFile(schema, set),
-            "# duolex parameters\nWO = 2.5\nPENSIZE = 3\nTITLE = AB = 5 Hz\nOBSERVE = default\n");
+            "# duolex parameters, version 2\nWO = 2.5\nPENSIZE = 3\nTITLE = AB = 5 Hz\nOBSERVE = default\n# end\n");
 }
 
 TEST(ParameterFile, ReadsHandWrittenFilesAndLeavesOmittedKeysOut) {
@@ -115,8 +116,14 @@ TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
       {head + std::string("AJB = 1\0" "2\n", 10), "d.par, line 2: not a text file: byte 0x00 in \"AJB = 1\\x002\""},
       {"# trilex parameters\nVA = 610.0\n",
        "d.par, line 1: the file holds trilex parameters, not duolex parameters in \"# trilex parameters\""},
-      {"FNORM = 1.0\n", "d.par, line 1: the first line must be \"# duolex parameters\", not \"FNORM = 1.0\""},
-      {"", "d.par, line 1: the first line must be \"# duolex parameters\"; the file is empty"},
+      {"FNORM = 1.0\n", "d.par, line 1: the first line must be \"# duolex parameters, version 2\", not \"FNORM = 1.0\""},
+      {"", "d.par, line 1: the first line must be \"# duolex parameters, version 2\"; the file is empty"},
+      {"# duolex parameters, version 3\nWO = 1\n# end\n",
+       "d.par, line 1: \"version 3\" is not a version of parameter files that duolex reads (version 2, and the older "
+       "files without a version) in \"# duolex parameters, version 3\""},
+      {"# trilex parameters, version 2\nVA = 610.0\n# end\n",
+       "d.par, line 1: the file holds trilex parameters, not duolex parameters in \"# trilex parameters, version 2\""},
+      {head + "WO = 1\n# end\n\nAJB = 2\n", "d.par, line 5: text after the closing line \"# end\" of line 3 in \"AJB = 2\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -126,6 +133,51 @@ TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
     } catch (const FormatError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
+  }
+}
+
+// A file cut short at any byte is refused, naming the file: a file that the
+// writer wrote ends with its closing line, which a cut removes (the final
+// line end alone may go). Cut before the change, "VA = 612.75" was read as
+// "VA = 61".
+TEST(ParameterFile, AFileCutShortAtAnyByteIsRefused) {
+  const auto trilex = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const ParameterSet set = Everything<trilex::ThreeSpinModel>({"P58Im", "P11"});
+  const std::string whole = formats::FormatParameterFile(trilex, set);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    SCOPED_TRACE(whole.substr(0, length));
+    try {
+      EXPECT_EQ(ParseParameterFile(whole.substr(0, length), "t.par", trilex), set);
+      EXPECT_EQ(length, whole.size() - 1) << "a cut file was read";
+    } catch (const FormatError& error) {
+      EXPECT_TRUE(std::string_view(error.what()).starts_with("t.par, line ")) << error.what();
+    }
+  }
+  const std::string cut = whole.substr(0, whole.find("VA = 610.0") + 7);
+  try {
+    ParseParameterFile(cut, "t.par", trilex);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "t.par, line 6: the file ends after \"VA = 61\" without its closing line \"# end\": it "
+                               "is cut short");
+  }
+}
+
+// Files written before the closing line keep reading when they end with a
+// line end; without one, the last line may be cut and is refused.
+TEST(ParameterFile, OlderFilesWithoutTheClosingLineReadWhenTheyEndWithALineEnd) {
+  const auto trilex = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  ParameterSet set;
+  set.values = {{"VA", "612.75"}};
+  EXPECT_EQ(ParseParameterFile("# trilex parameters\nVA = 612.75\n", "old.par", trilex), set);
+  EXPECT_EQ(ParseParameterFile("# trilex parameters\r\nVA = 612.75\r\n\r\n", "old.par", trilex), set);
+  EXPECT_EQ(ParseParameterFile("# trilex parameters\nVA = 612.75\n# end", "old.par", trilex), set);
+  try {
+    ParseParameterFile("# trilex parameters\nVA = 61", "old.par", trilex);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "old.par, line 2: the last line \"VA = 61\" has no line end: the file may be cut short "
+                               "(a whole file ends with a line end, or with the closing line \"# end\")");
   }
 }
 

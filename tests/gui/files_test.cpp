@@ -49,7 +49,7 @@ TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
   files.Answer(files.Path("ab.txt"));
   Action(window.form, "SaveParameters1")->trigger();
   const std::string saved = ReadFile(files.Path("ab.txt"));
-  EXPECT_TRUE(saved.starts_with("# duolex parameters\n")) << saved;
+  EXPECT_TRUE(saved.starts_with("# duolex parameters, version 2\n")) << saved;
   for (const char* line : {"\nDELTA = 7.5\n", "\nTITLE = AB at 7.5 Hz\n", "\nOBSERVE = P13Im,P24Im,P34Im\n",
                            "\nPENSIZE = 2\n"}) {
     EXPECT_NE(saved.find(line), std::string::npos) << line;

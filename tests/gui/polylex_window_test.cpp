@@ -124,7 +124,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const std::string content = file.readAll().toStdString();
-  EXPECT_TRUE(content.starts_with("# polylex parameters\nN = 4\nFNORM = 1.0\n")) << content;
+  EXPECT_TRUE(content.starts_with("# polylex parameters, version 2\nN = 4\nFNORM = 1.0\n")) << content;
   for (const char* line : {"\nC13 = 0.25\n", "\nV5 = 700\n", "\nOBSERVE = SPIN3\n", "\nTITLE = Title for Plot\n"}) {
     EXPECT_NE(content.find(line), std::string::npos) << line;
   }

@@ -84,7 +84,7 @@ TEST(CwnmrPolylex, ParameterFilesRoundTrip) {
                                 "--save-params " + file + " --csv " + (folder / "a.csv").string());
   ASSERT_EQ(saved.status, 0) << saved.errors;
   const std::string content = ReadFile(file);
-  EXPECT_TRUE(content.starts_with("# polylex parameters\nN = 3\n")) << content;
+  EXPECT_TRUE(content.starts_with("# polylex parameters, version 2\nN = 3\n")) << content;
   // The fifth spin of a three-spin run is kept, as the window keeps it.
   EXPECT_NE(content.find("\nV5 = 700\n"), std::string::npos) << content;
   EXPECT_NE(content.find("\nOBSERVE = SPIN2\n"), std::string::npos) << content;

@@ -199,7 +199,7 @@ TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
   inputs.edits[std::string(kObserveEdit)] = "SPIN2";
   const PlotTexts texts{"ABC = x", "f", "I"};
   const std::string file = formats::FormatParameterFile(FileSchema(), ParameterSetOf(inputs, texts));
-  EXPECT_TRUE(file.starts_with("# polylex parameters\nN = 3\nFNORM = 1.0\nV1 = 610.0\n")) << file;
+  EXPECT_TRUE(file.starts_with("# polylex parameters, version 2\nN = 3\nFNORM = 1.0\nV1 = 610.0\n")) << file;
   EXPECT_NE(file.find("\nV5 = 671.25\n"), std::string::npos);
   EXPECT_NE(file.find("\nJ45 = -3.5\n"), std::string::npos);
   EXPECT_NE(file.find("\nYOFFSET = 5\nTITLE = ABC = x\nXLABEL = f\nYLABEL = I\nOBSERVE = SPIN2\n"), std::string::npos);
