@@ -262,6 +262,24 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex --observe", 2, "cwnmr: --observe needs a value"},
       {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
       {"", 2, "usage: cwnmr"},
+      // A scan runs over the parameters only, and says so.
+      {"scan duolex PENSIZE=1:3:3", 2,
+       "a scan runs over a parameter: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL ASYM RT QA RJQ DIPOLE\n"},
+      // An empty file name is no default, and an option given twice drops no value.
+      {"duolex --params ''", 2, "cwnmr: --params needs a file name, not an empty text\n"},
+      {"duolex --csv ''", 2, "cwnmr: --csv needs a file name, not an empty text\n"},
+      {"trilex --dump ''", 2, "cwnmr: --dump needs a file name, not an empty text\n"},
+      {"duolex --plot '' --csv x.csv", 2, "cwnmr: --plot needs a file name, not an empty text\n"},
+      {"fit duolex '' --vary RT", 2, "cwnmr: a fit needs the measured spectrum after the program, not an empty name\n"},
+      {"convert '' x.csv", 2, "cwnmr: convert needs the file to read and the file to write, not an empty name"},
+      {"duolex --threads ''", 2, "cwnmr: --threads needs a value, not an empty text\n"},
+      {"duolex --csv a.csv --csv b.csv", 2, "cwnmr: --csv is given twice; give each option once\n"},
+      {"trilex --params a.par JAB=1 --params b.par", 2, "cwnmr: --params is given twice; give each option once\n"},
+      {"convert a.jdx b.csv --column 2 --column 3", 2, "cwnmr: --column is given twice; give each option once\n"},
+      // Files that cannot be read whole.
+      {"duolex --params /", 1, "cwnmr: Cannot read /: Is a directory\n"},
+      {"duolex --params /dev/zero", 1,
+       "cwnmr: Cannot read /dev/zero: more than 1 MiB (1048576 bytes), the most a parameter file holds\n"},
   };
   for (const auto& c : cases) {
     const Result result = RunCwnmr(c.arguments);

@@ -34,10 +34,13 @@ std::string EditOf(std::string_view key) {
   return {};
 }
 
+// The parameter keys (what a scan runs over), with the plot options too
+// for what a KEY=VALUE may set.
 template <class Model>
-std::string ValidKeys() {
+std::string ValidKeys(bool plotOptions = true) {
   std::string keys;
   for (const auto& field : Model::Fields()) (keys += ' ') += field.key;
+  if (!plotOptions) return keys;
   for (const auto& field : Model::PlotNumberFields()) (keys += ' ') += field.key;
   return keys;
 }
@@ -55,7 +58,8 @@ void ParseFor(std::span<const std::string_view> args, CommandLine& line) {
   program.scanEdit = [](const std::string& key) {
     const auto* field = engine::FindByKey(Model::Fields(), key);
     if (field == nullptr) {
-      throw UsageError{"unknown scan key \"" + key + "\"; a scan runs over a parameter:" + ValidKeys<Model>()};
+      throw UsageError{"unknown scan key \"" + key + "\"; a scan runs over a parameter:" +
+                       ValidKeys<Model>(/*plotOptions=*/false)};
     }
     return std::string(field->edit);
   };
@@ -108,6 +112,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       if (args[i] == "--column") {
         int column = 0;
         if (i + 1 >= args.size()) throw UsageError{"--column needs a value"};
+        if (line.column) throw UsageError{"--column is given twice; give each option once"};
         if (!WholeNumber(args[++i], column, 2, 1000)) {
           throw UsageError{"--column needs the number of a Y column, 2 or more, not \"" + std::string(args[i]) + "\""};
         }
@@ -117,6 +122,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       }
     }
     if (files.size() != 2) throw UsageError{"convert needs the file to read and the file to write: cwnmr convert IN OUT"};
+    if (files[0].empty() || files[1].empty()) {
+      throw UsageError{"convert needs the file to read and the file to write, not an empty name: cwnmr convert IN OUT"};
+    }
     line.inPath = files[0];
     line.outPath = files[1];
     if (!EndsWith(line.outPath, {".csv", ".jdx", ".dx", ".jcamp"})) {

@@ -1,5 +1,6 @@
 #include "tools/command_line_parts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -130,6 +131,14 @@ bool WholeNumber(std::string_view digits, int& value, int least, int most) {
   return error == std::errc() && end == digits.data() + digits.size() && value >= least && value <= most;
 }
 
+bool IsFileOption(std::string_view option) {
+  for (const std::string_view name :
+       {"--params", "--csv", "--jcamp", "--save-params", "--plot", "--report", "--overlay", "--dump"}) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
 bool EndsWith(std::string_view path, std::initializer_list<std::string_view> extensions) {
   std::string lower(path);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -157,17 +166,35 @@ void ParseOptions(std::span<const std::string_view> args, CommonOptions& line, c
     if (args.empty() || args[0].starts_with("-")) {
       throw UsageError{"a fit needs the measured spectrum after the program"};
     }
+    if (args[0].empty()) throw UsageError{"a fit needs the measured spectrum after the program, not an empty name"};
     line.fit.measuredPath = args[i++];
   }
   bool varyGiven = false;
+  std::vector<std::string_view> given;  // the options so far
   for (; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const std::function<std::string_view()> value = [&]() -> std::string_view {
       if (i + 1 >= args.size()) throw UsageError{std::string(arg) + " needs a value"};
-      return args[++i];
+      const std::string_view text = args[++i];
+      // An empty file name would fall back on standard output or a default.
+      if (text.empty()) {
+        throw UsageError{std::string(arg) + (IsFileOption(arg) ? " needs a file name" : " needs a value") +
+                         ", not an empty text"};
+      }
+      return text;
     };
     if (arg == "--vary" && line.command == Command::Fit) varyGiven = true;
-    if (ParseCommonOption(arg, value, line, program) || program.own(arg, value)) continue;
+    if (ParseCommonOption(arg, value, line, program) || program.own(arg, value)) {
+      // Given twice, one of the two would be dropped without a word; the
+      // keys of --vary add up.
+      if (arg.starts_with("--") && arg != "--vary") {
+        if (std::find(given.begin(), given.end(), arg) != given.end()) {
+          throw UsageError{std::string(arg) + " is given twice; give each option once"};
+        }
+        given.push_back(arg);
+      }
+      continue;
+    }
     throw UsageError{"unexpected argument \"" + std::string(arg) + "\""};
   }
   const auto& pictures = line.pictures;

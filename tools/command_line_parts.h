@@ -21,6 +21,9 @@ std::vector<std::string_view> Split(std::string_view list, char separator);
 // overflow), `value` then unspecified.
 bool WholeNumber(std::string_view digits, int& value, int least, int most);
 
+// Whether an option's value names a file (--csv, --params, --dump, ...).
+bool IsFileOption(std::string_view option);
+
 // Whether the path ends in one of the extensions, in any case, after a name.
 bool EndsWith(std::string_view path, std::initializer_list<std::string_view> extensions);
 
@@ -43,7 +46,8 @@ struct ProgramOptions {
 // The arguments after the program's name: a scan's KEY=FROM:TO:COUNT[:log]
 // or a fit's measured spectrum first, then the options, in any order. Raises
 // UsageError for anything neither the program nor the common options take,
-// and for options that act on an output that is not asked for.
+// an empty value, an option given twice (but --vary, whose keys add up), and
+// options that act on an output that is not asked for.
 void ParseOptions(std::span<const std::string_view> args, CommonOptions& line, const ProgramOptions& program);
 
 }  // namespace cwnmr

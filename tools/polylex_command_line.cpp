@@ -11,22 +11,25 @@ namespace {
 
 using polylex::FindField;
 
-std::string ValidKeys() {
+// The parameter keys (what a scan runs over and a fit may vary), with the
+// plot options too for what a KEY=VALUE may set.
+std::string ValidKeys(bool plotOptions) {
   std::string keys;
   for (const polylex::ParameterField& field : polylex::Fields()) (keys += ' ') += field.key;
+  if (!plotOptions) return keys;
   for (const auto& field : polylex::PlotNumberFields()) (keys += ' ') += field.key;
   return keys;
 }
 
 // A key that no N has: why, in the words of the parameter table.
-[[noreturn]] void UnknownKey(std::string_view key, std::string_view what) {
+[[noreturn]] void UnknownKey(std::string_view key, std::string_view what, bool plotOptions) {
   std::string reason;
   try {
     polylex::CheckKey(key, polylex::kMaxSpins);
   } catch (const polylex::InputError& error) {
     reason = error.what();
   }
-  throw UsageError{std::string(what) + ": " + reason + "; the keys are" + ValidKeys()};
+  throw UsageError{std::string(what) + ": " + reason + "; the keys are" + ValidKeys(plotOptions)};
 }
 
 // The N of each run: the one N of a run, or every N of a scan over N that
@@ -63,11 +66,11 @@ PolylexCommandLine ParsePolylexCommandLine(std::span<const std::string_view> arg
   ProgramOptions program;
   program.scanEdit = [](const std::string& key) {
     const polylex::ParameterField* field = FindField(key);
-    if (field == nullptr) UnknownKey(key, "unknown scan key");
+    if (field == nullptr) UnknownKey(key, "unknown scan key", /*plotOptions=*/false);
     return field->edit;
   };
   program.checkVaryKey = [](std::string_view key) {
-    if (FindField(key) == nullptr) UnknownKey(key, "unknown key in --vary");
+    if (FindField(key) == nullptr) UnknownKey(key, "unknown key in --vary", /*plotOptions=*/false);
   };
   program.own = [&](std::string_view arg, const std::function<std::string_view()>& value) {
     if (arg == "--observe" || arg == "--observe-spin") {
@@ -102,7 +105,7 @@ PolylexCommandLine ParsePolylexCommandLine(std::span<const std::string_view> arg
                        "cells; --csv and --save-params write the spectrum and the parameters"};
     } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
       const std::string key(arg.substr(0, eq));
-      if (polylex::EditOfKey(key).empty()) UnknownKey(key, "unknown key");
+      if (polylex::EditOfKey(key).empty()) UnknownKey(key, "unknown key", /*plotOptions=*/true);
       if (line.scan && key == line.scan->key) {
         throw UsageError{"the scan sets " + key + " itself; it cannot be given as well"};
       }

@@ -65,6 +65,11 @@ TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
       {"polylex --dump /tmp", 2, "cwnmr: --dump is not available for polylex"},
       {"polylex FINC=0", 1, "FINC is 0: the sweep has no step\n"},
       {"fit polylex /dev/null --vary V5", 2, "cwnmr: V5 needs N = 5; N is 4: it cannot be varied\n"},
+      {"scan polylex PENSIZE=1:3:3", 2, " DP34 DP35 DP45 RFF DV FMIN FMAX FINC\n"},
+      {"polylex --csv a.csv --csv b.csv", 2, "cwnmr: --csv is given twice; give each option once\n"},
+      {"polylex --params ''", 2, "cwnmr: --params needs a file name, not an empty text\n"},
+      {"polylex --params /dev/zero", 1,
+       "cwnmr: Cannot read /dev/zero: more than 1 MiB (1048576 bytes), the most a parameter file holds\n"},
   };
   for (const auto& c : cases) {
     const Result result = RunCwnmr(c.arguments);
