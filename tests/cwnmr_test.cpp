@@ -292,6 +292,59 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
   EXPECT_GT(help.lines.size(), 10u);
 }
 
+// No output is written into a file the command reads, nor two outputs into
+// one file, however the file is named: through another spelling, a link or
+// a hard link. Nothing is written, and the files stay as they were.
+TEST(Cwnmr, RefusesAnOutputIntoItsInputOrIntoAnotherOutput) {
+  const Directory dir;
+  ASSERT_EQ(RunCwnmr("duolex FINC=0.1 --csv " + dir / "m.csv" + " --save-params " + dir / "p.par").status, 0);
+  std::filesystem::create_symlink(dir / "p.par", dir / "link.par");
+  std::filesystem::create_hard_link(dir / "m.csv", dir / "hard.csv");
+  std::filesystem::create_directory(dir / "runs");
+  const std::string measured = ReadFile(dir / "m.csv"), parameters = ReadFile(dir / "p.par");
+  const std::string m = dir / "m.csv";
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"duolex --overlay " + m + " --plot " + dir / "o.png" + " --csv " + m,
+       "--csv " + m + " and --overlay " + m + " name the same file: the run would write into a file it reads"},
+      {"fit duolex " + m + " --vary RT --csv " + dir / "hard.csv",
+       "--csv " + dir / "hard.csv" + " and the measured spectrum " + m + " name the same file"},
+      {"fit duolex " + m + " --vary RT >> " + m,
+       "standard output (the fit's results) and the measured spectrum " + m + " name the same file"},
+      {"duolex --params " + dir / "p.par" + " --save-params " + dir / "link.par",
+       "--save-params " + dir / "link.par" + " and --params " + dir / "p.par" + " name the same file"},
+      {"scan duolex RT=1:2:2 --params " + dir / "p.par" + " --csv " + dir / "runs/../p.par",
+       "--csv " + dir / "runs/../p.par" + " and --params " + dir / "p.par" + " name the same file"},
+      {"convert " + m + " " + dir / "./m.csv", "OUT " + dir / "./m.csv" + " and IN " + m + " name the same file"},
+      {"duolex --csv " + dir / "x.jdx" + " --jcamp " + dir / "runs/../x.jdx",
+       "--csv " + dir / "x.jdx" + " and --jcamp " + dir / "runs/../x.jdx" +
+           " name the same file: each output needs a file of its own"},
+      {"trilex --dump " + dir / "runs" + " --csv " + dir / "runs/NMR.log",
+       "--csv " + dir / "runs/NMR.log" + " and --dump " + dir / "runs" + " (" + dir / "runs/NMR.log" +
+           ") name the same file"},
+      {"duolex --csv - --save-params -", "--csv - and --save-params - name the same file"},
+      {"polylex --overlay " + m + " --plot " + dir / "o.png" + " --csv " + dir / "hard.csv",
+       "--csv " + dir / "hard.csv" + " and --overlay " + m + " name the same file"},
+      {"fit polylex " + m + " --vary V1 --save-params " + dir / "./m.csv",
+       "--save-params " + dir / "./m.csv" + " and the measured spectrum " + m + " name the same file"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_NE(result.errors.find("cwnmr: " + c.message), std::string::npos) << c.arguments << "\n" << result.errors;
+    EXPECT_TRUE(result.lines.empty()) << c.arguments;
+    EXPECT_EQ(ReadFile(dir / "m.csv"), measured) << c.arguments;
+    EXPECT_EQ(ReadFile(dir / "p.par"), parameters) << c.arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.jdx"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "o.png"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "runs"));
+  // Devices are no files to write over.
+  EXPECT_EQ(RunCwnmr("duolex FINC=1 --csv /dev/null --save-params /dev/null").status, 0);
+}
+
 TEST(CwnmrPictures, PlotFilesByExtensionAtTheirSize) {
   if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";
   const Directory dir;

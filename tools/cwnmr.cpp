@@ -28,6 +28,7 @@
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 #include "tools/command_line.h"
+#include "tools/command_line_files.h"
 #include "tools/drawing.h"
 #include "tools/outputs.h"
 #include "tools/plugins.h"
@@ -358,6 +359,7 @@ int main(int argc, char** argv) {
   if (cwnmr::NamesPolylex(args)) return cwnmr::RunPolylex(argc - 1, argv + 1);
   try {
     CommandLine line = cwnmr::ParseCommandLine(args);
+    cwnmr::CheckFiles(cwnmr::FilesOf(line));
     if (line.command == cwnmr::Command::Convert) return Convert(line);
     if (line.program == "duolex") return Dispatch<duolex::TwoSpinModel>(line);
     return Dispatch<trilex::ThreeSpinModel>(line);

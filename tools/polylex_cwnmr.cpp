@@ -20,6 +20,7 @@
 #include "engine/scan.h"
 #include "engine/sweep.h"
 #include "formats/formats.h"
+#include "tools/command_line_files.h"
 #include "tools/drawing.h"
 #include "tools/outputs.h"
 #include "tools/plugins.h"
@@ -230,6 +231,7 @@ extern "C" int cwnmr_polylex(int argc, const char* const* argv) {
       std::cout << kPolylexUsage << '\n' << kHelp;
       return 0;
     }
+    CheckFiles(CommonFiles(line));
     if (line.command == Command::Fit) {
       using Entry = int (*)(int, const char* const*);
       return reinterpret_cast<Entry>(PluginEntry("cwnmr-polylex-fit.so", "cwnmr_polylex_fit"))(argc, argv);
