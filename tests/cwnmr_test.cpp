@@ -345,6 +345,17 @@ TEST(Cwnmr, RefusesAnOutputIntoItsInputOrIntoAnotherOutput) {
   EXPECT_EQ(RunCwnmr("duolex FINC=1 --csv /dev/null --save-params /dev/null").status, 0);
 }
 
+// Running out of memory (here a spectrum file of endless zeros under a small
+// address space) is a message and exit status 1, not an abort.
+TEST(Cwnmr, EndsWithAMessageWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  const Result result = RunCwnmr("convert /dev/zero " + testing::TempDir() + "never.csv", "ulimit -v 100000;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "cwnmr: out of memory\n");
+}
+
 TEST(CwnmrPictures, PlotFilesByExtensionAtTheirSize) {
   if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";
   const Directory dir;

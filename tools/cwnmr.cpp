@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -350,14 +351,16 @@ int Dispatch(CommandLine& line) {
 
 }  // namespace
 
+// Every error ends as a message and an exit status, never as an abort: a
+// script trusts the status of the run.
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kHelp;
-    return 0;
-  }
-  if (cwnmr::NamesPolylex(args)) return cwnmr::RunPolylex(argc - 1, argv + 1);
   try {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (cwnmr::NamesPolylex(args)) return cwnmr::RunPolylex(argc - 1, argv + 1);
     CommandLine line = cwnmr::ParseCommandLine(args);
     cwnmr::CheckFiles(cwnmr::FilesOf(line));
     if (line.command == cwnmr::Command::Convert) return Convert(line);
@@ -371,6 +374,15 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const engine::Error& error) {
     std::cerr << "cwnmr: " << error.what() << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "cwnmr: out of memory\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "cwnmr: " << error.what() << '\n';
+    return 1;
+  } catch (...) {
+    std::cerr << "cwnmr: an error of unknown kind ended the run\n";
     return 1;
   }
 }
