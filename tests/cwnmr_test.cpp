@@ -280,6 +280,8 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex --params /", 1, "cwnmr: Cannot read /: Is a directory\n"},
       {"duolex --params /dev/zero", 1,
        "cwnmr: Cannot read /dev/zero: more than 1 MiB (1048576 bytes), the most a parameter file holds\n"},
+      {"convert /dev/zero never.csv", 1,
+       "cwnmr: Cannot read /dev/zero: more than 256 MiB (268435456 bytes), the most a spectrum file holds\n"},
   };
   for (const auto& c : cases) {
     const Result result = RunCwnmr(c.arguments);

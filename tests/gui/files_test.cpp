@@ -172,6 +172,29 @@ TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
   EXPECT_FALSE(Action(window.form, "Fit1")->isEnabled());
 }
 
+// Open reads a file whole and bounded, or not at all: a parameter "file"
+// that never ends stops at the limit, a binary file opened as a spectrum is
+// said to be no text before any column is asked for.
+TEST(WindowFiles, OpenTakesNoFileThatIsEndlessOrNotText) {
+  Window<TwoSpinModel> window;
+  Files files;
+  window.TypeAndLeave("DELTAt", "7.5");
+  files.Answer(QStringLiteral("/dev/zero"));
+  Action(window.form, "OpenParameters1")->trigger();
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_EQ(window.dialogs.errors[0],
+            "Cannot read /dev/zero: more than 1 MiB (1048576 bytes), the most a parameter file holds");
+  EXPECT_EQ(window.Edit("DELTAt")->text(), QStringLiteral("7.5"));
+
+  WriteFile(files.Path("picture.csv"), std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR 1 2 3\n4 5 6\n", 24));
+  files.Answer(files.Path("picture.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  EXPECT_TRUE(files.files.questions.empty()) << files.files.questions.front();
+  ASSERT_EQ(window.dialogs.errors.size(), 2u);
+  EXPECT_EQ(window.dialogs.errors[1], "picture.csv, line 3: not a text file: byte 0x00 in \"\\x00\\x00\\x00\\x0DIHDR 1 2 3\"");
+  EXPECT_FALSE(window.form.MeasuredSpectrum().has_value());
+}
+
 // A two-spin exchange spectrum near coalescence, measured with noise.
 void WriteMeasured(const QString& path, double rt, double delta) {
   auto program = std::make_unique<duolex::Program>();
