@@ -96,7 +96,7 @@ TEST_F(ReadFile, AnEndlessFifoEndsAtTheLimit) {
 // what came before is returned.
 TEST_F(ReadFile, AReadErrorAfterTheFirstBytesIsAnError) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminal to read from";
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
