@@ -17,6 +17,10 @@ namespace {
 
 enum class BaselineMode { Bottom, Centre, AllNegative };
 
+// The narrowest intensity range a plot is scaled to: at a few million
+// pixels per plot area the scale stays far inside the range of a double.
+constexpr double kNarrowestRange = 1e-290;
+
 struct Box {
   double left, top, right, bottom;
   bool Overlaps(const Box& other) const {
@@ -89,6 +93,40 @@ std::string Fixed(double value, int decimals) {
 int DecimalsOf(double step) {
   if (!(step > 0)) return 2;
   return std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 15);
+}
+
+// How the numbers of one axis are written. Fixed notation with the decimals
+// that the step needs, as long as that takes few digits; values that are
+// all small and need many decimals (a weak signal, a coherence of 1e-9) are
+// written in exponent notation, each with the digits that the step needs.
+struct NumberStyle {
+  bool exponent = false;
+  int decimals = 2;  // of the fixed form; in exponent form, the place of the step's last digit
+};
+
+NumberStyle StyleOf(std::span<const double> values, double step, int extraDigits, int leastDecimals = 0) {
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, std::fabs(v));
+  NumberStyle style;
+  const bool fine = step > 0 && std::isfinite(step) && step < 1e-6;
+  if (fine && largest > 0 && largest < 1e-3) {
+    style.exponent = true;
+    style.decimals = static_cast<int>(-std::floor(std::log10(step) + 1e-9)) + extraDigits;
+  } else {
+    style.decimals = std::clamp(DecimalsOf(step) + extraDigits, leastDecimals, 15);
+  }
+  return style;
+}
+
+std::string NumberText(double value, const NumberStyle& style) {
+  if (!style.exponent) return Fixed(value, style.decimals);
+  if (value == 0) return "0";
+  // The digits after the point that reach down to the step: "2e-21",
+  // "1.2e-20" on an axis in steps of 2e-21.
+  const int digits = std::clamp(static_cast<int>(std::floor(std::log10(std::fabs(value)))) + style.decimals, 0, 16);
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits).ptr;
+  return std::string(buffer, end);
 }
 
 // Text rows from the top of the surface: each item goes into the first row
@@ -208,7 +246,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   if (!values.empty()) p.frame.divisor = values.front().divisor;
 
   // The top of the scale: head-room of a quarter, none when normalised, for
-  // a fixed FNORM or all populations; a flat signal gets a range of 2.
+  // a fixed FNORM or all populations.
   double f = 0.75;
   if (inputs.stacked) {
     Vbot = std::min(Vbot, 0.0);
@@ -226,7 +264,17 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     Vtop = std::max(Vtop, 2.0);
     f = 1.0;
   }
-  if (std::fabs(Vtop - Vbot) <= 0.1) Vtop = std::max(2.0, Vbot + 2.0);
+  // A constant signal has no range of its own: it gets one of 2 above it.
+  // Any other is scaled by its own extremes however small they are (a weak
+  // line, a coherence of 1e-9), down to a range that its tick labels can
+  // still tell apart: a ten-thousand-millionth of its magnitude, and never
+  // so narrow that a pixel would stand for less than a double can hold.
+  if (Vtop == Vbot) {
+    Vtop = std::max(2.0, Vbot + 2.0);
+  } else {
+    const double magnitude = std::max(std::fabs(Vtop), std::fabs(Vbot));
+    Vtop = std::max(Vtop, Vbot + std::max(1e-10 * magnitude, kNarrowestRange));
+  }
 
   // Where the base line runs. A top of exactly 0 over negative values is an
   // entirely non-positive spectrum and is drawn like an entirely negative one;
@@ -354,14 +402,15 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     xValues = RoundTicks(frame.fLeft, frame.fRight, 10, minimumStep);
     const double step = xValues.size() > 1 ? xValues[1] - xValues[0] : frame.fRight - frame.fLeft;
     double widest = 0;
-    for (double v : xValues) widest = std::max(widest, measure(p.fonts.scale, TickText(v, step)).width);
+    for (const std::string& text : TickTexts(xValues, step)) widest = std::max(widest, measure(p.fonts.scale, text).width);
     if (step * perHz >= widest + gap) break;
     minimumStep = (widest + gap) / perHz;
   }
   const double xStep = xValues.size() > 1 ? xValues[1] - xValues[0] : frame.fRight - frame.fLeft;
-  for (double v : xValues) {
-    const double x = frame.X(v);
-    const std::string text = TickText(v, xStep);
+  const std::vector<std::string> xTexts = TickTexts(xValues, xStep);
+  for (std::size_t i = 0; i < xValues.size(); ++i) {
+    const double x = frame.X(xValues[i]);
+    const std::string& text = xTexts[i];
     const double width = measure(p.fonts.scale, text).width;
     const bool labelled = x - width / 2 >= 0 && x + width / 2 <= W && place(x - width / 2, xLabelTop, p.fonts.scale, text);
     p.xTicks.push_back({x, labelled});
@@ -382,11 +431,12 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
             values[i].legend);
     }
   }
-  for (double v : yValues) {
-    const double y = frame.Y(v);
+  const std::vector<std::string> yTexts = TickTexts(yValues, yStep);
+  for (std::size_t i = 0; i < yValues.size(); ++i) {
+    const double y = frame.Y(yValues[i]);
     p.yTicks.push_back(y);
     if (axisAtBottom && std::fabs(y - p.axisRow) < 0.5) continue;
-    place(frame.left + gap, y, p.fonts.scale, TickText(v, yStep));
+    place(frame.left + gap, y, p.fonts.scale, yTexts[i]);
   }
 
   // The traces: every point of each, the spectrum drawn last. In a zoomed
@@ -436,8 +486,8 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     p.markLines.push_back({x, y, x - size, y - 2 * size});
     p.markLines.push_back({x - size, y - 2 * size, x + size, y - 2 * size});
     p.markLines.push_back({x + size, y - 2 * size, x, y});
-    const std::string text = Fixed(mark.frequency, std::max(2, DecimalsOf(xStep) + 2)) + " Hz, " +
-                             Fixed(mark.intensity, std::max(2, DecimalsOf(yStep) + 1));
+    const std::string text = NumberText(mark.frequency, StyleOf(xValues, xStep, 2, 2)) + " Hz, " +
+                             NumberText(mark.intensity, StyleOf(yValues, yStep, 1, 2));
     const auto extent = measure(p.fonts.scale, text);
     if (!place(x - extent.width / 2, y - 2 * size - extent.height, p.fonts.scale, text)) {
       place(x - extent.width / 2, y + size, p.fonts.scale, text);
@@ -483,7 +533,13 @@ std::vector<double> RoundTicks(double low, double high, int target, double minim
   return ticks;
 }
 
-std::string TickText(double value, double step) { return Fixed(value, DecimalsOf(step)); }
+std::vector<std::string> TickTexts(std::span<const double> ticks, double step) {
+  const NumberStyle style = StyleOf(ticks, step, 0);
+  std::vector<std::string> texts;
+  texts.reserve(ticks.size());
+  for (double v : ticks) texts.push_back(NumberText(v, style));
+  return texts;
+}
 
 PlotFrame DrawTraces(Canvas& canvas, std::span<const Trace> traces, const engine::PlotSettings& settings,
                      const PlotInputs& inputs) {

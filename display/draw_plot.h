@@ -105,7 +105,9 @@ PlotFrame DrawPlot(Canvas& canvas, const engine::SpectrumTable& table, const eng
 // Round tick values for a range: steps of 1, 2 or 5 times a power of ten,
 // about `target` of them and never closer than `minimumStep`.
 std::vector<double> RoundTicks(double low, double high, int target, double minimumStep = 0);
-// The text of a tick value with as many decimals as its step needs.
-std::string TickText(double value, double step);
+// The texts of an axis' tick values: as many decimals as the step needs,
+// or, where the values are all small and the step needs many decimals, in
+// exponent notation ("2e-9", "1.2e-8").
+std::vector<std::string> TickTexts(std::span<const double> ticks, double step);
 
 }  // namespace display

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
+#include <optional>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -191,12 +193,15 @@ std::vector<Spectrum> Spectra() {
       Computed<TwoSpinModel>("two-spin, sweep from 5 Hz",
                              FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FMIN", "5").Set<TwoSpinModel>("FMAX", "25").Set<TwoSpinModel>("FINC", "0.05")),
       Computed<TwoSpinModel>("two-spin, FNORM 30", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FNORM", "30")),
+      Computed<TwoSpinModel>("two-spin, FNORM 0.005: a weak spectrum", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FNORM", "0.005")),
       Computed<ThreeSpinModel>("three-spin defaults", FakeInputs::Defaults<ThreeSpinModel>()),
       Computed<ThreeSpinModel>("three-spin P58Re, negative-going",
                                FakeInputs::Defaults<ThreeSpinModel>().Observe({"P58Re", "P12Re"})),
       Made("a single point", 600, 0.05, {0.7}),
       Made("a flat zero signal", -10, 0.5, std::vector<double>(41, 0.0)),
       Made("a flat signal at 3", -10, 0.5, std::vector<double>(41, 3.0)),
+      Made("a line of 1e-12 on a base line of 2e-13", 0, 1, {2e-13, 3e-13, 1e-12, 3e-13, 2e-13}),
+      Made("a step of 1e-15 on 1", 0, 1, {1, 1, 1 + 1e-15, 1}),
       Made("entirely negative", 0, 1, {-0.25, -0.5, -1, -0.5, -0.25, -0.25}),
       Made("a small negative excursion", 0, 1, {0, -0.2, 0, 1, 0, 0}),
       Made("a descending sweep", 640, -0.5, {0, 0.1, 0.8, 0.1, 0, 0, 0.3, 0}),
@@ -266,13 +271,19 @@ TEST(DrawPlot, BaseLineAndTopFollowTheSignal) {
       {"a negative part under 30 %: the minimum on the bottom axis", {0, -0.2, 0, 1, 0}, false, -0.2 + 1.2 * 4 / 3},
       {"entirely negative: the minimum on the bottom axis", {-0.25, -1, -0.5}, false, -1 + 0.75 * 4 / 3},
       {"flat: a range of 2 above it", {0.5, 0.5, 0.5}, false, 0.5 + 2 * 4.0 / 3},
+      // Any signal that is not constant is scaled by its own extremes.
+      {"a weak line of 0.09", {0, 0.0225, 0.09, 0.0225, 0}, false, 0.12},
+      {"a line of 0.001 on 0.0005", {0.0005, 0.001, 0.0005}, false, 0.0005 + 0.0005 * 4 / 3},
+      {"a line of 1e-12", {0, 1e-12, 0}, false, 1e-12 * 4 / 3},
+      {"a dispersion of 1e-12", {0, 1e-12, 0, -1e-12, 0}, true, 1e-12 * 4 / 3},
+      {"a step of 1e-15 on 1: a range of 1e-10", {1, 1 + 1e-15, 1}, false, 1 + 1e-10 * 4 / 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Drawn drawn = Draw(Made(c.name, 0, 1, c.y), 1000, 800, 96, Surface::Window, false);
     const auto& frame = drawn.frame;
     const Reading r = Read(drawn.canvas);
-    EXPECT_NEAR(frame.vTop, c.topValue, 1e-12);
+    EXPECT_NEAR(frame.vTop, c.topValue, 1e-12 * std::fabs(c.topValue));
     if (c.centre) {
       EXPECT_NEAR(r.axisRow, (frame.top + frame.bottom) / 2, 0.5);
       EXPECT_NEAR(frame.Y(0), r.axisRow, 1e-9);
@@ -280,6 +291,36 @@ TEST(DrawPlot, BaseLineAndTopFollowTheSignal) {
       EXPECT_EQ(r.axisRow, frame.bottom);
     }
   }
+}
+
+// The default two-spin spectrum at FNORM 0.005 peaks at 0.09: its highest
+// point stands where a quarter of head-room leaves it, as at FNORM 1, and
+// the weak spectrum of a fit is drawn the same way.
+TEST(DrawPlot, AWeakSpectrumFillsTheFrameAsAStrongOneDoes) {
+  using duolex::TwoSpinModel;
+  const Spectrum weak = Computed<TwoSpinModel>("weak", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FNORM", "0.005"));
+  const double peak = *std::max_element(weak.y.begin(), weak.y.end());
+  ASSERT_NEAR(peak, 0.09, 0.01);
+  const Drawn drawn = Draw(weak, 1200, 800, 96, Surface::Window, false);
+  const auto& frame = drawn.frame;
+  double highest = frame.bottom;
+  for (const auto& [x, y] : TraceVertices(drawn.canvas)) highest = std::min(highest, y);
+  EXPECT_NEAR(highest, frame.top + 0.25 * (frame.bottom - frame.top), 1);
+  const Reading r = Read(drawn.canvas);
+  EXPECT_LT(r.y.ticks.back().second, 0.13);  // the labels run to the top of the spectrum, not to 2.6
+
+  // Measured, fitted and residual of a fit to a weak spectrum, as cwnmr fit draws them.
+  std::vector<double> fitted(weak.y), measured(weak.y), residual(weak.y.size());
+  for (std::size_t k = 0; k < measured.size(); ++k) {
+    measured[k] += 0.001 * ((k % 7) / 3.0 - 1);
+    residual[k] = measured[k] - fitted[k];
+  }
+  const std::vector<display::Trace> traces{{weak.f, fitted, display::kBlue, "fitted", true},
+                                           {weak.f, measured, display::kMeasuredColour, "weak.csv", true},
+                                           {weak.f, residual, display::kResidualColour, "residual", false}};
+  RecordingCanvas canvas(1200, 800);
+  const display::PlotFrame fit = display::DrawTraces(canvas, traces, DesignedSettings(), {});
+  EXPECT_LT(fit.vTop - fit.vBottom, 0.2);
 }
 
 TEST(DrawPlot, FixedTopsAndNormaliseReachTheTopOfThePlotArea) {
@@ -430,9 +471,16 @@ TEST(DrawPlot, RoundTicksAreOneTwoOrFiveTimesAPowerOfTen) {
     ASSERT_EQ(ticks.size(), c.ticks.size()) << c.low << " .. " << c.high;
     for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12);
   }
-  EXPECT_EQ(display::TickText(605, 5), "605");
-  EXPECT_EQ(display::TickText(0.0025, 0.0005), "0.0025");
-  EXPECT_EQ(display::TickText(-0.0, 0.5), "0.0");
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(display::TickTexts(std::vector<double>{600, 605}, 5), (Texts{"600", "605"}));
+  EXPECT_EQ(display::TickTexts(std::vector<double>{0.002, 0.0025}, 0.0005), (Texts{"0.0020", "0.0025"}));
+  EXPECT_EQ(display::TickTexts(std::vector<double>{-0.0, 0.5}, 0.5), (Texts{"0.0", "0.5"}));
+  // Small values that need many decimals: exponent notation to the step.
+  EXPECT_EQ(display::TickTexts(std::vector<double>{0, 2e-12, 1e-11, 1.2e-11}, 2e-12),
+            (Texts{"0", "2e-12", "1.0e-11", "1.2e-11"}));
+  // A fine step on large values stays in fixed notation.
+  EXPECT_EQ(display::TickTexts(std::vector<double>{612.0000001, 612.0000002}, 1e-7),
+            (Texts{"612.0000001", "612.0000002"}));
 }
 
 }  // namespace
