@@ -389,7 +389,9 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     const double middle = row + measure(item.points, item.text).height / 2;
     p.legendSamples.push_back({{item.x - gap / 2 - sample, middle, item.x - gap / 2, middle}, values[valueIndex].colour});
   }
-  const double xCaptionTop = axisAtBottom ? p.axisRow + std::max(gap, p.tick) + scaleLine.height + gap / 2
+  // The frequency caption stays below the plot area, also where a view
+  // puts the axis itself higher up.
+  const double xCaptionTop = axisAtBottom ? frame.bottom + std::max(gap, p.tick) + scaleLine.height + gap / 2
                                           : frame.bottom + gap / 2;
   place(frame.right - xCaption.width, xCaptionTop, p.fonts.axis, settings.XLabel);
 
@@ -407,17 +409,22 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     minimumStep = (widest + gap) / perHz;
   }
   const double xStep = xValues.size() > 1 ? xValues[1] - xValues[0] : frame.fRight - frame.fLeft;
+  // Where the intensity axis runs on below the frequency axis, a label that
+  // it would cross is left out.
+  const bool axisAbove = p.axisRow < frame.bottom;
   const std::vector<std::string> xTexts = TickTexts(xValues, xStep);
   for (std::size_t i = 0; i < xValues.size(); ++i) {
     const double x = frame.X(xValues[i]);
     const std::string& text = xTexts[i];
     const double width = measure(p.fonts.scale, text).width;
-    const bool labelled = x - width / 2 >= 0 && x + width / 2 <= W && place(x - width / 2, xLabelTop, p.fonts.scale, text);
+    const bool crossed = axisAbove && x - width / 2 < frame.left + p.axisPen / 2;
+    const bool labelled = x - width / 2 >= 0 && x + width / 2 <= W && !crossed &&
+                          place(x - width / 2, xLabelTop, p.fonts.scale, text);
     p.xTicks.push_back({x, labelled});
   }
 
   // Intensity ticks: round values, their labels right of the axis hanging
-  // below their tick; none on a base line that runs along the bottom.
+  // below their tick.
   const double perUnit = (frame.bottom - frame.top) / (frame.vTop - frame.vBottom);
   std::vector<double> yValues = RoundTicks(frame.vBottom, frame.vTop, 10, 1.5 * scaleLine.height / perUnit);
   const double yStep = yValues.size() > 1 ? yValues[1] - yValues[0] : frame.vTop - frame.vBottom;
@@ -431,12 +438,26 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
             values[i].legend);
     }
   }
+  // A label that would hang across the frequency axis, where the axis line
+  // covers it and the frequency labels stand below (the label of zero on
+  // the axis above all), stands on its tick instead, once the others have
+  // their places.
   const std::vector<std::string> yTexts = TickTexts(yValues, yStep);
+  std::vector<std::size_t> standing;
   for (std::size_t i = 0; i < yValues.size(); ++i) {
     const double y = frame.Y(yValues[i]);
     p.yTicks.push_back(y);
-    if (axisAtBottom && std::fabs(y - p.axisRow) < 0.5) continue;
-    place(frame.left + gap, y, p.fonts.scale, yTexts[i]);
+    const double height = measure(p.fonts.scale, yTexts[i]).height;
+    if (y < p.axisRow + p.axisPen / 2 && y + height > p.axisRow - p.axisPen / 2) {
+      standing.push_back(i);
+    } else {
+      place(frame.left + gap, y, p.fonts.scale, yTexts[i]);
+    }
+  }
+  for (std::size_t i : standing) {
+    const double bottom = std::min(frame.Y(yValues[i]), p.axisRow - p.axisPen / 2);
+    const double y = bottom - measure(p.fonts.scale, yTexts[i]).height;
+    if (y >= frame.top) place(frame.left + gap, y, p.fonts.scale, yTexts[i]);
   }
 
   // The traces: every point of each, the spectrum drawn last. In a zoomed

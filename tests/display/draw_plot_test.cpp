@@ -128,6 +128,7 @@ Reading Read(const RecordingCanvas& canvas) {
     }
     if (line.x1 == line.x2 && std::fabs(line.y2 - line.y1) > 50) r.axisLeft = line.x1;
   }
+  std::vector<double> yTicks;
   for (const auto& line : red) {
     if (line.x1 == line.x2 && line.y1 == r.axisRow && line.y2 > line.y1) {  // a frequency tick
       for (const auto& text : canvas.texts) {
@@ -136,10 +137,24 @@ Reading Read(const RecordingCanvas& canvas) {
         }
       }
     }
-    if (line.y1 == line.y2 && line.x1 == r.axisLeft && line.x2 < line.x1) {  // an intensity tick
-      for (const auto& text : canvas.texts) {
-        if (text.y == line.y1 && text.x > r.axisLeft) r.y.ticks.push_back({line.y1, Number(text.text)});
-      }
+    if (line.y1 == line.y2 && line.x1 == r.axisLeft && line.x2 < line.x1) yTicks.push_back(line.y1);
+  }
+  // An intensity label hangs below its tick, right of the axis, or stands on
+  // it (on the line of the frequency axis, where that runs through it) in
+  // the same column.
+  double column = NAN;
+  for (double y : yTicks) {
+    for (const auto& text : canvas.texts) {
+      if (text.y == y && text.x > r.axisLeft) column = text.x;
+    }
+  }
+  double pen = 0;
+  for (const auto& line : red) pen = std::max(pen, line.width);
+  for (double y : yTicks) {
+    for (const auto& text : canvas.texts) {
+      const double bottom = text.y + text.height;
+      const bool hangs = text.y == y, stands = bottom <= y + 1e-9 && bottom >= y - pen;
+      if ((hangs || stands) && text.x == column) r.y.ticks.push_back({y, Number(text.text)});
     }
   }
   return r;
@@ -164,6 +179,24 @@ void ExpectNoTextOverprintsAnother(const RecordingCanvas& canvas, const std::str
       EXPECT_FALSE(canvas.texts[i].Overlaps(canvas.texts[j]))
           << what << ": \"" << canvas.texts[i].text << "\" and \"" << canvas.texts[j].text << "\"";
     }
+  }
+  // Nor does any text lie under the line of an axis, which would cover it.
+  const Reading r = Read(canvas);
+  double pen = 0, axisTop = NAN, axisBottom = NAN;
+  for (const auto& line : canvas.LinesIn(display::kRed)) {
+    pen = std::max(pen, line.width);
+    if (line.x1 == r.axisLeft && line.x2 == r.axisLeft && std::fabs(line.y2 - line.y1) > 50) {
+      axisTop = std::min(line.y1, line.y2);
+      axisBottom = std::max(line.y1, line.y2);
+    }
+  }
+  for (const auto& text : canvas.texts) {
+    EXPECT_FALSE(text.y < r.axisRow + pen / 2 && text.y + text.height > r.axisRow - pen / 2 &&
+                 text.x < canvas.Width() && text.x + text.width > r.axisLeft)
+        << what << ": \"" << text.text << "\" under the frequency axis at " << r.axisRow;
+    EXPECT_FALSE(text.x < r.axisLeft + pen / 2 && text.x + text.width > r.axisLeft - pen / 2 && text.y < axisBottom &&
+                 text.y + text.height > axisTop)
+        << what << ": \"" << text.text << "\" under the intensity axis at " << r.axisLeft;
   }
 }
 
@@ -321,6 +354,38 @@ TEST(DrawPlot, AWeakSpectrumFillsTheFrameAsAStrongOneDoes) {
   RecordingCanvas canvas(1200, 800);
   const display::PlotFrame fit = display::DrawTraces(canvas, traces, DesignedSettings(), {});
   EXPECT_LT(fit.vTop - fit.vBottom, 0.2);
+}
+
+// The label of zero where the frequency axis runs through it stands on the
+// axis, clear of its line and of the frequency labels below; so does any
+// other label that would hang across the axis.
+TEST(DrawPlot, TheLabelOfZeroOnTheFrequencyAxisIsShown) {
+  const struct {
+    const char* name;
+    std::vector<double> y;
+    std::optional<display::PlotView> view;
+  } cases[] = {
+      {"an absorption from exactly zero", {0, 0.25, 1, 0.25, 0}, {}},
+      {"a dispersion: the axis in the middle", {0, 1, 0, -0.5, 0}, {}},
+      {"a negative excursion of half a percent", {0, -0.005, 0, 1, 0}, {}},
+      {"a view from -0.5 to 1.5", {0, 0.25, 1, 0.25, 0}, display::PlotView{0, 4, -0.5, 1.5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Spectrum s = Made(c.name, 0, 1, c.y);
+    RecordingCanvas canvas(1000, 800);
+    display::PlotInputs inputs;
+    inputs.view = c.view;
+    const std::vector<display::Trace> traces{{s.f, s.y, display::kBlue, "", true, false}};
+    const display::PlotFrame frame = display::DrawTraces(canvas, traces, DesignedSettings(), inputs);
+    const Reading r = Read(canvas);
+    bool zero = false;
+    for (const auto& [pixel, value] : r.y.ticks) zero = zero || (value == 0 && std::fabs(pixel - frame.Y(0)) < 0.5);
+    EXPECT_TRUE(zero) << "no label at zero";
+    ExpectNoTextOverprintsAnother(canvas, c.name);
+    // The frequency caption stays below the plot area wherever the axis runs.
+    EXPECT_GE(canvas.FindText("X axis label (Frequency)")->y, frame.bottom);
+  }
 }
 
 TEST(DrawPlot, FixedTopsAndNormaliseReachTheTopOfThePlotArea) {

@@ -274,6 +274,34 @@ TEST_F(PlotViewer, RubberBandWheelAndBackspaceGiveTheirViews) {
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
+// Reduced in height with Ctrl and the wheel, the view reaches below zero:
+// the frequency axis runs through zero inside the plot area, the label of
+// zero stands on it, and the frequency caption stays below the plot area.
+TEST_F(PlotViewer, ReducedInHeightTheAxisKeepsItsZeroAndTheCaptionItsPlace) {
+  Record();
+  const display::PlotFrame designed = frame;
+  Wheel(Pixel(615, 0.5), -3, Qt::ControlModifier);
+  ASSERT_TRUE(window.View());
+  ASSERT_LT(window.View()->vBottom, 0);
+  const Recorder drawn = Record();
+  EXPECT_EQ(frame.bottom, designed.bottom);  // the plot area stays where it was
+  const platform::DeviceText device(Area());
+  bool caption = false, zero = false;
+  for (const auto& t : drawn.texts) {
+    if (t.text == settings.XLabel) {
+      caption = true;
+      EXPECT_GE(t.y, frame.bottom);
+    }
+    if (t.text.find_first_not_of("0.") == std::string::npos && t.x < frame.left + 50) {  // "0", "0.0", …
+      zero = true;
+      // Standing on the axis line (2 pixels wide), clear of it.
+      EXPECT_NEAR(t.y + device.Measure(6, t.text).height, frame.Y(0) - 1, 0.5);
+    }
+  }
+  EXPECT_TRUE(caption);
+  EXPECT_TRUE(zero) << "no label of zero";
+}
+
 TEST_F(PlotViewer, FirstViewIsTheDesignedDrawingAndHomeRestoresItExactly) {
   // The first view is what the drawing procedure draws without a view.
   Recorder designed(Area(), Area()->width(), Area()->height());
