@@ -293,14 +293,20 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     std::string text;
     int points;
     double x;
+    const TopBand* band;
     std::size_t row;
   };
   std::vector<Pending> top;
   TopBand band(std::round(10 * k), gap);
   const auto title = measure(p.fonts.title, settings.Title);
-  top.push_back({settings.Title, p.fonts.title, std::floor(W / 3), band.Place(std::floor(W / 3), title.width, title.height)});
+  top.push_back({settings.Title, p.fonts.title, std::floor(W / 3), &band,
+                 band.Place(std::floor(W / 3), title.width, title.height)});
+  // Below a band reserved for other texts (the printed listing) the caption
+  // and the legend stand above the plot area, not with the title.
+  TopBand lower(std::max(inputs.reservedTop, band.Bottom()) + gap, gap);
+  TopBand& captions = inputs.reservedTop > 0 ? lower : band;
   const auto yCaption = measure(p.fonts.axis, settings.YLabel);
-  top.push_back({settings.YLabel, p.fonts.axis, Mx, band.Place(Mx, yCaption.width, yCaption.height)});
+  top.push_back({settings.YLabel, p.fonts.axis, Mx, &captions, captions.Place(Mx, yCaption.width, yCaption.height)});
   std::vector<std::size_t> legendEntries;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!values[i].legend.empty()) legendEntries.push_back(i);
@@ -313,7 +319,8 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     const double width = sample + gap / 2 + extent.width;
     const double left = W - gap - width;
     legendTexts.push_back({i, top.size()});
-    top.push_back({values[i].legend, p.fonts.axis, left + sample + gap / 2, band.Place(left, width, extent.height)});
+    top.push_back({values[i].legend, p.fonts.axis, left + sample + gap / 2, &captions,
+                   captions.Place(left, width, extent.height)});
   }
 
   // Below the plot area: the frequency ticks and their labels when the
@@ -327,7 +334,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   PlotFrame& frame = p.frame;
   frame.left = Mx;
   frame.right = std::floor(W - std::max(gap, std::ceil(p.tracePen / 2 + k)));
-  frame.top = std::ceil(std::max(My, band.Bottom() + gap));
+  frame.top = std::ceil(std::max(My, captions.Bottom() + gap));
   frame.bottom = std::floor(H - std::max(My, below));
   if (frame.right <= frame.left) frame.right = frame.left + 1;
   if (frame.bottom <= frame.top) {
@@ -382,10 +389,10 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
     p.texts.push_back({x, y, points, text, box});
     return true;
   };
-  for (const auto& item : top) place(item.x, band.RowTop(item.row), item.points, item.text);
+  for (const auto& item : top) place(item.x, item.band->RowTop(item.row), item.points, item.text);
   for (const auto& [valueIndex, topIndex] : legendTexts) {
     const auto& item = top[topIndex];
-    const double row = band.RowTop(item.row);
+    const double row = item.band->RowTop(item.row);
     const double middle = row + measure(item.points, item.text).height / 2;
     p.legendSamples.push_back({{item.x - gap / 2 - sample, middle, item.x - gap / 2, middle}, values[valueIndex].colour});
   }

@@ -63,6 +63,11 @@ struct PlotInputs {
   std::vector<Trace> traces;         // drawn under the spectrum
   std::vector<PeakMark> marks;
   std::optional<PlotView> view;      // none: the whole sweep, scaled as designed
+  // A band at the top of the surface, down to this many pixels, that the
+  // plot leaves to other texts (the printed parameter listing): the plot
+  // area, its intensity caption and its legend stand below it, the title
+  // keeps its place above.
+  double reservedTop = 0;
   // A stack: every trace scaled to the same height and set above the one
   // before, labelled with its legend text (a scan through a parameter).
   bool stacked = false;

@@ -1,17 +1,43 @@
 #include "display/parameter_listing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "display/pixels.h"
 #include "engine/constants.h"
 #include "engine/number_text.h"
 
 namespace display {
 
-void ParameterListing(Canvas& page, std::span<const ListingLine> lines, const engine::PlotSettings& settings) {
+ListingPlace PlaceListing(const Canvas& page, int lastRow, const engine::PlotSettings& settings) {
   const Pixels W = page.Width(), H = page.Height();
-  const Pixels left = Margin(settings.XOFFSET, page.Width()) + W / 10;
-  const Pixels S = 3 * H / 100;
+  ListingPlace place;
+  place.left = Margin(settings.XOFFSET, page.Width()) + W / 10;
+  place.top = H / 20;
+  place.step = 3 * H / 100;
+  const double line = page.MeasureText(settings.FONTSCALE, "0").height;
+  if (lastRow > 0) {
+    const double room = std::floor((kListingShare * static_cast<double>(H) - static_cast<double>(place.top) - line) / lastRow);
+    const double closest = std::ceil(1.2 * line);
+    const double step = std::max(closest, std::min(static_cast<double>(place.step), room));
+    place.step = static_cast<Pixels>(std::clamp(step, 0.0, kCoordinateLimit));
+  }
+  place.bottom = static_cast<double>(place.top + std::max(lastRow, 0) * place.step) + line;
+  return place;
+}
+
+int LastRow(std::span<const ListingLine> lines) {
+  int last = 0;
+  for (const auto& line : lines) last = std::max(last, line.row);
+  return last;
+}
+
+void ParameterListing(Canvas& page, std::span<const ListingLine> lines, const engine::PlotSettings& settings) {
+  const ListingPlace place = PlaceListing(page, LastRow(lines), settings);
   page.SetFontSize(settings.FONTSCALE);
-  for (const auto& line : lines) page.TextOut(ToCoordinate(left), ToCoordinate(H / 20 + line.row * S), line.text);
+  for (const auto& line : lines) {
+    page.TextOut(ToCoordinate(place.left), ToCoordinate(place.top + line.row * place.step), line.text);
+  }
 }
 
 std::string FieldLine(std::string_view caption, double field, std::string_view square, double rate) {

@@ -1,5 +1,5 @@
-// The parameter listing of the printed page: numbered lines of text over the
-// plot, in the font size of the tick labels.
+// The parameter listing of the printed page: numbered lines of text above
+// the plot, in the font size of the tick labels.
 #pragma once
 
 #include <span>
@@ -8,18 +8,35 @@
 #include <vector>
 
 #include "display/canvas.h"
+#include "display/pixels.h"
 #include "engine/plot_settings.h"
 
 namespace display {
 
 struct ListingLine {
-  int row;  // line n stands S = (3 H) div 100 pixels below line n - 1
+  int row;  // line n stands S pixels below line n - 1 (see PlaceListing)
   std::string text;
   friend bool operator==(const ListingLine&, const ListingLine&) = default;
 };
 
-// Draws the lines in the font size FONTSCALE, line n at
-// (Mx + W div 10, H div 20 + n S), Mx being the plot's horizontal margin.
+// Where a listing of rows 0 .. lastRow stands on a page of width W and
+// height H: its left edge at Mx + W div 10 (Mx being the plot's horizontal
+// margin), its first row at H div 20, the rows S = (3 H) div 100 apart as
+// designed. A listing that would reach past the upper part of the page
+// (kListingShare of its height) closes up so that the plot below it keeps
+// the rest, but its rows stay at least 1.2 lines of FONTSCALE apart.
+// `bottom` is the lower edge of the last row's text: the plot starts below.
+struct ListingPlace {
+  Pixels left = 0, top = 0, step = 0;
+  double bottom = 0;
+};
+inline constexpr double kListingShare = 0.45;
+ListingPlace PlaceListing(const Canvas& page, int lastRow, const engine::PlotSettings& settings);
+// The highest row of the lines (0 for none).
+int LastRow(std::span<const ListingLine> lines);
+
+// Draws the lines in the font size FONTSCALE, line n at (left, top + n S) of
+// their place.
 void ParameterListing(Canvas& page, std::span<const ListingLine> lines, const engine::PlotSettings& settings);
 
 // Building blocks of the lines: the general and the exponent number texts,

@@ -94,29 +94,29 @@ PolylexListing PolylexListingLines(const polylex::RunParameters& run) {
   return listing;
 }
 
+namespace {
+
+int LastRowOf(const PolylexListing& listing) { return std::max(LastRow(listing.left), LastRow(listing.right)); }
+
+}  // namespace
+
 void DrawPolylexListing(Canvas& page, const PolylexListing& listing, const engine::PlotSettings& settings) {
-  const Pixels W = page.Width(), H = page.Height();
-  const Pixels left = Margin(settings.XOFFSET, page.Width()) + W / 10;
-  int rows = 1;
-  for (const auto* column : {&listing.left, &listing.right}) {
-    for (const ListingLine& line : *column) rows = std::max(rows, line.row + 1);
-  }
-  const Pixels S = std::min<Pixels>(3 * H / 100, (9 * H / 10) / rows);
+  const ListingPlace place = PlaceListing(page, LastRowOf(listing), settings);
   // The right column clears the left lines beside it.
-  int firstRight = rows;
+  int firstRight = LastRowOf(listing) + 1;
   for (const ListingLine& line : listing.right) firstRight = std::min(firstRight, line.row);
   double widest = 0;
   for (const ListingLine& line : listing.left) {
     if (line.row >= firstRight) widest = std::max(widest, page.MeasureText(settings.FONTSCALE, line.text).width);
   }
   const double gap = page.PixelsPerInch() / 4;
-  const double right = static_cast<double>(left) + widest + gap;
+  const double right = static_cast<double>(place.left) + widest + gap;
   page.SetFontSize(settings.FONTSCALE);
   for (const ListingLine& line : listing.left) {
-    page.TextOut(ToCoordinate(left), ToCoordinate(H / 20 + line.row * S), line.text);
+    page.TextOut(ToCoordinate(place.left), ToCoordinate(place.top + line.row * place.step), line.text);
   }
   for (const ListingLine& line : listing.right) {
-    page.TextOut(ToCoordinate(right), ToCoordinate(H / 20 + line.row * S), line.text);
+    page.TextOut(ToCoordinate(right), ToCoordinate(place.top + line.row * place.step), line.text);
   }
 }
 
@@ -137,6 +137,7 @@ void DrawPolylexPage(Canvas& page, const polylex::Program& program, bool normali
   settings.Normalise = normalise;
   PlotInputs inputs = PolylexPlotInputs(program, Surface::Page);
   inputs.traces.assign(traces.begin(), traces.end());
+  if (listParameters) inputs.reservedTop = PlaceListing(page, LastRowOf(listing), settings).bottom;
   DrawPlot(page, program.Spectrum(), settings, inputs);
   if (listParameters) DrawPolylexListing(page, listing, settings);
 }

@@ -26,11 +26,9 @@ struct PolylexListing {
 // derived value overflows.
 PolylexListing PolylexListingLines(const polylex::RunParameters& run);
 
-// Draws the listing over the plot in the font size FONTSCALE: the left
-// column at Mx + W div 10 like the family's listing, the right one beside
-// the widest line of the left that stands beside it; rows from H div 20
-// down, (3 H) div 100 apart, closer where five spins need more rows than
-// the page has.
+// Draws the listing above the plot in the font size FONTSCALE, placed as
+// the family's listing (PlaceListing): the left column at its left edge,
+// the right one beside the widest line of the left that stands beside it.
 void DrawPolylexListing(Canvas& page, const PolylexListing& listing, const engine::PlotSettings& settings);
 
 // FNORM as entered now, the populations of the last run, the three-spin
@@ -39,7 +37,7 @@ PlotInputs PolylexPlotInputs(const polylex::Program& program, Surface surface);
 
 // The printed page: the plot of the last spectrum in the printed font sizes,
 // normalised as asked, with the further traces, and the listing of the
-// values of the last run when asked for. The listing is worked out first,
+// values of the last run above it when asked for. The listing is worked out first,
 // so that an arithmetic fault stops the page before anything is drawn.
 void DrawPolylexPage(Canvas& page, const polylex::Program& program, bool normalise, bool listParameters,
                      std::span<const Trace> traces = {});

@@ -33,8 +33,8 @@ PlotFrame DrawWindowPlot(Canvas& window, const Program& program) {
 
 // The printed page: the plot in the printed font sizes, normalised as the
 // check box says at the time of printing, with any further traces, and the
-// parameter listing when asked for. The listing is worked out first, so that
-// an arithmetic fault stops the page before anything is drawn.
+// parameter listing when asked for, above the plot. The listing is worked out
+// first, so that an arithmetic fault stops the page before anything is drawn.
 template <class Program>
 void DrawPrintedPage(Canvas& page, const Program& program, bool normalise, bool listParameters,
                      std::span<const Trace> traces = {}) {
@@ -44,6 +44,7 @@ void DrawPrintedPage(Canvas& page, const Program& program, bool normalise, bool 
   settings.Normalise = normalise;
   PlotInputs inputs = PlotInputsOf(program, Surface::Page);
   inputs.traces.assign(traces.begin(), traces.end());
+  if (listParameters) inputs.reservedTop = PlaceListing(page, LastRow(listing), settings).bottom;
   DrawPlot(page, program.Spectrum, settings, inputs);
   if (listParameters) ParameterListing(page, listing, settings);
 }

@@ -4,15 +4,21 @@
 // 5 % margins: the listing starts at x = 50 + 100, row n at y = 40 + 24 n.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/canvas_recording.h"
 #include "display/plot_options.h"
+#include "display/polylex_listing.h"
 #include "display/program_plot.h"
 #include "engine/errors.h"
 #include "tests/display/recording_canvas.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -147,18 +153,24 @@ TEST(ParameterListing, DipolarCorrelationsAreTheProductsOfTheRun) {
   EXPECT_EQ(Row(lines, 27), "Dipolar correlation DC=715");   // 5 * 13 * 11
 }
 
+// Rows 3 H div 100 apart as designed, closer where the listing would reach
+// past 45 % of the page, never closer than 1.2 lines. The recording canvas
+// measures a line of 7 points as 1.2 em: 11.2 pixels at 96 per inch, 70 at 600.
 TEST(ParameterListing, LinesStandAtTheirRowsInTheScaleFont) {
-  const std::vector<ListingLine> lines = {{0, "first"}, {9, "ninth"}, {27, "last"}};
   const struct {
-    int width, height, xoffset;
+    int width, height, ppi, xoffset, lastRow;
     int left, top, step;
   } cases[] = {
-      {1000, 800, 5, 150, 40, 24},
-      {1000, 800, 20, 300, 40, 24},
-      {4961, 7016, 5, 248 + 496, 350, 210},  // an A4 page at 600 dpi: 3 H div 100 = 210
+      {1000, 800, 96, 5, 9, 150, 40, 24},
+      {1000, 800, 96, 20, 9, 300, 40, 24},
+      {1000, 800, 96, 5, 18, 150, 40, 17},   // (360 - 40 - 11.2) / 18
+      {1000, 800, 96, 5, 27, 150, 40, 14},   // 1.2 lines
+      {4961, 7016, 600, 5, 9, 248 + 496, 350, 210},  // an A4 page at 600 dpi: 3 H div 100 = 210
+      {4961, 7016, 600, 5, 27, 248 + 496, 350, 101},
   };
   for (const auto& c : cases) {
-    RecordingCanvas page(c.width, c.height);
+    const std::vector<ListingLine> lines = {{0, "first"}, {c.lastRow / 2, "middle"}, {c.lastRow, "last"}};
+    RecordingCanvas page(c.width, c.height, c.ppi);
     engine::PlotSettings settings;
     settings.FONTSCALE = 7;
     settings.XOFFSET = c.xoffset;
@@ -166,10 +178,12 @@ TEST(ParameterListing, LinesStandAtTheirRowsInTheScaleFont) {
     ASSERT_EQ(page.texts.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(page.texts[i].x, c.left);
-      EXPECT_EQ(page.texts[i].y, c.top + lines[i].row * c.step);
+      EXPECT_EQ(page.texts[i].y, c.top + lines[i].row * c.step) << c.height << " " << c.lastRow;
       EXPECT_EQ(page.texts[i].text, lines[i].text);
       EXPECT_EQ(page.texts[i].fontSize, 7);
     }
+    const auto& last = page.texts.back();
+    EXPECT_EQ(display::PlaceListing(page, c.lastRow, settings).bottom, last.y + last.height);
   }
 }
 
@@ -223,6 +237,81 @@ TEST(PrintedPage, NoTextOverprintsAnother) {
           EXPECT_FALSE(canvas->texts[i].Overlaps(canvas->texts[j]))
               << page.width << " x " << page.height << ": \"" << canvas->texts[i].text << "\" and \""
               << canvas->texts[j].text << "\"";
+        }
+      }
+    }
+  }
+}
+
+// The listing stands above the plot: no line of it crosses a trace (the
+// box around all its points), on the page of each program, with a measured
+// spectrum beside the simulation or without.
+TEST(PrintedPage, TheListingStandsAboveTheTraces) {
+  auto two = CalculatedDefaults<duolex::TwoSpinModel>();
+  auto three = CalculatedDefaults<trilex::ThreeSpinModel>();
+  auto four = std::make_unique<polylex::Program>(), five = std::make_unique<polylex::Program>();
+  for (auto& [program, N] : {std::pair{four.get(), 4}, std::pair{five.get(), 5}}) {
+    polylex::TextInputs inputs;
+    inputs.SetKey("N", std::to_string(N));
+    inputs.SetKey("FINC", "0.5");
+    testing_support::RecordedMessages messages;
+    ASSERT_EQ(program->CalculateClick(inputs, messages), engine::RunOutcome::Completed);
+  }
+  // A measured spectrum reaching the top of the plot area.
+  std::vector<double> f, y;
+  for (int k = 0; k <= 100; ++k) {
+    f.push_back(595 + 0.8 * k);
+    y.push_back(k == 50 ? 3.0 : 0.1);
+  }
+  const std::vector<display::Trace> measured{{f, y, display::kMeasuredColour, "measured.csv", true}};
+  const struct {
+    const char* name;
+    std::function<void(display::Canvas&, std::span<const display::Trace>)> draw;
+    std::size_t lines;
+  } programs[] = {
+      {"duolex", [&](display::Canvas& c, auto t) { display::DrawPrintedPage(c, *two, false, true, t); },
+       display::ParameterListingLines(*two).size()},
+      {"trilex", [&](display::Canvas& c, auto t) { display::DrawPrintedPage(c, *three, false, true, t); },
+       display::ParameterListingLines(*three).size()},
+      {"polylex N = 4", [&](display::Canvas& c, auto t) { display::DrawPolylexPage(c, *four, false, true, t); },
+       display::PolylexListingLines(four->Run()).left.size() + display::PolylexListingLines(four->Run()).right.size()},
+      {"polylex N = 5", [&](display::Canvas& c, auto t) { display::DrawPolylexPage(c, *five, false, true, t); },
+       display::PolylexListingLines(five->Run()).left.size() + display::PolylexListingLines(five->Run()).right.size()},
+  };
+  const struct {
+    int width, height;
+    double ppi;
+  } pages[] = {{4961, 7016, 600}, {2550, 3300, 300}, {3508, 2480, 300}, {1000, 800, 96}};
+  for (const auto& program : programs) {
+    for (const auto& size : pages) {
+      for (bool withMeasured : {false, true}) {
+        const std::string what = std::string(program.name) + ", " + std::to_string(size.width) + " x " +
+                                 std::to_string(size.height) + (withMeasured ? ", measured" : "");
+        RecordingCanvas page(size.width, size.height, size.ppi);
+        program.draw(page, withMeasured ? std::span(measured) : std::span<const display::Trace>());
+        ASSERT_GE(page.texts.size(), program.lines) << what;
+        for (const display::Rgb colour : {display::kBlue, display::kMeasuredColour}) {
+          const auto lines = page.LinesIn(colour);
+          if (lines.empty()) continue;
+          double left = lines[0].x1, right = left, top = lines[0].y1, bottom = top;
+          for (const auto& line : lines) {
+            left = std::min({left, line.x1, line.x2});
+            right = std::max({right, line.x1, line.x2});
+            top = std::min({top, line.y1, line.y2});
+            bottom = std::max({bottom, line.y1, line.y2});
+          }
+          // The listing is drawn last.
+          for (std::size_t i = page.texts.size() - program.lines; i < page.texts.size(); ++i) {
+            const auto& text = page.texts[i];
+            EXPECT_FALSE(text.x < right && left < text.x + text.width && text.y < bottom && top < text.y + text.height)
+                << what << ": \"" << text.text << "\" crosses the trace";
+          }
+        }
+        for (std::size_t i = 0; i < page.texts.size(); ++i) {
+          for (std::size_t j = i + 1; j < page.texts.size(); ++j) {
+            EXPECT_FALSE(page.texts[i].Overlaps(page.texts[j]))
+                << what << ": \"" << page.texts[i].text << "\" and \"" << page.texts[j].text << "\"";
+          }
         }
       }
     }

@@ -292,21 +292,25 @@ TEST_F(TrilexPlotting, PlotOfATableThatCannotBeScaledReportsOnce) {
 // The lines of the parameter listing on a printed page, by row: the words
 // of one height that run from the listing's left edge, joined with one blank.
 // (Other texts on that height, left of the edge, are tick labels; the axis
-// labels stand between the rows.)
+// labels stand between the rows.) Rows 0 and 1 give the distance of the rows.
 std::map<int, std::string> ListingRows(const gui_testing::PdfPrinting& page, const std::vector<PdfWord>& words) {
   const double point = 72.0 / page.resolution;
   const int W = page.pageWidth, H = page.pageHeight;
   const double left = (page.pageLeft + 5 * W / 100 + W / 10) * point;
   const double top = (page.pageTop + H / 20) * point;
-  const double S = (3 * H / 100) * point;
   std::map<double, std::vector<const PdfWord*>> heights;
   for (const auto& word : words) {
     if (word.x >= left - 0.5) heights[std::round(word.y * 10) / 10].push_back(&word);
   }
+  for (auto it = heights.begin(); it != heights.end();) {
+    auto& row = it->second;
+    std::sort(row.begin(), row.end(), [](const PdfWord* a, const PdfWord* b) { return a->x < b->x; });
+    it = std::fabs(row.front()->x - left) > 0.5 ? heights.erase(it) : std::next(it);
+  }
+  if (heights.size() < 2) return {};
+  const double S = std::next(heights.begin())->first - heights.begin()->first;
   std::map<int, std::string> lines;
   for (auto& [y, row] : heights) {
-    std::sort(row.begin(), row.end(), [](const PdfWord* a, const PdfWord* b) { return a->x < b->x; });
-    if (std::fabs(row.front()->x - left) > 0.5) continue;
     const long n = std::lround((y - top) / S);
     if (n > 27) continue;  // the frequency labels under the base line
     EXPECT_NEAR(y, top + n * S, 0.25 * S) << row.front()->text;

@@ -303,7 +303,8 @@ TEST(PolylexListing, FamilyWordingForTheSpinsAndPairsOfTheRun) {
   EXPECT_EQ(listing.left.size(), 14u);
   EXPECT_EQ(listing.right.size(), 12u);
 
-  // Five spins fit on the page: every row inside it, the columns apart.
+  // Five spins fit on the upper part of the page, above the plot: every
+  // row there, the columns apart.
   p.N = 5;
   TextPage page;
   engine::PlotSettings settings;
@@ -324,8 +325,8 @@ TEST(PolylexListing, FamilyWordingForTheSpinsAndPairsOfTheRun) {
   for (const auto& text : page.texts) {
     if (text.x == left && text.y >= rightTop) leftEnd = std::max(leftEnd, text.x + text.width);
   }
-  EXPECT_LT(lowest, 0.95 * page.Height());
-  EXPECT_GT(lowest, 0.5 * page.Height());
+  EXPECT_LT(lowest, display::kListingShare * page.Height());
+  EXPECT_GT(lowest, 0.3 * page.Height());
   EXPECT_LT(leftEnd, rightStart);
   EXPECT_LT(rightEnd, page.Width());
 }
