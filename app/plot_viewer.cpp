@@ -121,6 +121,18 @@ bool WithinZoomLimits(const display::PlotView& view, const display::PlotView& de
          RangeWithinLimits(view.vBottom, view.vTop, designed.vBottom, designed.vTop);
 }
 
+std::string ChangedParameters(const ParameterTexts& held, const ParameterTexts& current) {
+  std::string text;
+  std::size_t named = 0;
+  for (const auto& [key, value] : held) {
+    const auto now = std::find_if(current.begin(), current.end(), [&](const auto& entry) { return entry.first == key; });
+    if (now == current.end() || now->second == value) continue;
+    if (named == kMostNamedChanges) return text + ", …";
+    text += (named++ == 0 ? "" : ", ") + key + " = " + value;
+  }
+  return text;
+}
+
 std::string ReadOutText(double frequency, double intensity, double spacing) {
   int decimals = 2;
   if (spacing > 0 && std::isfinite(spacing)) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display/draw_plot.h"
 
@@ -62,6 +64,20 @@ display::PlotFrame FrameOfView(const display::PlotFrame& frame, const display::P
 // pixels their meaning), its ends finite and no further away from the
 // designed ranges than a million of their widths.
 bool WithinZoomLimits(const display::PlotView& view, const display::PlotView& designed);
+
+// The values a run was made with: KEY and the text of its value, in the
+// program's order of keys.
+using ParameterTexts = std::vector<std::pair<std::string, std::string>>;
+
+// At most this many changes are named in the legend of a held run.
+inline constexpr std::size_t kMostNamedChanges = 4;
+
+// What sets a held run apart from the current one, for its legend: each key
+// whose value differs, with the held run's value ("JAB = 5"), several joined
+// by ", " in the program's order, the fifth and further ones as "…". Keys
+// that only one of the runs has (the spins beyond N) are not compared.
+// Empty when nothing differs.
+std::string ChangedParameters(const ParameterTexts& held, const ParameterTexts& current);
 
 // The read-out texts: "f = 612.35 Hz, I = 0.4321", the frequency with the
 // decimals that tell neighbouring points apart (`spacing`, 0 when unknown)

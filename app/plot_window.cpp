@@ -208,6 +208,9 @@ struct TForm2::Viewer {
   std::vector<HeldTrace> held;
   int heldNumber = 0;                // legends count from 1 after "Clear Held"
   std::optional<HeldTrace> pending;  // the spectrum before the Calculate under way
+  // The values of the last run, noted when it finished: the edits may
+  // change before the next run, the spectrum shown stays theirs.
+  std::optional<ParameterTexts> runParameters;
   std::vector<StoredMark> marks;
 
   QPixmap picture;  // the last drawing, without the crosshair
@@ -251,7 +254,7 @@ struct TForm2::Viewer {
     // A stack (a scan) has no common intensity scale to compare a held run on.
     if (!d.inputs.stacked) {
       for (const HeldTrace& trace : held) {
-        d.inputs.traces.push_back({trace.frequency, trace.intensity, display::kHeldColour, trace.legend, true});
+        d.inputs.traces.push_back({trace.frequency, trace.intensity, trace.colour, trace.legend, true});
       }
     }
     d.inputs.view = shown;
@@ -334,6 +337,8 @@ struct TForm2::Viewer {
 
   void UpdateReadOut();
   bool MarkPeakAt(QPointF p);
+  void Hold(HeldTrace trace);
+  void NameHeldTraces();
 };
 
 // --- The window --------------------------------------------------------------
@@ -403,6 +408,7 @@ QRect RestoredPlotGeometry(const QRect& available) {
 
 void TForm2::SetContent(std::function<PlotContent()> content) {
   viewer_->content = std::move(content);
+  viewer_->runParameters.reset();
   viewer_->pictureValid = false;
   update();
 }
@@ -700,18 +706,17 @@ void TForm2::ClearMarks() {
 // --- Held traces ----------------------------------------------------------------
 
 double CalculateBeside(TForm2* plotWindow, const std::function<void()>& calculate) {
-  const bool showing = plotWindow != nullptr && plotWindow->isVisible();
-  if (showing) plotWindow->BeforeCalculate();
+  if (plotWindow != nullptr && plotWindow->isVisible()) plotWindow->BeforeCalculate();
   const auto start = std::chrono::steady_clock::now();
   try {
     calculate();
   } catch (...) {
-    if (showing) plotWindow->AfterCalculate();
+    if (plotWindow != nullptr) plotWindow->AfterCalculate();
     throw;
   }
   const double milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (showing) plotWindow->AfterCalculate();
+  if (plotWindow != nullptr) plotWindow->AfterCalculate();
   return milliseconds;
 }
 
@@ -724,7 +729,7 @@ void TForm2::BeforeCalculate() {
   const std::size_t n = PointsOf(*content.table);
   v.pending = HeldTrace{{content.table->Frequency.begin(), content.table->Frequency.begin() + n},
                         {content.table->Intensity.begin(), content.table->Intensity.begin() + n},
-                        {}};
+                        v.runParameters.value_or(content.parameters)};
 }
 
 void TForm2::AfterCalculate() {
@@ -751,20 +756,48 @@ void TForm2::AfterCalculate() {
       keep = !same(*v.pending, std::span(content.table->Frequency).first(n), std::span(content.table->Intensity).first(n));
     }
     if (keep && !v.held.empty()) keep = !same(*v.pending, v.held.back().frequency, v.held.back().intensity);
-    if (keep) {
-      v.pending->legend = "held " + std::to_string(++v.heldNumber);
-      v.held.push_back(std::move(*v.pending));
-      if (v.held.size() > kMostHeldTraces) {
-        v.held.erase(v.held.begin());
-        v.Note("At most " + std::to_string(kMostHeldTraces) + " held traces: the oldest was let go");
-      }
-    }
+    if (keep) v.Hold(std::move(*v.pending));
   }
   v.pending.reset();
+  if (v.content) v.runParameters = v.content().parameters;
+  v.NameHeldTraces();
   // The marks of the replaced spectrum would mark peaks no longer drawn.
   std::erase_if(v.marks, [](const StoredMark& mark) { return mark.trace.empty(); });
   v.area->update();
   if (v.cursor) v.UpdateReadOut();
+}
+
+// A new held trace takes the first shade that no other held trace has, so
+// that each keeps its own while others come and go.
+void TForm2::Viewer::Hold(HeldTrace trace) {
+  if (held.size() == kMostHeldTraces) {
+    held.erase(held.begin());
+    Note("At most " + std::to_string(kMostHeldTraces) + " held traces: the oldest was let go");
+  }
+  for (const display::Rgb& shade : display::kHeldColours) {
+    const bool taken = std::any_of(held.begin(), held.end(), [&](const HeldTrace& h) { return h.colour == shade; });
+    if (!taken) {
+      trace.colour = shade;
+      break;
+    }
+  }
+  trace.number = ++heldNumber;
+  held.push_back(std::move(trace));
+}
+
+// Each held trace is named by what differs from the last run, or by its
+// number where nothing does; two that would read alike both get their number.
+void TForm2::Viewer::NameHeldTraces() {
+  const ParameterTexts current = runParameters.value_or(ParameterTexts{});
+  std::vector<std::string> names;
+  for (const HeldTrace& trace : held) {
+    const std::string changed = ChangedParameters(trace.parameters, current);
+    names.push_back(changed.empty() ? "held " + std::to_string(trace.number) : changed);
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const bool alike = std::count(names.begin(), names.end(), names[i]) > 1;
+    held[i].legend = alike ? names[i] + " (held " + std::to_string(held[i].number) + ")" : names[i];
+  }
 }
 
 const std::vector<HeldTrace>& TForm2::HeldTraces() const { return viewer_->held; }

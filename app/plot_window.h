@@ -16,10 +16,12 @@
 #include <QRect>
 #include <QSize>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/plot_viewer.h"
 #include "display/canvas.h"
 #include "display/draw_plot.h"
 #include "engine/plot_settings.h"
@@ -38,11 +40,13 @@ QRect RestoredPlotGeometry(const QRect& available);
 // What the plot window shows, as the main window has it now: the last run's
 // table, the plot settings (Normalise as Plot last set it) and the plot
 // inputs of the window surface, with a measured spectrum among the further
-// traces when one is open.
+// traces when one is open; and the values of the last run, which tell a
+// held run from it.
 struct PlotContent {
   const engine::SpectrumTable* table = nullptr;
   engine::PlotSettings settings;
   display::PlotInputs inputs;
+  ParameterTexts parameters{};
 };
 
 // The size question of "Save Image…": a small dialog, or a test's answer.
@@ -60,11 +64,17 @@ using ImageSizeQuestionOverride = platform::Override<ImageSizeQuestion>;
 struct HeldTrace {
   std::vector<double> frequency;
   std::vector<double> intensity;
-  std::string legend;  // "held 1", "held 2", …
+  ParameterTexts parameters;  // of the run that made it
+  int number = 0;             // 1, 2, … in the order held, from 1 again after "Clear Held"
+  display::Rgb colour{};      // a shade of its own among the held traces
+  // What sets it apart from the current run, "JAB = 5" ("held 2" where
+  // nothing does; its number added where two would read alike).
+  std::string legend{};
 };
 
-// At most this many held traces are kept; a further one lets the oldest go.
-inline constexpr std::size_t kMostHeldTraces = 10;
+// At most this many held traces are kept, each in its own shade; a further
+// one lets the oldest go.
+inline constexpr std::size_t kMostHeldTraces = std::size(display::kHeldColours);
 
 class TForm2 : public QDialog {
  public:
@@ -85,10 +95,12 @@ class TForm2 : public QDialog {
   void FormCreate();
 
   // Called by the main window just before a Calculate replaces the table:
-  // with Hold on, the spectrum shown now is kept as a grey reference trace.
+  // with Hold on, the spectrum shown now is kept as a reference trace.
   void BeforeCalculate();
-  // Called after a Calculate, also one that failed: draws the new table (the
-  // view stays); the marks of the replaced spectrum go.
+  // Called after every Calculate, also one that failed or one run while the
+  // window is hidden: draws the new table (the view stays), takes note of
+  // the run's values and says in the legends of the held runs what differs
+  // from them; the marks of the replaced spectrum go.
   void AfterCalculate();
   // The option "Recalculate on change" of the window's menu.
   bool RecalculateOnChange() const;
@@ -140,7 +152,7 @@ class TForm2 : public QDialog {
 
 // Runs a Calculate beside the plot window: where the window is shown, it is
 // told before the new table replaces the one it shows (it may hold it as a
-// reference) and after, to draw the new one, also when the run fails.
+// reference); shown or not, it is told after, also when the run fails.
 // Returns the run's time in milliseconds.
 double CalculateBeside(TForm2* plotWindow, const std::function<void()>& calculate);
 

@@ -55,6 +55,7 @@ void RunWindow::SetPlotWindow(TForm2* plotWindow) {
 
 PlotContent RunWindow::WindowPlot() const {
   PlotContent content = SpectrumPlot();
+  content.parameters = ParameterTexts();
   if (!stack_) {
     content.inputs.traces = FurtherTraces();
     return content;

@@ -29,7 +29,13 @@ enum class Spins { Two, Three };
 
 inline constexpr Rgb kMeasuredColour{0, 150, 0};
 inline constexpr Rgb kResidualColour{230, 120, 0};
-inline constexpr Rgb kHeldColour{160, 160, 160};
+// Held runs of the plot window, each in a shade of its own: muted colours
+// that stay apart from the spectrum's blue, the measured green, the fit's
+// orange, the axes' red and the marks' purple; the first is the grey of a
+// lone held run.
+inline constexpr Rgb kHeldColours[] = {{128, 128, 128}, {140, 86, 75},  {227, 119, 194}, {188, 189, 34},
+                                       {23, 190, 207},  {64, 64, 64},   {196, 156, 148}, {247, 182, 210},
+                                       {219, 219, 141}, {158, 218, 229}};
 inline constexpr Rgb kMarkColour{120, 0, 160};
 
 // One trace: points in sweep order (frequencies rising or falling throughout).

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "app/plot_viewer.h"
 #include "display/draw_plot.h"
@@ -47,7 +48,7 @@ class Recorder final : public display::Canvas {
   void MoveTo(double x, double y) override { calls.push_back(Line("move", x, y)); }
   void LineTo(double x, double y) override {
     calls.push_back(Line("line", x, y));
-    if (pen == display::kHeldColour) ++heldStrokes;
+    if (std::find(std::begin(display::kHeldColours), std::end(display::kHeldColours), pen) != std::end(display::kHeldColours)) ++heldStrokes;
   }
   void TextOut(double x, double y, std::string_view text) override {
     calls.push_back(Line("text", x, y) + " " + std::string(text));
@@ -137,11 +138,12 @@ struct PlotViewer : ::testing::Test {
   engine::PlotSettings settings{"Title for Plot", "X axis label (Frequency)", "Y axis label (Intensity)", 2, 14, 10, 6,
                                 5, 5, false};
   display::PlotInputs inputs;
+  app::ParameterTexts parameters;  // of the run that made the table
   app::TForm2 window;
 
   PlotViewer() {
     FillTable(*table);
-    window.SetContent([this] { return app::PlotContent{table.get(), settings, inputs}; });
+    window.SetContent([this] { return app::PlotContent{table.get(), settings, inputs, parameters}; });
     window.ShowPlot();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.setWindowState(Qt::WindowNoState);
@@ -531,14 +533,17 @@ TEST_F(PlotViewer, SaveImageWritesTheViewInEachFormatAndCopyImageToo) {
             QImage(directory.filePath("view.png")).convertToFormat(QImage::Format_RGB32));
 }
 
-// The main window's side of a Calculate, as it calls the plot window.
+// The main window's side of a Calculate, as it calls the plot window: the
+// run's values are those of the window's content from then on.
 struct FakeMainWindow {
   app::TForm2& window;
   engine::SpectrumTable& table;
+  app::ParameterTexts* parameters = nullptr;
   int runs = 0;
-  void Calculate(double shift) {
+  void Calculate(double shift, app::ParameterTexts values = {}) {
     window.BeforeCalculate();
     FillTable(table, shift);
+    if (parameters != nullptr) *parameters = std::move(values);
     ++runs;
     window.AfterCalculate();
   }
@@ -548,7 +553,7 @@ struct FakeMainWindow {
   }
 };
 
-TEST_F(PlotViewer, HoldKeepsTheSpectrumThroughACalculateAsAGreyTrace) {
+TEST_F(PlotViewer, HoldKeepsTheSpectrumThroughACalculateInAShadeOfItsOwn) {
   FakeMainWindow main{window, *table};
   main.Calculate(0.5);  // Hold is off
   EXPECT_TRUE(window.HeldTraces().empty());
@@ -579,12 +584,76 @@ TEST_F(PlotViewer, HoldKeepsTheSpectrumThroughACalculateAsAGreyTrace) {
   ASSERT_EQ(window.HeldTraces().size(), app::kMostHeldTraces);
   EXPECT_EQ(window.HeldTraces()[0].legend, "held 2");
   EXPECT_NE(window.Status()->text().indexOf(QStringLiteral("oldest")), -1);
+  // Ten held traces in ten shades, none of them the spectrum's, the
+  // measured spectrum's or the fit's colour; each keeps its shade as the
+  // oldest goes.
+  std::set<std::tuple<int, int, int>> shades;
+  for (const auto& held : window.HeldTraces()) {
+    shades.insert({held.colour.red, held.colour.green, held.colour.blue});
+    for (const display::Rgb other : {display::kBlue, display::kMeasuredColour, display::kResidualColour, display::kRed})
+      EXPECT_FALSE(held.colour == other);
+  }
+  EXPECT_EQ(shades.size(), app::kMostHeldTraces);
+  const display::Rgb third = window.HeldTraces()[1].colour;
+  main.Calculate(3.0);
+  EXPECT_TRUE(window.HeldTraces()[0].colour == third);
+  EXPECT_EQ(shades.count({window.HeldTraces().back().colour.red, window.HeldTraces().back().colour.green,
+                          window.HeldTraces().back().colour.blue}),
+            1u);  // the shade the oldest let go
 
   window.Action("ClearHeld")->trigger();
   EXPECT_TRUE(window.HeldTraces().empty());
   EXPECT_FALSE(HasText(Record(), "held"));
   main.Calculate(2.0);
   EXPECT_EQ(window.HeldTraces().at(0).legend, "held 1");
+}
+
+// A held run's legend says what it was calculated with where that differs
+// from the run shown now, compared afresh after every run.
+TEST_F(PlotViewer, HeldTracesSayWhatChangedSinceTheyWereHeld) {
+  FakeMainWindow main{window, *table, &parameters};
+  const auto run = [](const char* jab, const char* delta, const char* jac) {
+    return app::ParameterTexts{{"JAB", jab}, {"JAC", jac}, {"DELTA", delta}};
+  };
+  main.Calculate(0, run("5", "0", "5"));
+  window.Action("Hold")->trigger();
+  main.Calculate(0.5, run("7", "0", "5"));
+  ASSERT_EQ(window.HeldTraces().size(), 1u);
+  EXPECT_EQ(window.HeldTraces()[0].legend, "JAB = 5");
+  EXPECT_TRUE(HasText(Record(), "JAB = 5"));
+  main.Calculate(1.0, run("9", "2", "5"));
+  ASSERT_EQ(window.HeldTraces().size(), 2u);
+  EXPECT_EQ(window.HeldTraces()[0].legend, "JAB = 5, DELTA = 0");  // compared with the run shown now
+  EXPECT_EQ(window.HeldTraces()[1].legend, "JAB = 7, DELTA = 0");
+  // A run that differs in nothing listed (another observation): its number.
+  main.Calculate(1.5, run("9", "2", "5"));
+  EXPECT_EQ(window.HeldTraces()[2].legend, "held 3");
+  // Two held runs that would read alike are told apart by their numbers.
+  main.Calculate(2.0, run("9", "2", "6"));
+  EXPECT_EQ(window.HeldTraces()[2].legend, "JAC = 5 (held 3)");
+  EXPECT_EQ(window.HeldTraces()[3].legend, "JAC = 5 (held 4)");
+  const Recorder drawn = Record();
+  for (const char* legend : {"JAB = 5, JAC = 5, DELTA = 0", "JAC = 5 (held 3)", "simulated"}) {
+    EXPECT_TRUE(HasText(drawn, legend)) << legend;
+  }
+}
+
+TEST(HeldLegend, NamesTheKeysThatDifferInTheProgramsOrder) {
+  using app::ParameterTexts;
+  const ParameterTexts current{{"N", "4"}, {"V1", "610"}, {"V2", "620"}, {"J12", "5"}, {"J13", "5"}, {"FA", "0.5"}};
+  const struct {
+    ParameterTexts held;
+    const char* legend;
+  } cases[] = {
+      {current, ""},
+      {{{"N", "4"}, {"V1", "610"}, {"V2", "620"}, {"J12", "7"}, {"J13", "5"}, {"FA", "0.5"}}, "J12 = 7"},
+      {{{"N", "4"}, {"V1", "611"}, {"V2", "620"}, {"J12", "7"}, {"J13", "5"}, {"FA", "0.5"}}, "V1 = 611, J12 = 7"},
+      // Spins the current run does not have are not compared: N names the change.
+      {{{"N", "5"}, {"V1", "610"}, {"V5", "660"}, {"V2", "620"}, {"J12", "5"}}, "N = 5"},
+      // Past four changes, the rest as "…".
+      {{{"N", "3"}, {"V1", "1"}, {"V2", "2"}, {"J12", "3"}, {"J13", "4"}, {"FA", "5"}}, "N = 3, V1 = 1, V2 = 2, J12 = 3, …"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::ChangedParameters(c.held, current), c.legend);
 }
 
 TEST_F(PlotViewer, LiveRecalculationRedrawsTheNewTableInTheSameView) {
@@ -655,6 +724,44 @@ TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
   window.TypeAndLeave("VCt", "63x");  // not a number: reported, no run
   EXPECT_TRUE(std::equal(after.begin(), after.end(), table.Intensity.begin()));
   EXPECT_EQ(window.dialogs.errors.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// With the main window: a held run is named by the value it was calculated
+// with, not by the edit typed since, also when the runs before it were made
+// while the plot window was closed.
+TEST(HeldTraces, NameTheValuesOfTheRunThatMadeThem) {
+  gui_testing::Window<trilex::ThreeSpinModel> window;
+  window.TypeAndLeave("FINCt", "0.5");
+  window.Click("Calculate");
+  window.Click("PlotButton");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.form2));
+  window.form2->Action("Hold")->trigger();
+  const auto backToTheMainWindow = [&] {
+    window.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.form));
+  };
+  backToTheMainWindow();
+  window.TypeAndLeave("JABt", "7");
+  window.Click("Calculate");
+  ASSERT_EQ(window.form2->HeldTraces().size(), 1u);
+  EXPECT_EQ(window.form2->HeldTraces()[0].legend, "JAB = 5");
+
+  window.form2->close();
+  window.TypeAndLeave("JACt", "9");
+  window.Click("Calculate");  // while the plot window is closed: nothing held
+  window.Click("PlotButton");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.form2));
+  backToTheMainWindow();
+  window.TypeAndLeave("JACt", "11");  // typed, not yet calculated
+  window.Click("Calculate");
+  ASSERT_EQ(window.form2->HeldTraces().size(), 2u);
+  EXPECT_EQ(window.form2->HeldTraces()[0].legend, "JAB = 5, JAC = 5");
+  EXPECT_EQ(window.form2->HeldTraces()[1].legend, "JAC = 9");
+  EXPECT_TRUE(window.dialogs.errors.empty());
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // writes the plot window as a viewer, from the trilex default spectrum:
 // DIRECTORY/plot-window-zoom.png (one multiplet enlarged, the crosshair with
 // its read-out, two peaks marked) and DIRECTORY/plot-window-held.png (the
-// spectrum before a change of the coupling held in grey beside the new one).
+// spectra before two changes of a coupling held beside the new one, each in
+// its shade and named by its coupling).
 //   gui_screenshots guide DIRECTORY
 // writes each page of the User Guide as DIRECTORY/guide-<page>.png.
 #include <QApplication>
@@ -180,18 +181,21 @@ int SaveViewer(const QDir& directory) {
   Send(area, QEvent::MouseMove, QPointF(frame->X(609.72), frame->Y(0.3)), Qt::NoButton);
   if (!Save(*plot, directory, "plot-window-zoom.png")) return 1;
 
-  // The spectrum before a stronger A-B coupling held in grey: Hold and live
-  // recalculation on, a new coupling typed and the edit left.
+  // The spectra before two stronger A-B couplings held, each in its shade
+  // and named by its coupling: Hold and live recalculation on, a new
+  // coupling typed and the edit left, twice.
   plot->ClearMarks();
   plot->ResetView();
   plot->Action("Hold")->setChecked(true);
   plot->Action("RecalculateOnChange")->setChecked(true);
   Activate(form);
   auto* edit = form.findChild<QLineEdit*>(QStringLiteral("JABt"));
-  edit->setFocus();
-  edit->setText(QStringLiteral("7"));
-  edit->clearFocus();
-  QApplication::processEvents();
+  for (const char* coupling : {"7", "9"}) {
+    edit->setFocus();
+    edit->setText(QString::fromLatin1(coupling));
+    edit->clearFocus();
+    QApplication::processEvents();
+  }
   Activate(*plot);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(area, &leave);
