@@ -31,6 +31,12 @@ struct ParameterPlace {
   int labelLeft, labelTop;
   int editLeft, editTop;
   std::string_view labelName = {};  // "" for the key with Label appended
+  // The label is at least this wide, and never narrower than its caption
+  // (0: as wide as its caption). A caption whose last glyph reaches to the
+  // end of its advance (a bracket, a capital) needs the room: drawn in the
+  // narrowed face, it can spill a pixel past the width measured for it and
+  // be cut off.
+  int labelWidth = 0;
 };
 
 enum class Kind {

@@ -132,7 +132,9 @@ void FormShell::TakeDesignedPlotTexts() {
 void FormShell::AddParameter(const ParameterControl& parameter) {
   const ParameterPlace& place = *parameter.place;
   QWidget* sheet = Sheet(TabOf(parameter.tab));
-  new platform::Label(sheet, parameter.labelName, parameter.caption, {place.labelLeft, place.labelTop}, place.colour);
+  auto* label =
+      new platform::Label(sheet, parameter.labelName, parameter.caption, {place.labelLeft, place.labelTop}, place.colour);
+  if (label->width() < place.labelWidth) label->resize(place.labelWidth, label->height());
   auto* edit = new platform::Edit(sheet, parameter.edit, parameter.defaultText,
                                   {place.editLeft, place.editTop, kParameterEditWidth, kParameterEditHeight}, {},
                                   parameter.hint);

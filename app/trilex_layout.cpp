@@ -14,6 +14,8 @@ using app::Kind;
 using app::ParameterPlace;
 using app::Tab;
 
+constexpr int kModulationLabelWidth = 140;
+
 constexpr ParameterPlace kParameters[] = {
     // "H0 + Instrumentation": middle column 184, right column 376
     {"FNORM", Colour::Lime, 16, 8, 16, 24},
@@ -39,9 +41,11 @@ constexpr ParameterPlace kParameters[] = {
     {"DA", Colour::Red, 16, 144, 16, 160, "DipoleLabelA"},
     {"DB", Colour::Red, 193, 144, 193, 160, "DipoleLabelB"},
     {"DC", Colour::Red, 392, 144, 392, 160, "DipoleLabelC"},
-    {"DAB", Colour::Red, 16, 200, 16, 216, "DmodLabelAB"},
-    {"DAC", Colour::Red, 193, 200, 192, 216, "DmodLLabelAC"},
-    {"DBC", Colour::Red, 392, 200, 392, 216, "DmodLabelBC"},
+    // The three modulation captions are the widest of the sheet: room to
+    // their right, the three equally wide.
+    {"DAB", Colour::Red, 16, 200, 16, 216, "DmodLabelAB", kModulationLabelWidth},
+    {"DAC", Colour::Red, 193, 200, 192, 216, "DmodLLabelAC", kModulationLabelWidth},
+    {"DBC", Colour::Red, 392, 200, 392, 216, "DmodLabelBC", kModulationLabelWidth},
     {"QA", Colour::Aqua, 13, 269, 11, 288},
     {"RJQAB", Colour::Aqua, 192, 269, 193, 288},
     {"RJQAC", Colour::Aqua, 392, 269, 386, 288},

@@ -2,6 +2,7 @@
 // control with its name, tab, text, place, size, colour and hint. The
 // expected values are written out here from the design, not taken from the
 // window's own layout tables.
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -522,6 +523,31 @@ TEST(TrilexWindowLayout, TabGoesRowByRowOnEverySheet) {
        {"PltTitle", "FONTTITLEt", "PENSIZEt", "PltXlabel", "FONTAXISt", "FONTSCALEt", "PltYlabel", "NormaliseCheckBox",
         "Yoffsett", "PrintParamsCheckBox", "SpecDumpCheckBox", "Xoffsett"}},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The dipolar modulation captions of the three-spin HR sheet are shown
+// whole: drawn in the label, the text leaves its last column of pixels
+// blank, where a cut-off glyph would reach the edge.
+TEST(TrilexWindowLayout, ModulationCaptionsAreShownWhole) {
+  Window<ThreeSpinModel> window;
+  for (const char* name : {"DmodLabelAB", "DmodLLabelAC", "DmodLabelBC"}) {
+    auto* label = Find<QLabel>(window.form, name);
+    EXPECT_GE(label->width(), 140) << name;
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+    int inkRight = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      for (int y = 0; y < image.height(); ++y) {
+        if (image.pixelColor(x, y) != background) inkRight = x;
+      }
+    }
+    EXPECT_GT(inkRight, image.width() / 2) << name;  // the caption is drawn
+    EXPECT_LT(inkRight, image.width() - 2) << name << ": " << label->text().toStdString();
+  }
 }
 
 }  // namespace
