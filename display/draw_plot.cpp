@@ -577,11 +577,6 @@ PlotFrame DrawTraces(Canvas& canvas, std::span<const Trace> traces, const engine
   engine::CheckArithmetic(&plan);
 
   const PlotFrame& frame = plan.frame;
-  for (const auto& text : plan.texts) {
-    canvas.SetFontSize(text.points);
-    canvas.TextOut(text.x, text.y, text.text);
-  }
-
   canvas.SetPen(kRed, plan.axisPen);
   canvas.MoveTo(frame.left, frame.top);
   canvas.LineTo(frame.left, frame.bottom);
@@ -614,6 +609,12 @@ PlotFrame DrawTraces(Canvas& canvas, std::span<const Trace> traces, const engine
   for (const auto& line : plan.markLines) {
     canvas.MoveTo(line.x1, line.y1);
     canvas.LineTo(line.x2, line.y2);
+  }
+  // The texts last: a trace running along a tick (the base line at zero, a
+  // noisy measured spectrum) passes under its label and does not hide it.
+  for (const auto& text : plan.texts) {
+    canvas.SetFontSize(text.points);
+    canvas.TextOut(text.x, text.y, text.text);
   }
   return frame;
 }

@@ -358,7 +358,8 @@ TEST(DrawPlot, AWeakSpectrumFillsTheFrameAsAStrongOneDoes) {
 
 // The label of zero where the frequency axis runs through it stands on the
 // axis, clear of its line and of the frequency labels below; so does any
-// other label that would hang across the axis.
+// other label that would hang across the axis. Labels are drawn after the
+// traces: a base line at zero, noisy or not, passes under its label.
 TEST(DrawPlot, TheLabelOfZeroOnTheFrequencyAxisIsShown) {
   const struct {
     const char* name;
@@ -369,6 +370,7 @@ TEST(DrawPlot, TheLabelOfZeroOnTheFrequencyAxisIsShown) {
       {"a dispersion: the axis in the middle", {0, 1, 0, -0.5, 0}, {}},
       {"a negative excursion of half a percent", {0, -0.005, 0, 1, 0}, {}},
       {"a view from -0.5 to 1.5", {0, 0.25, 1, 0.25, 0}, display::PlotView{0, 4, -0.5, 1.5}},
+      {"noise about zero", {0.02, -0.03, 0.01, 1, -0.04, 0.03, -0.02}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,6 +385,7 @@ TEST(DrawPlot, TheLabelOfZeroOnTheFrequencyAxisIsShown) {
     for (const auto& [pixel, value] : r.y.ticks) zero = zero || (value == 0 && std::fabs(pixel - frame.Y(0)) < 0.5);
     EXPECT_TRUE(zero) << "no label at zero";
     ExpectNoTextOverprintsAnother(canvas, c.name);
+    for (const auto& line : canvas.LinesIn(display::kBlue)) EXPECT_LT(line.order, canvas.texts.front().order);
     // The frequency caption stays below the plot area wherever the axis runs.
     EXPECT_GE(canvas.FindText("X axis label (Frequency)")->y, frame.bottom);
   }

@@ -16,6 +16,7 @@ struct RecordedLine {
   double x1, y1, x2, y2;
   display::Rgb colour;
   double width;
+  int order;  // of the drawing calls, lines and texts alike
 };
 
 struct RecordedText {
@@ -23,6 +24,7 @@ struct RecordedText {
   std::string text;
   int fontSize;
   double width, height;  // the box measured when it was drawn
+  int order;             // of the drawing calls, lines and texts alike
   bool Overlaps(const RecordedText& other) const {
     return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
   }
@@ -57,13 +59,13 @@ class RecordingCanvas : public display::Canvas {
     y_ = y;
   }
   void LineTo(double x, double y) override {
-    lines.push_back({x_, y_, x, y, colour_, penWidth_});
+    lines.push_back({x_, y_, x, y, colour_, penWidth_, calls_++});
     x_ = x;
     y_ = y;
   }
   void TextOut(double x, double y, std::string_view text) override {
     const auto extent = MeasureText(fontSize_, text);
-    texts.push_back({x, y, std::string(text), fontSize_, extent.width, extent.height});
+    texts.push_back({x, y, std::string(text), fontSize_, extent.width, extent.height, calls_++});
   }
 
   std::vector<RecordedLine> LinesIn(display::Rgb colour) const {
@@ -91,6 +93,7 @@ class RecordingCanvas : public display::Canvas {
   double penWidth_ = 1;
   int fontSize_ = 0;
   double x_ = 0, y_ = 0;
+  int calls_ = 0;
 };
 
 }  // namespace testing_support
