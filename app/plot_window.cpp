@@ -208,9 +208,12 @@ struct TForm2::Viewer {
   std::vector<HeldTrace> held;
   int heldNumber = 0;                // legends count from 1 after "Clear Held"
   std::optional<HeldTrace> pending;  // the spectrum before the Calculate under way
-  // The values of the last run, noted when it finished: the edits may
-  // change before the next run, the spectrum shown stays theirs.
+  // The values of the run that made the spectrum shown, noted when it
+  // finished: the edits may change before the next run, the spectrum stays
+  // theirs. A run that left the table as it was (refused, or failed before
+  // its sweep) did not make it: the values noted stay.
   std::optional<ParameterTexts> runParameters;
+  std::size_t runTable = 0;  // the fingerprint of the table they made
   std::vector<StoredMark> marks;
 
   QPixmap picture;  // the last drawing, without the crosshair
@@ -759,7 +762,19 @@ void TForm2::AfterCalculate() {
     if (keep) v.Hold(std::move(*v.pending));
   }
   v.pending.reset();
-  if (v.content) v.runParameters = v.content().parameters;
+  if (v.content) {
+    const PlotContent content = v.content();
+    Fingerprint table;
+    if (content.table != nullptr) {
+      const std::size_t n = PointsOf(*content.table);
+      table.Doubles(std::span(content.table->Frequency).first(n));
+      table.Doubles(std::span(content.table->Intensity).first(n));
+    }
+    if (!v.runParameters || table.Result() != v.runTable) {
+      v.runParameters = content.parameters;
+      v.runTable = table.Result();
+    }
+  }
   v.NameHeldTraces();
   // The marks of the replaced spectrum would mark peaks no longer drawn.
   std::erase_if(v.marks, [](const StoredMark& mark) { return mark.trace.empty(); });

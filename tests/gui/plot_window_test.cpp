@@ -628,6 +628,13 @@ TEST_F(PlotViewer, HeldTracesSayWhatChangedSinceTheyWereHeld) {
   // A run that differs in nothing listed (another observation): its number.
   main.Calculate(1.5, run("9", "2", "5"));
   EXPECT_EQ(window.HeldTraces()[2].legend, "held 3");
+  // A refused run leaves the table, and its values did not make it: the
+  // spectrum shown keeps the values that did.
+  window.BeforeCalculate();
+  parameters = run("1", "1", "1");
+  window.AfterCalculate();
+  EXPECT_EQ(window.HeldTraces().size(), 3u);
+  EXPECT_EQ(window.HeldTraces()[2].legend, "held 3");
   // Two held runs that would read alike are told apart by their numbers.
   main.Calculate(2.0, run("9", "2", "6"));
   EXPECT_EQ(window.HeldTraces()[2].legend, "JAC = 5 (held 3)");
