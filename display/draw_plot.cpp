@@ -337,6 +337,13 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   frame.top = std::ceil(std::max(My, captions.Bottom() + gap));
   frame.bottom = std::floor(H - std::max(My, below));
   if (frame.right <= frame.left) frame.right = frame.left + 1;
+  // Below a band of other texts (the printed listing in a large font) the
+  // plot needs a tenth of the page at least; with less it would be
+  // unreadable, or drawn over the listing.
+  if (inputs.reservedTop > 0 && frame.bottom - frame.top < H / 10) {
+    throw engine::Error("The parameter listing in font size " + std::to_string(settings.FONTSCALE) +
+                        " leaves no room for the plot on this page: choose a smaller font size for axis scale");
+  }
   if (frame.bottom <= frame.top) {
     frame.top = 0;
     frame.bottom = std::max(H, 1.0);

@@ -104,8 +104,10 @@ struct PlotFrame {
 // Keeps no state.
 //
 // Throws engine::ArithmeticError, before anything is drawn, when the scaling
-// overflows (only values such as 1e308 beside -1e308); degenerate traces (one
-// point, no span, no points) are drawn with fallbacks instead.
+// overflows (only values such as 1e308 beside -1e308), and engine::Error when
+// a reserved band leaves less than a tenth of the surface for the plot;
+// degenerate traces (one point, no span, no points) are drawn with fallbacks
+// instead.
 PlotFrame DrawTraces(Canvas& canvas, std::span<const Trace> traces, const engine::PlotSettings& settings,
                      const PlotInputs& inputs);
 

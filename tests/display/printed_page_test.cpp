@@ -318,6 +318,29 @@ TEST(PrintedPage, TheListingStandsAboveTheTraces) {
   }
 }
 
+// A listing in a font so large that it leaves no room for the plot is
+// refused with a message that names the font size, before anything is drawn.
+TEST(PrintedPage, AListingThatLeavesNoRoomForThePlotIsRefused) {
+  auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  RecordingCanvas fits(4961, 7016, 600);
+  program->Plot.FONTSCALE = 12;
+  display::DrawPrintedPage(fits, *program, false, true);
+  program->Plot.FONTSCALE = 40;
+  RecordingCanvas page(4961, 7016, 600);
+  try {
+    display::DrawPrintedPage(page, *program, false, true);
+    ADD_FAILURE() << "no error";
+  } catch (const engine::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "The parameter listing in font size 40 leaves no room for the plot on this page: choose a smaller "
+                 "font size for axis scale");
+  }
+  EXPECT_TRUE(page.texts.empty());
+  EXPECT_TRUE(page.lines.empty());
+  display::DrawPrintedPage(page, *program, false, false);  // without the listing the page is drawn
+  EXPECT_FALSE(page.lines.empty());
+}
+
 // A listing value that overflows stops the page before anything is drawn.
 TEST(PrintedPage, OverflowInTheListingDrawsNothing) {
   auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
