@@ -24,6 +24,20 @@ const char* RefusalReason(const struct stat& status) {
   return nullptr;
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
 TextFile::TextFile(std::string path) : path_(std::move(path)) {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
@@ -44,12 +58,7 @@ TextFile::TextFile(std::string path) : path_(std::move(path)) {
 TextFile::~TextFile() {
   if (fd_ < 0) return;
   // An error has ended the run: keep what it wrote, then close.
-  for (std::size_t done = 0; done < buffer_.size();) {
-    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    done += static_cast<std::size_t>(written);
-  }
+  WriteAll(fd_, buffer_);
   ::close(fd_);
 }
 
@@ -72,15 +81,7 @@ void TextFile::WriteLine(std::string_view text) {
 }
 
 void TextFile::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      Fail("write", errno);
-    }
-    done += static_cast<std::size_t>(written);
-  }
+  if (const int error = WriteAll(fd_, buffer_); error != 0) Fail("write", error);
   buffer_.clear();
 }
 

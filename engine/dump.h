@@ -14,6 +14,11 @@
 
 namespace engine {
 
+// Writes every byte of `bytes` to `fd`, through short writes and
+// interruptions. Returns 0, or the errno of the write that failed (EIO for a
+// write that made no progress, which would otherwise be retried forever).
+int WriteAll(int fd, std::string_view bytes);
+
 class TextFile {
  public:
   explicit TextFile(std::string path);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/dump.h"
 #include "engine/errors.h"
 
 namespace formats {
@@ -29,22 +30,6 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
   return 022;
-}
-
-// Writes the whole of `content`, through short writes and interruptions;
-// 0, or the errno of the write that failed.
-int WriteAll(int fd, std::string_view content) {
-  for (std::size_t written = 0; written < content.size();) {
-    const ssize_t count = ::write(fd, content.data() + written, content.size() - written);
-    if (count > 0) {
-      written += static_cast<std::size_t>(count);
-    } else if (count == 0) {
-      return EIO;
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
 }
 
 }  // namespace
@@ -79,7 +64,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
   if (exists && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) Fail(path, std::strerror(errno));
-    int error = WriteAll(fd, content);
+    int error = engine::WriteAll(fd, content);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) Fail(path, std::strerror(error));
     return;
@@ -96,7 +81,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
   int error = 0;
   const mode_t mode = exists ? (status.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (::fchmod(fd, mode) != 0) error = errno;
-  if (error == 0) error = WriteAll(fd, content);
+  if (error == 0) error = engine::WriteAll(fd, content);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -10,23 +10,24 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/errors.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "tests/process_support.h"
 #include "tests/run_properties.h"
 #include "tests/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BecomeNobody;
+using testing_support::InChild;
 
 // Splits a file at CR LF and checks that every line, the last included, ends so.
 std::vector<std::string> Lines(const fs::path& path) {
@@ -212,34 +213,6 @@ TEST_F(Dump, InputOutputErrorsNameTheFile) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(error, "Cannot write " + (dir / "NMR.log").string() + ": File too large");
-}
-
-// Runs `body` in a child process and returns the text it produced. For the
-// faults that need another user's rights or a file system of their own,
-// which must not leak into the other tests.
-std::string InChild(const std::function<std::string()>& body) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    const std::string text = body();
-    const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
-    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  ::close(pipeEnds[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return text;
-}
-
-// Leaves root's rights for those of "nobody", so that permissions apply.
-bool BecomeNobody() {
-  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
 }
 
 // A 16 KiB file system at `dir`, in a mount namespace of this process's own.
