@@ -10,18 +10,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace engine {
 
 template <std::size_t N>
 class ZeroedArray {
  public:
-  ZeroedArray() : values_(static_cast<double*>(std::calloc(N, sizeof(double)))) {
-    if (values_ == nullptr) throw std::bad_alloc();
-  }
-  ZeroedArray(const ZeroedArray& other) : ZeroedArray() { std::memcpy(values_, other.values_, N * sizeof(double)); }
+  ZeroedArray() : values_(Allocate()) {}
+  ZeroedArray(const ZeroedArray& other) : ZeroedArray() { CopyFrom(other); }
+  // A move hands the storage over without copying it; the array moved from
+  // holds none and may only be assigned to or destroyed.
+  ZeroedArray(ZeroedArray&& other) noexcept : values_(std::exchange(other.values_, nullptr)) {}
   ZeroedArray& operator=(const ZeroedArray& other) {
-    std::memcpy(values_, other.values_, N * sizeof(double));
+    if (this == &other) return *this;
+    if (values_ == nullptr) values_ = Allocate();
+    CopyFrom(other);
+    return *this;
+  }
+  ZeroedArray& operator=(ZeroedArray&& other) noexcept {
+    std::swap(values_, other.values_);
     return *this;
   }
   ~ZeroedArray() { std::free(values_); }
@@ -38,6 +46,20 @@ class ZeroedArray {
   void fill(double value) { std::fill(begin(), end(), value); }
 
  private:
+  static double* Allocate() {
+    auto* values = static_cast<double*>(std::calloc(N, sizeof(double)));
+    if (values == nullptr) throw std::bad_alloc();
+    return values;
+  }
+  // An array moved from reads as zeros.
+  void CopyFrom(const ZeroedArray& other) {
+    if (other.values_ == nullptr) {
+      std::fill(begin(), end(), 0.0);
+    } else {
+      std::memcpy(values_, other.values_, N * sizeof(double));
+    }
+  }
+
   double* values_;
 };
 
