@@ -1,10 +1,13 @@
 #include "engine/dump.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include "engine/errors.h"
 
@@ -12,8 +15,6 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-
-}  // namespace
 
 // Why an existing path is no place to write the dump, or nullptr.
 const char* RefusalReason(const struct stat& status) {
@@ -23,6 +24,13 @@ const char* RefusalReason(const struct stat& status) {
   if (status.st_nlink != 1) return "it has other hard links";
   return nullptr;
 }
+
+std::string DurationText(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+  return std::to_string(wait.count()) + " ms";
+}
+
+}  // namespace
 
 int WriteAll(int fd, std::string_view bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
@@ -51,7 +59,7 @@ TextFile::TextFile(std::string path) : path_(std::move(path)) {
   struct stat status {};
   if (::fstat(fd_, &status) != 0) Fail("create", errno);
   if (const char* reason = RefusalReason(status)) Refuse(reason);
-  if (::fcntl(fd_, F_SETFL, 0) != 0 || ::ftruncate(fd_, 0) != 0) Fail("create", errno);
+  if (::fcntl(fd_, F_SETFL, 0) != 0) Fail("create", errno);
   buffer_.reserve(kBufferSize);  // the sweep then writes without allocating
 }
 
@@ -62,7 +70,23 @@ TextFile::~TextFile() {
   ::close(fd_);
 }
 
-void TextFile::Refuse(const char* reason) {
+void TextFile::Lock(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) Fail("lock", errno);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      Refuse("another run is writing it and has not finished within " + DurationText(wait));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void TextFile::Truncate() {
+  if (::ftruncate(fd_, 0) != 0) Fail("create", errno);
+}
+
+void TextFile::Refuse(const std::string& reason) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   throw InputOutputError("Refused to write " + path_ + ": " + reason);
@@ -96,7 +120,12 @@ void TextFile::Close() {
   }
 }
 
-DumpFiles::DumpFiles(const std::string& directory) : Csv(directory + "/NMR.csv"), Log(directory + "/NMR.log") {}
+DumpFiles::DumpFiles(const std::string& directory, std::chrono::milliseconds wait)
+    : Csv(directory + "/NMR.csv"), Log(directory + "/NMR.log") {
+  Log.Lock(wait);
+  Csv.Truncate();
+  Log.Truncate();
+}
 
 void DumpFiles::Close() {
   Csv.Close();

@@ -4,11 +4,17 @@
 // They live in a folder that every user can write ("/tmp"), where another user
 // may plant a symbolic link, a hard link or a FIFO under the fixed name. The
 // files are therefore opened without following a symbolic link at the last
-// component and without blocking, and truncated only once they are known to
+// component and without blocking, and truncated only once both are known to
 // be regular files of ours with a single link; anything else is refused with
-// an input/output error and nothing is truncated.
+// an input/output error and neither file is truncated.
+//
+// Two runs may dump into the same folder at once (two windows, or scripts
+// running cwnmr side by side). Each run holds an advisory lock on NMR.log from
+// before it truncates the pair until it has closed both, and a second run
+// waits for it, so that each pair of files is whole and from one run.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -21,10 +27,16 @@ int WriteAll(int fd, std::string_view bytes);
 
 class TextFile {
  public:
+  // Opens or creates the file and checks it; nothing is truncated yet.
   explicit TextFile(std::string path);
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();  // closes quietly when an error ended the run
+
+  // Takes the advisory lock of the file, waiting up to `wait` for another
+  // holder to let it go.
+  void Lock(std::chrono::milliseconds wait);
+  void Truncate();
 
   void WriteLine(std::string_view text);  // appends CR LF
   void Close();                           // flushes and closes; errors raise
@@ -33,16 +45,23 @@ class TextFile {
  private:
   void Flush();
   [[noreturn]] void Fail(const char* action, int error);
-  [[noreturn]] void Refuse(const char* reason);
+  [[noreturn]] void Refuse(const std::string& reason);
 
   std::string path_;
   int fd_ = -1;
   std::string buffer_;
 };
 
+// A run that finds another run's dump in the folder waits this long for it
+// to end; a dump held longer than any run takes is someone else's doing, and
+// the run is refused rather than left hanging.
+inline constexpr std::chrono::milliseconds kDumpLockWait{60'000};
+
 struct DumpFiles {
-  explicit DumpFiles(const std::string& directory);  // creates NMR.csv, then NMR.log
-  void Close();                                       // closes NMR.csv, then NMR.log
+  // Opens and checks NMR.csv, then NMR.log, waits for the lock on NMR.log,
+  // then truncates both.
+  explicit DumpFiles(const std::string& directory, std::chrono::milliseconds wait = kDumpLockWait);
+  void Close();  // closes NMR.csv, then NMR.log (which lets the lock go)
 
   TextFile Csv;
   TextFile Log;

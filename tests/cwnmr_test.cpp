@@ -1,7 +1,12 @@
 // The command-line front end as a script would use it: output, exit status
 // and messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -492,6 +497,53 @@ TEST(CwnmrPictures, ReportPagesCarryThePlotAndTheWholeListing) {
   }
   ASSERT_EQ(RunCwnmr("duolex --report " + dir / "letter.pdf" + " --page-size letter").status, 0);
   EXPECT_NE(Output("pdfinfo " + dir / "letter.pdf").find("612 x 792 pts (letter)"), std::string::npos);
+}
+
+// Every file that cwnmr writes follows one rule, whatever writes it: a
+// regular file is replaced whole or not at all, a device or a FIFO is written
+// into and stays what it is, a file the user may not write is refused.
+class CwnmrFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(RunCwnmr("duolex AJB=0 --csv " + dir / "m.csv").status, 0); }
+
+  // A node of a kernel device in the folder (as root), so that no test ever
+  // writes near the system's own nodes; otherwise a link to the system's node.
+  std::string Device(const char* name, unsigned minor) const {
+    const std::string path = dir / name;
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) != 0) {
+      std::filesystem::create_symlink(minor == 7 ? "/dev/full" : "/dev/null", path);
+    }
+    return path;
+  }
+  // Entries of the folder whose name starts with a dot: left-over temporary files.
+  std::vector<std::string> Hidden(const std::filesystem::path& folder) const {
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path().filename().string());
+    }
+    return hidden;
+  }
+
+  const Directory dir;
+};
+
+// Two runs dumping into one folder at once spliced their spectra into one
+// NMR.csv, or left one run's CSV beside the other's log. The second run now
+// waits for the first: each pair is whole and from one run (the three-spin
+// log ends with the run's spectrum, the lines of its CSV).
+TEST_F(CwnmrFiles, TwoRunsDumpingIntoOneFolderLeaveAWholePairFromOneRun) {
+  for (int trial = 0; trial < 10; ++trial) {
+    std::vector<FILE*> runs;
+    for (const char* shift : {"VA=605", "VA=615"}) {
+      const std::string command = std::string(CWNMR_PATH) + " trilex " + shift + " --csv /dev/null --dump " +
+                                  dir.path.string() + " 2>/dev/null";
+      runs.push_back(::popen(command.c_str(), "r"));
+    }
+    for (FILE* run : runs) EXPECT_EQ(::pclose(run), 0);
+    const std::string csv = ReadFile(dir.path / "NMR.csv"), log = ReadFile(dir.path / "NMR.log");
+    ASSERT_EQ(std::count(csv.begin(), csv.end(), '\n'), 802) << "trial " << trial;
+    ASSERT_TRUE(log.ends_with(csv)) << "trial " << trial;
+  }
 }
 
 }  // namespace

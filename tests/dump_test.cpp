@@ -2,20 +2,26 @@
 // the safe creation of the files in a folder that other users can write.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
+#include "engine/dump.h"
 #include "engine/errors.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
@@ -158,28 +164,37 @@ TEST_F(Dump, EveryEarlyEndClosesBothFilesWithWhatTheRunReached) {
   EXPECT_EQ(fault.Csv().size(), 4u);
 }
 
+// A link, a FIFO, a folder or another user's file at either name refuses the
+// dump before either file is truncated: the other file keeps the last run.
 TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
   const fs::path victim = dir / "precious.txt";
   { std::ofstream(victim) << "keep me\n"; }
-  const fs::path csv = dir / "NMR.csv";
+  const fs::path csv = dir / "NMR.csv", log = dir / "NMR.log";
 
   struct Plant {
     const char* reason;
-    std::function<void()> make;
+    std::function<void(const fs::path&)> make;
   };
   const std::vector<Plant> plants = {
-      {"it is a symbolic link", [&] { fs::create_symlink(victim, csv); }},
-      {"it is a symbolic link", [&] { fs::create_symlink(dir / "nowhere", csv); }},
-      {"it has other hard links", [&] { fs::create_hard_link(victim, csv); }},
-      {"it is not a regular file", [&] { ASSERT_EQ(::mkfifo(csv.c_str(), 0600), 0); }},
-      {"it is not a regular file", [&] { fs::create_directory(csv); }},
+      {"it is a symbolic link", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"it is a symbolic link", [&](const fs::path& at) { fs::create_symlink(dir / "nowhere", at); }},
+      {"it has other hard links", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+      {"it is not a regular file", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"it is not a regular file", [&](const fs::path& at) { fs::create_directory(at); }},
   };
-  for (const auto& plant : plants) {
-    plant.make();
-    DumpRun<duolex::TwoSpinModel> run(dir);
-    EXPECT_EQ(run.CalculateError(), "Refused to write " + csv.string() + ": " + plant.reason);
-    EXPECT_EQ(run.program->Spectrum.PointCount, 0) << plant.reason;
-    fs::remove_all(csv);
+  for (const fs::path& planted : {csv, log}) {
+    const fs::path& other = planted == csv ? log : csv;
+    for (const auto& plant : plants) {
+      SCOPED_TRACE(planted.filename().string() + ": " + plant.reason);
+      { std::ofstream(other) << "the last run\r\n"; }
+      plant.make(planted);
+      DumpRun<duolex::TwoSpinModel> run(dir);
+      EXPECT_EQ(run.CalculateError(), "Refused to write " + planted.string() + ": " + plant.reason);
+      EXPECT_EQ(run.program->Spectrum.PointCount, 0);
+      EXPECT_EQ(Lines(other), std::vector<std::string>{"the last run"});
+      fs::remove_all(planted);
+      fs::remove_all(other);
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
   std::ifstream in(victim);
@@ -189,12 +204,45 @@ TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
 
   // A file of another user (only root can make one here).
   if (::geteuid() == 0) {
-    { std::ofstream(csv) << "theirs\n"; }
-    ASSERT_EQ(::chown(csv.c_str(), 65534, 65534), 0);
+    { std::ofstream(csv) << "the last run\r\n"; }
+    { std::ofstream(log) << "theirs\n"; }
+    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
     DumpRun<duolex::TwoSpinModel> run(dir);
-    EXPECT_EQ(run.CalculateError(), "Refused to write " + csv.string() + ": it belongs to another user");
-    EXPECT_EQ(fs::file_size(csv), 7u);
+    EXPECT_EQ(run.CalculateError(), "Refused to write " + log.string() + ": it belongs to another user");
+    EXPECT_EQ(fs::file_size(log), 7u);
+    EXPECT_EQ(Lines(csv), std::vector<std::string>{"the last run"});
   }
+}
+
+// Two runs dumping into one folder at once: the second waits until the first
+// has closed both files, so that each pair is whole and from one run; a dump
+// held longer than any run takes is refused with the files left as they are.
+TEST_F(Dump, ASecondRunWaitsUntilTheFirstHasClosedThePair) {
+  const fs::path csv = dir / "NMR.csv", log = dir / "NMR.log";
+  { std::ofstream(csv) << "the first run\r\n"; }
+  { std::ofstream(log) << "the first run\r\n"; }
+  // The first run, still writing: the lock on its log.
+  const int first = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(first, LOCK_EX), 0);
+
+  try {
+    engine::DumpFiles waited(dir.string(), std::chrono::milliseconds(50));
+    ADD_FAILURE() << "no refusal";
+  } catch (const engine::InputOutputError& error) {
+    EXPECT_EQ(std::string(error.what()), "Refused to write " + log.string() +
+                                             ": another run is writing it and has not finished within 50 ms");
+  }
+
+  DumpRun<trilex::ThreeSpinModel> second(dir);
+  std::thread secondRun([&] { second.Calculate(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Lines(csv), std::vector<std::string>{"the first run"});
+  EXPECT_EQ(Lines(log), std::vector<std::string>{"the first run"});
+  ::close(first);
+  secondRun.join();
+  const auto csvLines = second.Csv(), logLines = second.Log();
+  ASSERT_EQ(csvLines.size(), 802u);
+  EXPECT_EQ(std::vector<std::string>(logLines.end() - 802, logLines.end()), csvLines);
 }
 
 TEST_F(Dump, InputOutputErrorsNameTheFile) {
