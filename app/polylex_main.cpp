@@ -3,8 +3,10 @@
 
 #include "app/plot_window.h"
 #include "app/polylex_window.h"
+#include "formats/atomic_file.h"
 
 int main(int argc, char** argv) {
+  formats::TreatFileSizeLimitAsWriteError();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Polylex"));
   app::PolylexWindow form1;

@@ -9,12 +9,14 @@
 #include "app/form_layout.h"
 #include "app/main_window.h"
 #include "app/plot_window.h"
+#include "formats/atomic_file.h"
 #include "platform/controls.h"
 
 namespace app {
 
 template <class Model>
 int Start(int argc, char** argv, const FormLayout& layout) {
+  formats::TreatFileSizeLimitAsWriteError();
   QApplication application(argc, argv);
   if (!layout.applicationTitle.empty()) {
     QApplication::setApplicationName(platform::ToQString(layout.applicationTitle));

@@ -1,12 +1,12 @@
 #include "platform/plot_output.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QBuffer>
 #include <QSvgGenerator>
 #include <cctype>
 #include <memory>
@@ -14,6 +14,7 @@
 
 #include "display/canvas_recording.h"
 #include "engine/errors.h"
+#include "formats/atomic_file.h"
 #include "platform/painter_canvas.h"
 #include "platform/save_file.h"
 
@@ -27,11 +28,6 @@ std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
-}
-
-[[noreturn]] void CannotWrite(const QString& path, const QString& reason = {}) {
-  throw engine::InputOutputError("Cannot write " + path.toStdString() +
-                                 (reason.isEmpty() ? std::string() : ": " + reason.toStdString()));
 }
 
 // A recording that measures its texts as `device` will draw them.
@@ -48,6 +44,29 @@ void PlayOn(QPainter& painter, const display::CanvasRecording& picture, bool whi
   picture.PlayBack(canvas);
 }
 
+std::string_view BytesOf(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A composed page as the PDF file that `printer` would write, drawn in memory
+// on a PDF writer of the printer's layout and resolution and then saved
+// whole: the printer itself would write into whatever stands at the path.
+void SavePdf(const std::string& path, const QPrinter& printer, const display::CanvasRecording& page) {
+  QBuffer file;
+  file.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&file);
+  pdf.setResolution(printer.resolution());
+  pdf.setPageLayout(printer.pageLayout());
+  pdf.setTitle(printer.docName());
+  pdf.setCreator(printer.creator());
+  QPainter painter;
+  if (!painter.begin(&pdf)) throw engine::InputOutputError("Cannot write " + path);
+  PlayOn(painter, page, false);
+  if (!painter.end()) throw engine::InputOutputError("Cannot write " + path);
+  file.close();
+  formats::WriteFileAtomically(path, BytesOf(file.data()));
+}
+
 }  // namespace
 
 std::optional<ImageFormat> ImageFormatOf(std::string_view path) {
@@ -61,11 +80,11 @@ std::optional<ImageFormat> ImageFormatOf(std::string_view path) {
   return std::nullopt;
 }
 
-void WriteImage(const QString& path, ImageFormat format, int width, int height, const Drawing& draw) {
-  // The picture is made in memory and then saved whole: a temporary file
-  // beside the target replaces it only once every byte is written.
+void WriteImage(const std::string& path, ImageFormat format, int width, int height, const Drawing& draw) {
+  // The picture is made in memory and then saved whole.
   QBuffer file;
   file.open(QIODevice::WriteOnly);
+  const auto cannotWrite = [&] { throw engine::InputOutputError("Cannot write " + path); };
 
   switch (format) {
     case ImageFormat::Png: {
@@ -80,7 +99,7 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
         QPainter painter(&image);
         PlayOn(painter, picture, true);
       }
-      if (!image.save(&file, "PNG")) CannotWrite(path);
+      if (!image.save(&file, "PNG")) cannotWrite();
       break;
     }
     case ImageFormat::Svg: {
@@ -92,9 +111,9 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
       auto picture = RecordingFor(&svg, width, height);
       draw(picture);
       QPainter painter;
-      if (!painter.begin(&svg)) CannotWrite(path);
+      if (!painter.begin(&svg)) cannotWrite();
       PlayOn(painter, picture, true);
-      if (!painter.end()) CannotWrite(path);
+      if (!painter.end()) cannotWrite();
       break;
     }
     case ImageFormat::Pdf: {
@@ -106,26 +125,31 @@ void WriteImage(const QString& path, ImageFormat format, int width, int height, 
       auto picture = RecordingFor(&pdf, width, height);
       draw(picture);
       QPainter painter;
-      if (!painter.begin(&pdf)) CannotWrite(path);
+      if (!painter.begin(&pdf)) cannotWrite();
       PlayOn(painter, picture, false);
-      if (!painter.end()) CannotWrite(path);
+      if (!painter.end()) cannotWrite();
       break;
     }
   }
   file.close();
-  SaveFileWhole(path, file.data());
+  formats::WriteFileAtomically(path, BytesOf(file.data()));
+}
+
+void WriteImage(const QString& path, ImageFormat format, int width, int height, const Drawing& draw) {
+  WriteImage(LocalPath(path), format, width, height, draw);
 }
 
 void PrintPage(QPrinter& printer, const Drawing& draw) {
   auto page = RecordingFor(&printer, printer.width(), printer.height());
   draw(page);
 
-  const QString file = printer.outputFileName();
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    if (!file.isEmpty()) CannotWrite(file);
-    throw engine::InputOutputError("The printer could not start the print job");
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+    SavePdf(LocalPath(printer.outputFileName()), printer, page);
+    return;
   }
+
+  QPainter painter;
+  if (!painter.begin(&printer)) throw engine::InputOutputError("The printer could not start the print job");
   try {
     PlayOn(painter, page, false);
   } catch (...) {
@@ -134,7 +158,6 @@ void PrintPage(QPrinter& printer, const Drawing& draw) {
     throw;
   }
   if (!painter.end() || printer.printerState() == QPrinter::Error) {
-    if (!file.isEmpty()) CannotWrite(file);
     throw engine::InputOutputError("The print job failed");
   }
 }
@@ -145,6 +168,16 @@ void UsePdfFile(QPrinter& printer, const QString& path, const QPageSize& pageSiz
   printer.setResolution(kPdfPrinterDpi);
   printer.setPageSize(pageSize);
   printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+void WritePdfPage(const std::string& path, const QPageSize& pageSize, const Drawing& draw) {
+  // The printer is only set up, never started: it gives the page's layout.
+  QPrinter printer(QPrinter::HighResolution);
+  UsePdfFile(printer, QString(), pageSize);
+  printer.setDocName(QString::fromStdString(path));
+  auto page = RecordingFor(&printer, printer.width(), printer.height());
+  draw(page);
+  SavePdf(path, printer, page);
 }
 
 }  // namespace platform

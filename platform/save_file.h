@@ -1,9 +1,9 @@
-// Saving a file whole or not at all, in the windows: the bytes go to a
-// temporary file beside the target (QSaveFile), which replaces the target
-// only once every byte is on disk. And reading a file whole.
+// Files of the windows: saving whole or not at all, through the one saving
+// of formats::WriteFileAtomically (its rules: a regular file replaced whole,
+// a device or FIFO written into, a file the user may not write refused), and
+// reading a file whole.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -12,13 +12,11 @@
 
 namespace platform {
 
+// The file's name as the operating system spells it (Qt's file name encoding).
+std::string LocalPath(const QString& path);
+
 // Throws engine::InputOutputError naming the path and the reason; the target
 // is then as it was and no temporary file is left.
-//
-// The file is written unbuffered and every write's count checked: a buffered
-// QSaveFile takes a short write (a full disk, the file size limit) for
-// success and commits a truncated file.
-void SaveFileWhole(const QString& path, const QByteArray& bytes);
 void SaveFileWhole(const QString& path, std::string_view content);
 
 // Every byte of the file, at most `limit.bytes` of them (formats::ReadFileWhole,

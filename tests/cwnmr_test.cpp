@@ -527,6 +527,155 @@ class CwnmrFiles : public ::testing::Test {
   const Directory dir;
 };
 
+// Pictures and pages went to a temporary file renamed over whatever stood at
+// the path: a device node was replaced by a regular file, with exit 0.
+TEST_F(CwnmrFiles, PicturesAndPagesWriteIntoDevicesAndFifosAndReplaceNone) {
+  if (!HasPictures()) GTEST_SKIP() << "cwnmr built without Qt";
+  const std::string null = Device("null.png", 3), full = Device("full.pdf", 7);
+  const std::string linkToFull = dir / "link-to-full.svg";
+  std::filesystem::create_symlink(full, linkToFull);
+  const struct {
+    std::string arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"duolex --plot " + null, 0, ""},
+      {"trilex --report " + full, 1, "cwnmr: Cannot write " + full + ": No space left on device"},
+      {"scan duolex RT=0.1:1:3 --plot " + linkToFull, 1,
+       "cwnmr: Cannot write " + linkToFull + ": No space left on device"},
+      {"fit duolex " + dir / "m.csv" + " AJB=0 --vary DELTA --plot " + full, 1,
+       "cwnmr: Cannot write " + full + ": No space left on device"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.errors;
+    if (!c.message.empty()) {
+      EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file(null)) << c.arguments;
+    EXPECT_TRUE(std::filesystem::is_character_file(full)) << c.arguments;
+    EXPECT_TRUE(std::filesystem::is_symlink(linkToFull)) << c.arguments;
+  }
+
+  // A FIFO, and a link to one, that a reader holds open: the picture comes
+  // through it (a pipe holds a picture of this size whole).
+  const std::string pipe = dir / "pipe.pdf", linkToPipe = dir / "link-to-pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(pipe, linkToPipe);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+  const struct {
+    std::string arguments;
+    std::string start;
+  } piped[] = {{"trilex --report " + pipe, "%PDF"}, {"duolex --plot " + linkToPipe, "\x89PNG"}};
+  for (const auto& c : piped) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, 0) << c.arguments << "\n" << result.errors;
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_TRUE(received.starts_with(c.start)) << c.arguments << ": " << received.size() << " bytes";
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_symlink(linkToPipe));
+  }
+  ::close(reader);
+}
+
+// --csv, --jcamp and --save-params replaced a file that the user could not
+// write (mode 0444, another user's file in the user's folder); --plot refused
+// it. Every writer refuses it now and leaves it as it was. As root, whose
+// rights pass every mode, the runs are made as "nobody".
+TEST_F(CwnmrFiles, EveryWriterRefusesAFileTheUserMayNotWrite) {
+  const bool root = ::geteuid() == 0;
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  if (root) {
+    ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
+  }
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"duolex --csv %", "a.csv"},
+      {"trilex --jcamp %", "a.jdx"},
+      {"duolex --save-params %", "a.par"},
+      {"scan duolex RT=0.1:1:2 --csv %", "s.csv"},
+      {"fit duolex " + dir / "m.csv" + " AJB=0 --vary DELTA --csv %", "f.csv"},
+      {"convert " + dir / "m.csv" + " %", "c.jdx"},
+  };
+  if (HasPictures()) {
+    cases.push_back({"duolex --plot %", "a.png"});
+    cases.push_back({"trilex --report %", "a.pdf"});
+  }
+  for (const auto& [arguments, name] : cases) {
+    const std::string path = dir / name.c_str();
+    { std::ofstream(path) << "kept\n"; }
+    ::chmod(path.c_str(), 0444);
+    if (root) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    std::string command = arguments;
+    command.replace(command.find('%'), 1, path);
+    const Result result = RunCwnmr(command, asUser);
+    EXPECT_EQ(result.status, 1) << command << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("cwnmr: Cannot write " + path + ": Permission denied"), std::string::npos)
+        << command << "\n" << result.errors;
+    EXPECT_EQ(ReadFile(path), "kept\n") << command;
+  }
+  if (root) {
+    // Another user's file in the user's folder.
+    const std::string theirs = dir / "theirs.csv";
+    { std::ofstream(theirs) << "theirs\n"; }
+    const Result result = RunCwnmr("duolex --csv " + theirs, asUser);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("cwnmr: Cannot write " + theirs + ": Permission denied"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(ReadFile(theirs), "theirs\n");
+  }
+  EXPECT_TRUE(Hidden(dir.path).empty());
+}
+
+// Under a file size limit every writer died of SIGXFSZ without a word and
+// left its temporary file (--report one in /tmp). Now the limit is a write
+// error: a message, exit 1, and no file left behind.
+TEST_F(CwnmrFiles, TheFileSizeLimitIsAWriteErrorOfEveryWriter) {
+  const std::filesystem::path scratch = dir.path / "tmp";
+  std::filesystem::create_directory(scratch);
+  // A title long enough that the parameter file passes the limit too.
+  { std::ofstream(dir / "long.par") << "# duolex parameters\nTITLE = " << std::string(1200, 't') << "\n"; }
+  // 1 KiB: room for the messages on standard error, none for any output.
+  const std::string limited = "ulimit -f 2; TMPDIR=" + scratch.string();
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"duolex --csv %", "a.csv"},
+      {"trilex --jcamp %", "a.jdx"},
+      {"duolex --params " + dir / "long.par" + " --save-params %", "a.par"},
+      {"scan duolex RT=0.1:1:2 --jcamp %", "s.jdx"},
+      {"fit duolex " + dir / "m.csv" + " AJB=0 --vary DELTA --csv %", "f.csv"},
+      {"convert " + dir / "m.csv" + " %", "c.csv"},
+  };
+  if (HasPictures()) {
+    cases.push_back({"duolex --plot %", "a.png"});
+    cases.push_back({"trilex --report %", "a.pdf"});
+    cases.push_back({"fit duolex " + dir / "m.csv" + " AJB=0 --vary DELTA --plot %", "f.svg"});
+  }
+  for (const auto& [arguments, name] : cases) {
+    const std::string path = dir / name.c_str();
+    std::string command = arguments;
+    command.replace(command.find('%'), 1, path);
+    const Result result = RunCwnmr(command, limited);
+    EXPECT_EQ(result.status, 1) << command << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("cwnmr: Cannot write " + path + ": File too large"), std::string::npos)
+        << command << "\n" << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(path)) << command;
+  }
+  const Result dump = RunCwnmr("trilex --csv /dev/null --dump " + dir.path.string(), limited);
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_NE(dump.errors.find("cwnmr: Cannot write " + dir / "NMR.log" + ": File too large"), std::string::npos)
+      << dump.errors;
+  EXPECT_TRUE(Hidden(dir.path).empty());
+  // No file in the temporary folder (Qt makes its runtime folder there).
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch)) {
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  }
+}
+
 // Two runs dumping into one folder at once spliced their spectra into one
 // NMR.csv, or left one run's CSV beside the other's log. The second run now
 // waits for the first: each pair is whole and from one run (the three-spin

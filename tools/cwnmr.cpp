@@ -354,6 +354,7 @@ int Dispatch(CommandLine& line) {
 // Every error ends as a message and an exit status, never as an abort: a
 // script trusts the status of the run.
 int main(int argc, char** argv) {
+  formats::TreatFileSizeLimitAsWriteError();
   try {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {

@@ -1,16 +1,12 @@
 // The plug-in "cwnmr-draw.so": Qt's surfaces for the plot, headless.
-#include <QDir>
 #include <QGuiApplication>
-#include <QTemporaryFile>
 #include <cstdio>
 #include <optional>
 #include <QPageSize>
-#include <QPrinter>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/plot_output.h"
-#include "platform/save_file.h"
 #include "tools/drawing.h"
 
 namespace {
@@ -66,7 +62,7 @@ std::string WriteImage(const std::string& path, int width, int height, const cwn
   return Reported([&] {
     const auto format = platform::ImageFormatOf(path);
     if (!format) throw std::runtime_error("a picture file must end in .png, .svg or .pdf: \"" + path + "\"");
-    platform::WriteImage(QString::fromStdString(path), *format, width, height, draw);
+    platform::WriteImage(path, *format, width, height, draw);
   });
 }
 
@@ -74,17 +70,7 @@ std::string WritePage(const std::string& path, const std::string& pageSize, cons
   return Reported([&] {
     const auto size = PageSizeNamed(pageSize);
     if (!size) throw std::runtime_error("unknown page size \"" + pageSize + "\"");
-    // The printing service writes the page to a scratch file; the target
-    // gets it whole, through the same saving as every other file.
-    const QString target = QString::fromStdString(path);
-    QTemporaryFile scratch(QDir::tempPath() + QStringLiteral("/cwnmr-page-XXXXXX.pdf"));
-    if (!scratch.open()) throw std::runtime_error("Cannot write " + path + ": " + scratch.errorString().toStdString());
-    scratch.close();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(target);
-    platform::UsePdfFile(printer, scratch.fileName(), *size);
-    platform::PrintPage(printer, draw);
-    platform::SaveFileWhole(target, platform::ReadFileWhole(scratch.fileName()));
+    platform::WritePdfPage(path, *size, draw);
   });
 }
 

@@ -2,6 +2,8 @@
 // out, the spectrum exported, a measured spectrum over the plot and the
 // page, the fit dialog to a finished fit and Apply, the scan dialog to a stack.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -129,6 +131,47 @@ TEST(WindowFiles, ExportSpectrumWritesTheLastTableAsCsvOrJcampDx) {
   EXPECT_NE(jdx.find("##$PROGRAM=duolex"), std::string::npos);
   const auto read = formats::ReadSpectrum(jdx, "ab-spectrum");
   EXPECT_EQ(read.x.size(), points);
+}
+
+// The window saves by the rule of every writer: a device is written into and
+// stays a device, with its write errors reported; a printed PDF page goes
+// through the same saving.
+TEST(WindowFiles, SavesWriteIntoDevicesAndKeepThem) {
+  Window<TwoSpinModel> window;
+  Files files;
+  // Nodes of the null and the full device in the test's folder where the
+  // test may make them (as root); otherwise links to the system's nodes.
+  const auto device = [&](const char* name, unsigned minor) {
+    const QString path = files.Path(name);
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, ::makedev(1, minor)) != 0) {
+      QFile::link(minor == 7 ? QStringLiteral("/dev/full") : QStringLiteral("/dev/null"), path);
+    }
+    return path;
+  };
+  const QString null = device("null.csv", 3), full = device("full.txt", 7), fullPage = device("full.pdf", 7);
+  window.TypeAndLeave("FINCt", "0.1");
+  window.Click("Calculate");
+
+  files.Answer(null);
+  Action(window.form, "ExportSpectrum1")->trigger();
+  files.Answer(full);
+  Action(window.form, "SaveParameters1")->trigger();
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_EQ(window.dialogs.errors[0], "Cannot write " + full.toStdString() + ": No space left on device");
+
+  QPrinter printer(QPrinter::HighResolution);
+  platform::UsePdfFile(printer, fullPage, QPageSize(QPageSize::A4));
+  try {
+    platform::PrintPage(printer, [](display::Canvas& page) { page.TextOut(10, 10, "page"); });
+    ADD_FAILURE() << "no error";
+  } catch (const engine::InputOutputError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot write " + fullPage.toStdString() + ": No space left on device");
+  }
+  for (const QString& path : {null, full, fullPage}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << path.toStdString();
+  }
 }
 
 TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
