@@ -676,6 +676,19 @@ TEST_F(CwnmrFiles, TheFileSizeLimitIsAWriteErrorOfEveryWriter) {
   }
 }
 
+// The results of fit and scan on standard output, onto a full disk: exit 1
+// with the reason, as the run's CSV already did.
+TEST_F(CwnmrFiles, ResultsOnAFullStandardOutputFailTheRun) {
+  for (const std::string& arguments :
+       {"fit duolex " + dir / "m.csv" + " AJB=0 --vary DELTA", "fit polylex " + dir / "m.csv" + " N=2 --vary V1,V2",
+        std::string("scan duolex RT=0.1:1:2"), std::string("scan polylex J12=1:2:2 N=2"), std::string("trilex")}) {
+    const Result result = RunCwnmr(arguments + " >/dev/full");
+    EXPECT_EQ(result.status, 1) << arguments << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("cwnmr: Cannot write standard output: No space left on device"), std::string::npos)
+        << arguments << "\n" << result.errors;
+  }
+}
+
 // Two runs dumping into one folder at once spliced their spectra into one
 // NMR.csv, or left one run's CSV beside the other's log. The second run now
 // waits for the first: each pair is whole and from one run (the three-spin

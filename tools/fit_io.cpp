@@ -27,9 +27,9 @@ fitting::FitOptions FitOptionsOf(const CommonOptions& line) {
 }
 
 void PrintFitReport(const fitting::FitResult& result) {
-  const std::string report = fitting::FormatFitReport(result);
-  std::cout << report << (report.ends_with('\n') ? "" : "\n");
-  std::cout.flush();
+  std::string report = fitting::FormatFitReport(result);
+  if (!report.ends_with('\n')) report += '\n';
+  WriteStandardOutput(report);
 }
 
 void WriteFitOutputs(const CommonOptions& line, const fitting::FitResult& result, const engine::PlotSettings& plot,

@@ -16,7 +16,8 @@ formats::MeasuredSpectrum ReadMeasured(const CommonOptions& line);
 // --baseline, --range and --threads.
 fitting::FitOptions FitOptionsOf(const CommonOptions& line);
 
-// The values with their errors, the correlation matrix and the rms.
+// The values with their errors, the correlation matrix and the rms, on
+// standard output (a write error raises engine::InputOutputError).
 void PrintFitReport(const fitting::FitResult& result);
 
 // --csv: "frequency,measured,fitted" at the points fitted; --plot: the fitted,

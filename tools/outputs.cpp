@@ -1,6 +1,8 @@
 #include "tools/outputs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 
@@ -10,12 +12,18 @@
 
 namespace cwnmr {
 
-void WriteOutput(const std::string& path, std::string_view content) {
-  if (path.empty() || path == "-") {
-    std::fwrite(content.data(), 1, content.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw engine::InputOutputError("Cannot write standard output");
-    return;
+void WriteStandardOutput(std::string_view content) {
+  errno = 0;
+  std::fwrite(content.data(), 1, content.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    throw engine::InputOutputError("Cannot write standard output" +
+                                   (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()));
   }
+}
+
+void WriteOutput(const std::string& path, std::string_view content) {
+  if (path.empty() || path == "-") return WriteStandardOutput(content);
   formats::WriteFileAtomically(path, content);
 }
 

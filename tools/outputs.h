@@ -15,7 +15,12 @@
 
 namespace cwnmr {
 
-// The text to the file whole or not at all, or to standard output for "" and "-".
+// The text to standard output; a write error (a full disk, a closed file)
+// raises engine::InputOutputError "Cannot write standard output: reason".
+void WriteStandardOutput(std::string_view content);
+
+// The text to the file whole or not at all (formats::WriteFileAtomically), or
+// to standard output for "" and "-".
 void WriteOutput(const std::string& path, std::string_view content);
 
 // Messages of a run on standard error, the CR LF of the window's boxes as LF.
