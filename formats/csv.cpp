@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/format_error.h"
+#include "formats/limits.h"
 #include "formats/readers.h"
 #include "formats/text.h"
 
@@ -38,6 +39,7 @@ std::string SpectrumCsv(std::span<const double> frequency, std::span<const doubl
   if (frequency.size() != intensity.size()) {
     throw std::invalid_argument("SpectrumCsv: frequency and intensity differ in length");
   }
+  CheckSpectrumSize(frequency.size());
   std::string out;
   out.reserve(frequency.size() * 40);
   for (std::size_t i = 0; i < frequency.size(); ++i) {
@@ -46,6 +48,7 @@ std::string SpectrumCsv(std::span<const double> frequency, std::span<const doubl
     AppendFinite(out, intensity[i], i);
     out += '\n';
   }
+  CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
 }
 
@@ -55,6 +58,7 @@ std::string CsvTable(std::span<const std::string> header, std::span<const std::s
   for (const auto& column : columns) {
     if (column.size() != rows) throw std::invalid_argument("CsvTable: columns differ in length");
   }
+  CheckSpectrumSize(rows);
   std::string out;
   for (std::size_t c = 0; c < header.size(); ++c) {
     if (c > 0) out += ',';
@@ -68,6 +72,7 @@ std::string CsvTable(std::span<const std::string> header, std::span<const std::s
     }
     out += '\n';
   }
+  CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
 }
 

@@ -8,8 +8,9 @@
 namespace formats {
 
 // One line "frequency,intensity" per point, no header, LF line ends.
-// Throws FormatError for a value that is not finite and std::invalid_argument
-// when the two columns differ in length.
+// Throws FormatError for a value that is not finite or more points or bytes
+// than the reader takes (kMaxSpectrumPoints, kMaxSpectrumFileBytes), and
+// std::invalid_argument when the two columns differ in length.
 std::string SpectrumCsv(std::span<const double> frequency, std::span<const double> intensity);
 
 // A header line, then one line per row of several columns of equal length

@@ -6,6 +6,7 @@
 #include "formats/csv.h"
 #include "formats/format_error.h"
 #include "formats/jcamp.h"
+#include "formats/limits.h"
 #include "formats/measured_spectrum.h"
 #include "formats/parameter_file.h"
 #include "formats/read_file.h"

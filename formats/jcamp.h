@@ -26,9 +26,10 @@ struct JcampSpectrum {
 // line, the Y check of the DIF form, and a final line holding the last point's
 // X and Y check; a reader puts x on the even grid, within 1e-3 of a step of
 // the given x. Otherwise (x uneven by more than that, or a single point) it is ##XYPOINTS=(XY..XY) with every number in
-// its shortest exact text. Lines of the table are at most 80 characters. Throws FormatError for no points or a value
-// that is not finite, and std::invalid_argument when x and y differ in length or a user label's key is empty or holds
-// '=' or a control character. Line breaks in texts become blanks.
+// its shortest exact text. Lines of the table are at most 80 characters. Throws FormatError for no points, more
+// points or bytes than the reader takes (kMaxSpectrumPoints, kMaxSpectrumFileBytes), a value that is not finite or a
+// text holding a control byte (CheckWrittenText), and std::invalid_argument when x and y differ in length or a user
+// label's key is empty or holds '=' or a control character. Line breaks in texts become blanks.
 std::string WriteJcamp(const JcampSpectrum& spectrum);
 
 // A compound file: a ##DATA TYPE=LINK block with ##BLOCKS= and then each

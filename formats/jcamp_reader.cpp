@@ -25,6 +25,7 @@
 
 #include "formats/format_error.h"
 #include "formats/grid.h"
+#include "formats/limits.h"
 #include "formats/readers.h"
 #include "formats/text.h"
 

@@ -7,6 +7,7 @@
 #include "formats/format_error.h"
 #include "formats/grid.h"
 #include "formats/jcamp.h"
+#include "formats/limits.h"
 #include "formats/text.h"
 
 namespace formats {
@@ -39,10 +40,14 @@ std::string OneLine(std::string_view text) {
 }
 
 void Label(std::string& out, std::string_view name, std::string_view value) {
+  const std::string line = OneLine(value);
+  if (const std::string why = UnwritableText(line); !why.empty()) {
+    throw FormatError("cannot write ##" + std::string(name) + ": " + why);
+  }
   out += "##";
   out += name;
   out += '=';
-  out += OneLine(value);
+  out += line;
   out += '\n';
 }
 
@@ -201,6 +206,7 @@ void AppendXyPoints(std::string& out, const JcampSpectrum& spectrum) {
 void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   if (spectrum.x.size() != spectrum.y.size()) throw std::invalid_argument("WriteJcamp: x and y differ in length");
   if (spectrum.x.empty()) throw FormatError("no points to write as JCAMP-DX");
+  CheckSpectrumSize(spectrum.x.size());
   for (const auto& [key, value] : spectrum.userLabels) {
     const bool bad = key.empty() || std::any_of(key.begin(), key.end(), [](char c) {
                        return c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
@@ -232,6 +238,7 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
 std::string WriteJcamp(const JcampSpectrum& spectrum) {
   std::string out;
   AppendBlock(out, spectrum, 0);
+  CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
 }
 
@@ -244,6 +251,7 @@ std::string WriteJcampBlocks(std::string_view title, std::span<const JcampSpectr
   Label(out, "BLOCKS", std::to_string(blocks.size()));
   for (std::size_t i = 0; i < blocks.size(); ++i) AppendBlock(out, blocks[i], static_cast<int>(i + 1));
   Label(out, "END", "");
+  CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
 }
 

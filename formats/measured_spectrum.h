@@ -7,18 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/limits.h"
 #include "formats/read_file.h"
 
 namespace formats {
 
-// The most points a spectrum read or written here may have: a DUP count of
-// a JCAMP-DX file could otherwise ask for any amount of memory, and a file
-// the reader refuses must not be written.
-inline constexpr std::size_t kMaxSpectrumPoints = std::size_t{1} << 22;
-
-// The most bytes of a spectrum file the reader takes: 64 a point, more than
-// a line "x,y" of two numbers in their longest form with CR LF needs.
-inline constexpr ReadLimit kSpectrumFileLimit{kMaxSpectrumPoints * 64, "a spectrum file"};
+// The bytes of a spectrum file the reader takes (formats/limits.h).
+inline constexpr ReadLimit kSpectrumFileLimit{kMaxSpectrumFileBytes, "a spectrum file"};
 
 // What the reader made of a file: x in Hz and y, in file order, x rising or
 // falling strictly throughout, at least two points, every value finite.

@@ -7,6 +7,7 @@
 #include "engine/conversions.h"
 #include "engine/errors.h"
 #include "formats/format_error.h"
+#include "formats/limits.h"
 #include "formats/text.h"
 
 namespace formats {
@@ -212,6 +213,9 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
     }
     written.push_back(key);
     const std::string_view value = TrimBlanks(text);
+    if (const auto refusal = UnwritableText(value); !refusal.empty()) {
+      throw FormatError("cannot save " + key + ": " + refusal);
+    }
     if (const auto refusal = Refusal(schema, key, value); !refusal.empty()) {
       throw FormatError("cannot save " + key + ": " + refusal);
     }
@@ -224,6 +228,9 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
     if (!text->has_value()) continue;
     if ((*text)->find_first_of("\r\n") != std::string::npos) {
       throw FormatError("cannot save " + std::string(key) + ": a line break cannot stand in a parameter file line");
+    }
+    if (const auto refusal = UnwritableText(**text); !refusal.empty()) {
+      throw FormatError("cannot save " + std::string(key) + ": " + refusal);
     }
     ((out += key) += " = ") += **text;
     out += '\n';
@@ -252,6 +259,7 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
     out += '\n';
   }
   (out += kEndLine) += '\n';
+  CheckFileSize(out.size(), kMaxParameterFileBytes, "a parameter file");
   return out;
 }
 

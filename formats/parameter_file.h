@@ -29,12 +29,13 @@
 #include <vector>
 
 #include "engine/observation.h"
+#include "formats/limits.h"
 #include "formats/read_file.h"
 
 namespace formats {
 
-// A parameter file is a few hundred bytes; one above a MiB is not one.
-inline constexpr ReadLimit kParameterFileLimit{std::size_t{1} << 20, "a parameter file"};
+// The bytes of a parameter file the reader takes (formats/limits.h).
+inline constexpr ReadLimit kParameterFileLimit{kMaxParameterFileBytes, "a parameter file"};
 
 // The keys of one program: its parameter keys (float edits) in the program's
 // order, its plot-number keys (int edits: PENSIZE FONTTITLE FONTAXIS FONTSCALE

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "display/canvas_recording.h"
 #include "engine/errors.h"
 #include "formats/atomic_file.h"
+#include "formats/limits.h"
 #include "platform/painter_canvas.h"
 #include "platform/save_file.h"
 
@@ -46,6 +48,21 @@ void PlayOn(QPainter& painter, const display::CanvasRecording& picture, bool whi
 
 std::string_view BytesOf(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// An SVG file is XML, which holds no control byte but tab and the line ends;
+// Qt writes the texts of a picture into it as they are.
+void CheckXmlText(const std::string& path, const QByteArray& svg) {
+  const auto bad = std::find_if(svg.begin(), svg.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  });
+  if (bad == svg.end()) return;
+  const std::string_view text = BytesOf(svg);
+  const auto at = static_cast<std::size_t>(bad - svg.begin());
+  const std::size_t from = text.rfind('>', at) == std::string_view::npos ? 0 : text.rfind('>', at) + 1;
+  const std::size_t to = std::min(text.find('<', at), text.size());
+  throw engine::InputOutputError("Cannot write " + path + ": the text " +
+                                 formats::UnwritableText(text.substr(from, to - from)));
 }
 
 // A composed page as the PDF file that `printer` would write, drawn in memory
@@ -114,6 +131,7 @@ void WriteImage(const std::string& path, ImageFormat format, int width, int heig
       if (!painter.begin(&svg)) cannotWrite();
       PlayOn(painter, picture, true);
       if (!painter.end()) cannotWrite();
+      CheckXmlText(path, file.data());
       break;
     }
     case ImageFormat::Pdf: {

@@ -708,4 +708,18 @@ TEST_F(CwnmrFiles, TwoRunsDumpingIntoOneFolderLeaveAWholePairFromOneRun) {
   }
 }
 
+// A text that no text file holds (a NUL byte in TITLE) is not written into
+// any file.
+TEST_F(CwnmrFiles, ATitleWithANulByteIsWrittenNowhere) {
+  { std::ofstream(dir / "nul.par") << std::string("# trilex parameters\nTITLE = Run\0 3\n", 35); }
+  std::vector<std::string> outputs = {"--jcamp " + dir / "t.jdx", "--save-params " + dir / "t.par"};
+  if (HasPictures()) outputs.push_back("--plot " + dir / "t.svg");
+  for (const auto& output : outputs) {
+    const Result result = RunCwnmr("trilex --params " + dir / "nul.par" + " " + output);
+    EXPECT_EQ(result.status, 1) << output << "\n" << result.errors;
+    EXPECT_NE(result.errors.find("0x00"), std::string::npos) << output << "\n" << result.errors;
+  }
+  for (const char* name : {"t.jdx", "t.par", "t.svg"}) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+}
+
 }  // namespace

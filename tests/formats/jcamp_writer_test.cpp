@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <span>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/format_error.h"
+#include "formats/csv.h"
 #include "formats/jcamp.h"
+#include "formats/limits.h"
 #include "formats/measured_spectrum.h"
 
 namespace {
@@ -18,6 +22,7 @@ namespace {
 using formats::JcampSpectrum;
 using formats::ReadSpectrum;
 using formats::WriteJcamp;
+using namespace std::string_literals;
 
 TEST(WriteJcamp, WritesDifDupWithChecksAsTheRulesSay) {
   JcampSpectrum spectrum;
@@ -145,6 +150,56 @@ TEST(WriteJcamp, KeepsHeaderLinesWholeAndRefusesWhatItCannotWrite) {
   bad = spectrum;
   bad.y.push_back(2);
   EXPECT_THROW(WriteJcamp(bad), std::invalid_argument);
+}
+
+// A writer refuses, before it writes anything, what the reader would refuse:
+// at the reader's limit a spectrum goes out and reads back, one point more
+// is refused, and so is a text holding a byte that no text file holds.
+TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
+  const int limit = static_cast<int>(formats::kMaxSpectrumPoints);
+  JcampSpectrum spectrum = Sweep(0, 0.01, limit, 1);
+  EXPECT_EQ(ReadSpectrum(WriteJcamp(spectrum), "largest.jdx").x.size(), formats::kMaxSpectrumPoints);
+
+  spectrum.x.push_back(spectrum.x.back() + 0.01);
+  spectrum.y.push_back(0);
+  const std::string tooMany = "cannot write 4194305 points: a spectrum file holds at most 4194304, the most its reader takes";
+  for (const auto& write : std::vector<std::function<std::string()>>{
+           [&] { return WriteJcamp(spectrum); },
+           [&] { return formats::WriteJcampBlocks("scan", std::vector<JcampSpectrum>{spectrum}); },
+           [&] { return formats::SpectrumCsv(spectrum.x, spectrum.y); },
+           [&] {
+             const std::vector<std::span<const double>> columns{spectrum.x, spectrum.y};
+             return formats::CsvTable(std::vector<std::string>{"frequency", "RT=1"}, columns);
+           }}) {
+    try {
+      write();
+      ADD_FAILURE() << "no error";
+    } catch (const formats::FormatError& error) {
+      EXPECT_EQ(std::string(error.what()), tooMany);
+    }
+  }
+
+  const struct {
+    JcampSpectrum spectrum;
+    std::string message;
+  } texts[] = {
+      {{"a\0b"s, {1, 2}, {0, 1}, {}, "", ""},
+       "cannot write ##TITLE: \"a\\x00b\" holds the control byte 0x00, which a text file cannot hold"},
+      {{"t", {1, 2}, {0, 1}, {{"VA", "610\x1b[0m"}}, "", ""},
+       "cannot write ##$VA: \"610\\x1B[0m\" holds the control byte 0x1B, which a text file cannot hold"},
+      {{"t", {1, 2}, {0, 1}, {}, "cwnmr\x7f", ""},
+       "cannot write ##ORIGIN: \"cwnmr\\x7F\" holds the control byte 0x7F, which a text file cannot hold"},
+  };
+  for (const auto& c : texts) {
+    try {
+      WriteJcamp(c.spectrum);
+      ADD_FAILURE() << c.message;
+    } catch (const formats::FormatError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  // A tab is text; line breaks become blanks.
+  EXPECT_NE(WriteJcamp({"a\tb\nc", {1, 2}, {0, 1}, {}, "", ""}).find("##TITLE=a\tb c\n"), std::string::npos);
 }
 
 TEST(WriteJcampBlocks, LinksTheSpectraAndTheReaderTakesTheFirst) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/format_error.h"
+#include "formats/limits.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 
@@ -202,6 +203,31 @@ TEST(ParameterFile, SavesOnlyWhatReadsBack) {
   set.values.clear();
   set.observe = formats::ObservationChoice{true, {"P88"}};
   EXPECT_THROW(formats::FormatParameterFile(schema, set), std::invalid_argument);
+}
+
+// What the reader refuses is not written: a text holding a control byte (a
+// NUL byte from a pasted title), and a file above the reader's size limit.
+TEST(ParameterFile, WritesNoTextItsReaderRefuses) {
+  const auto schema = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const auto refusal = [&](const ParameterSet& set) -> std::string {
+    try {
+      formats::FormatParameterFile(schema, set);
+      return "no error";
+    } catch (const FormatError& error) {
+      return error.what();
+    }
+  };
+  ParameterSet set;
+  set.title = std::string("Run\0 3", 6);
+  EXPECT_EQ(refusal(set), "cannot save TITLE: \"Run\\x00 3\" holds the control byte 0x00, which a text file cannot hold");
+  set.title.reset();
+  set.yLabel = "I\x01";
+  EXPECT_EQ(refusal(set), "cannot save YLABEL: \"I\\x01\" holds the control byte 0x01, which a text file cannot hold");
+  set.yLabel = std::string(formats::kMaxParameterFileBytes, 'I');
+  EXPECT_TRUE(refusal(set).ends_with(" bytes: a parameter file holds at most 1 MiB, the most its reader takes"))
+      << refusal(set);
+  set.yLabel = "I\tII";
+  EXPECT_EQ(refusal(set), "no error");
 }
 
 }  // namespace

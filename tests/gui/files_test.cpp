@@ -134,9 +134,9 @@ TEST(WindowFiles, ExportSpectrumWritesTheLastTableAsCsvOrJcampDx) {
 }
 
 // The window saves by the rule of every writer: a device is written into and
-// stays a device, with its write errors reported; a printed PDF page goes
-// through the same saving.
-TEST(WindowFiles, SavesWriteIntoDevicesAndKeepThem) {
+// stays a device, with its write errors reported; a text that no text file
+// holds is refused; a printed PDF page goes through the same saving.
+TEST(WindowFiles, SavesWriteIntoDevicesAndRefuseWhatNoFileHolds) {
   Window<TwoSpinModel> window;
   Files files;
   // Nodes of the null and the full device in the test's folder where the
@@ -158,6 +158,14 @@ TEST(WindowFiles, SavesWriteIntoDevicesAndKeepThem) {
   Action(window.form, "SaveParameters1")->trigger();
   ASSERT_EQ(window.dialogs.errors.size(), 1u);
   EXPECT_EQ(window.dialogs.errors[0], "Cannot write " + full.toStdString() + ": No space left on device");
+
+  window.Edit("PltTitle")->setText(QStringLiteral("AB\u0001"));
+  files.Answer(files.Path("ab.jdx"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  ASSERT_EQ(window.dialogs.errors.size(), 2u);
+  EXPECT_EQ(window.dialogs.errors[1],
+            "cannot write ##TITLE: \"AB\\x01\" holds the control byte 0x01, which a text file cannot hold");
+  EXPECT_FALSE(QFile::exists(files.Path("ab.jdx")));
 
   QPrinter printer(QPrinter::HighResolution);
   platform::UsePdfFile(printer, fullPage, QPageSize(QPageSize::A4));
