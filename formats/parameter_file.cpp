@@ -94,6 +94,8 @@ class Parser {
         set.values.emplace_back(key, value);
       } else if (key == kTitleKey || key == kXLabelKey || key == kYLabelKey) {
         std::string text(rest.starts_with(' ') ? rest.substr(1) : rest);
+        // A text that the writers would refuse to put into any file.
+        if (const auto refusal = UnwritableText(text); !refusal.empty()) Fail(line.number, key + ": " + refusal, {});
         (key == kTitleKey ? set.title : key == kXLabelKey ? set.xLabel : set.yLabel) = std::move(text);
       } else if (key == kObserveKey) {
         set.observe = Observation(TrimBlanks(rest), line);

@@ -206,7 +206,8 @@ TEST(ParameterFile, SavesOnlyWhatReadsBack) {
 }
 
 // What the reader refuses is not written: a text holding a control byte (a
-// NUL byte from a pasted title), and a file above the reader's size limit.
+// NUL byte from a pasted title), and a file above the reader's size limit;
+// and what the writer refuses is not read.
 TEST(ParameterFile, WritesNoTextItsReaderRefuses) {
   const auto schema = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
   const auto refusal = [&](const ParameterSet& set) -> std::string {
@@ -228,6 +229,15 @@ TEST(ParameterFile, WritesNoTextItsReaderRefuses) {
       << refusal(set);
   set.yLabel = "I\tII";
   EXPECT_EQ(refusal(set), "no error");
+
+  // Nor is such a text read: a file read is one that can be saved again.
+  try {
+    ParseParameterFile("# trilex parameters\nTITLE = Run 3\x1A\n", "run.par", schema);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "run.par, line 2: TITLE: \"Run 3\\x1A\" holds the control byte 0x1A, which a text file cannot hold");
+  }
 }
 
 }  // namespace
