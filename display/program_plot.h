@@ -1,6 +1,5 @@
 // The plot and the printed page of each program, drawn from its state: the
-// spectrum table and run values of the last Calculate, the current entries
-// and the plot settings.
+// spectrum table and the values it was computed with, and the plot settings.
 #pragma once
 
 #include <vector>
@@ -16,11 +15,9 @@ namespace display {
 PlotInputs PlotInputsOf(const duolex::Program& program, Surface surface);
 PlotInputs PlotInputsOf(const trilex::Program& program, Surface surface);
 
-// The lines of the parameter listing. Two-spin: every value as entered now.
-// Three-spin: the sweep, the random fields, correlations, quadrupolar and
-// dipolar terms as the last run used them, the shifts, couplings,
-// radio-frequency field and window as entered now. Throws
-// engine::ArithmeticError when a derived value overflows.
+// The lines of the parameter listing: the values that the spectrum in the
+// table was computed with, whatever has been typed since; none before a run
+// has swept. Throws engine::ArithmeticError when a derived value overflows.
 std::vector<ListingLine> ParameterListingLines(const duolex::Program& program);
 std::vector<ListingLine> ParameterListingLines(const trilex::Program& program);
 

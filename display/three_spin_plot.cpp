@@ -15,29 +15,28 @@ PlotInputs PlotInputsOf(const trilex::Program& program, Surface surface) {
 }
 
 std::vector<ListingLine> ParameterListingLines(const trilex::Program& program) {
-  const trilex::RunValues& run = program.model.Run();
-  const trilex::RunParameters& r = run.p;                 // as the last run used them
-  const trilex::RunParameters& e = program.RunParameters;  // as entered now
+  if (!program.TableRun) return {};
+  const trilex::RunValues& run = program.TableRun->run;
+  const trilex::RunParameters& r = run.p;
   using engine::GeneralNumberText;
 
-  // The fields are those of the run; their squares per 2 pi are worked out
-  // from the entries, so that the two differ after an edit without a new run.
-  // The dipolar correlations are the products the relaxation terms use.
+  // The squares of the fields per 2 pi; the dipolar correlations are the
+  // products the relaxation terms use.
   struct Derived {
     double nutation, FA, FB, FC, QA, QB, QC, DAB, DAC, DBC;
     double A, B, C;
   } d{};
   engine::ClearArithmeticFlags(&d);
-  d = {NutationFrequency(e.RFF),
-       PerTwoPi(e.FA * e.FA),
-       PerTwoPi(e.FB * e.FB),
-       PerTwoPi(e.FC * e.FC),
+  d = {NutationFrequency(r.RFF),
+       PerTwoPi(r.FA * r.FA),
+       PerTwoPi(r.FB * r.FB),
+       PerTwoPi(r.FC * r.FC),
        PerTwoPi(r.QA * r.QA),
        PerTwoPi(run.QB * run.QB),
        PerTwoPi(run.QC * run.QC),
-       PerTwoPi(e.DAB * e.DAB),
-       PerTwoPi(e.DAC * e.DAC),
-       PerTwoPi(e.DBC * e.DBC),
+       PerTwoPi(r.DAB * r.DAB),
+       PerTwoPi(r.DAC * r.DAC),
+       PerTwoPi(r.DBC * r.DBC),
        r.DA * r.DAB * r.DAC,
        r.DB * r.DBC * r.DAB,
        r.DC * r.DBC * r.DAC};
@@ -53,14 +52,14 @@ std::vector<ListingLine> ParameterListingLines(const trilex::Program& program) {
       {0, plain("Normalisation Factor = ", r.FNORM)},
       {1, "Frequency Min. =" + GeneralNumberText(r.FMIN) + ":  Max. =" + GeneralNumberText(r.FMAX) +
               ":  Increment =" + GeneralNumberText(r.FINC)},
-      {2, hz("Frequency VA =", e.VA)},
-      {3, hz("Frequency VB =", e.VB)},
-      {4, hz("Frequency VC =", e.VC)},
-      {5, hz("Scalar coupling JAB =", e.JAB)},
-      {6, hz("Scalar coupling JAC =", e.JAC)},
-      {7, hz("Scalar coupling JBC =", e.JBC)},
-      {8, RadioFrequencyLine(e.RFF, d.nutation)},
-      {10, hz("Spectrometer Window =", e.DV)},
+      {2, hz("Frequency VA =", r.VA)},
+      {3, hz("Frequency VB =", r.VB)},
+      {4, hz("Frequency VC =", r.VC)},
+      {5, hz("Scalar coupling JAB =", r.JAB)},
+      {6, hz("Scalar coupling JAC =", r.JAC)},
+      {7, hz("Scalar coupling JBC =", r.JBC)},
+      {8, RadioFrequencyLine(r.RFF, d.nutation)},
+      {10, hz("Spectrometer Window =", r.DV)},
       {11, FieldLine("Random Field at nucleus A =", r.FA, "FA*FA", d.FA)},
       {12, FieldLine("Random Field at nucleus B =", r.FB, "FB*FB", d.FB)},
       {13, FieldLine("Random Field at nucleus C =", r.FC, "FC*FC", d.FC)},

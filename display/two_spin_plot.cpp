@@ -15,7 +15,8 @@ PlotInputs PlotInputsOf(const duolex::Program& program, Surface surface) {
 }
 
 std::vector<ListingLine> ParameterListingLines(const duolex::Program& program) {
-  const duolex::RunParameters& p = program.RunParameters;
+  if (!program.TableRun) return {};
+  const duolex::RunParameters& p = program.TableRun->values;
   using engine::GeneralNumberText;
 
   struct Rates {

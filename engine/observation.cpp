@@ -19,4 +19,12 @@ Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs
   return observation;
 }
 
+std::string ObservationText(const Observation& observation) {
+  if (!observation.densityMatrix) return "default";
+  if (observation.boxes.empty()) return "none";
+  std::string text;
+  for (const std::string& box : observation.boxes) text += (text.empty() ? "" : ",") + box;
+  return text;
+}
+
 }  // namespace engine

@@ -45,6 +45,11 @@ struct Observation {
 // The observation that the window's controls select.
 Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs);
 
+// As files and labels write it: "default" (the program's fixed observation),
+// "none" (the density matrix with no box ticked) or the ticked boxes'
+// names, "P11,P12Im".
+std::string ObservationText(const Observation& observation);
+
 // Box mode: every box writes -weight (ticked) or 0 into the observation row.
 // Returns whether every population box is ticked.
 template <int N>

@@ -18,6 +18,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/arithmetic.h"
@@ -57,6 +59,17 @@ class Program {
   LiouvilleSystem<Order> System;
   SpectrumTable Spectrum;
   Model model;  // run values and derived values of the last run
+  using RunValues = std::remove_cvref_t<decltype(std::declval<const Model&>().Run())>;
+  // What the spectrum in the table was computed with: the values, the
+  // model's run values and the observation of the run that swept it. Empty
+  // until a run has swept; a run refused or stopped before its sweep leaves
+  // it as it was, with the table.
+  struct TableSource {
+    Parameters values;
+    RunValues run;
+    Observation observation;
+  };
+  std::optional<TableSource> TableRun;
   bool Calculated = false;
   bool AllPopulationsObserved = false;
   bool IntakePending = true;
@@ -120,6 +133,7 @@ class Program {
       return RunOutcome::Refused;
     }
     Spectrum.PointCount = *count;
+    TableRun = TableSource{RunParameters, model.Run(), observation};
 
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t points = Spectrum.PointCount + 1;

@@ -67,13 +67,7 @@ formats::ObservationChoice FileObservation(std::string_view observationText) {
   }
 }
 
-std::string ObservationTextOf(const formats::ObservationChoice& choice) {
-  if (!choice.densityMatrix) return std::string(kDefaultObservation);
-  if (choice.boxes.empty()) return "none";
-  std::string text;
-  for (const std::string& name : choice.boxes) text += (text.empty() ? "" : ",") + name;
-  return text;
-}
+std::string ObservationTextOf(const formats::ObservationChoice& choice) { return engine::ObservationText(choice); }
 
 std::vector<std::pair<std::string, std::string>> UserLabelsOf(const engine::RunInputs& inputs) {
   std::vector<std::pair<std::string, std::string>> labels{{"PROGRAM", std::string(kProgramName)}};

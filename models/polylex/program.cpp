@@ -194,6 +194,7 @@ engine::RunOutcome Program::CalculateClick(const engine::RunInputs& inputs, engi
   table.PointCount = static_cast<std::int32_t>(frequencies.size()) - 1;
   std::copy(frequencies.begin(), frequencies.end(), table.Frequency.begin());
   std::copy(intensity.begin(), intensity.end(), table.Intensity.begin());
+  hasSpectrum_ = true;
   run_ = p;
   report_ = solver.Report();
   runObservation_ = observation;

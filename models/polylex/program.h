@@ -103,10 +103,13 @@ class Program {
   // message (RunOutcome::Refused); N outside 2 ... 5, an observation that
   // does not exist for N, a conversion or an arithmetic fault raise their
   // error. A run that does not complete leaves the spectrum, its values and
-  // its report as they were.
+  // its report as they were. A run that returns shows one message in
+  // `messages`: its finish message when it completed, its refusal when it
+  // was refused; the outcome tells which.
   engine::RunOutcome CalculateClick(const engine::RunInputs& inputs, engine::MessageSink& messages);
 
-  // Of the last completed run.
+  // Of the last completed run; whether a run has completed.
+  bool HasSpectrum() const { return hasSpectrum_; }
   const engine::SpectrumTable& Spectrum() const { return *table_; }
   const RunParameters& Run() const { return run_; }
   const SolverReport& Report() const { return report_; }
@@ -114,6 +117,7 @@ class Program {
 
  private:
   std::unique_ptr<engine::SpectrumTable> table_;
+  bool hasSpectrum_ = false;
   RunParameters run_{};
   SolverReport report_;
   ObservationChoice runObservation_;

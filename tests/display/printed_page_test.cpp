@@ -42,6 +42,7 @@ std::unique_ptr<engine::Program<Model>> CalculatedDefaults() {
   for (const auto& field : Model::PlotNumberFields()) program->Plot.*field.value = engine::TextToInt32(field.defaultText);
   for (const auto& option : display::PlotTextOptions()) program->Plot.*option.field = option.designedText;
   program->model.Prepare(program->RunParameters);
+  program->TableRun = {program->RunParameters, program->model.Run(), {}};
   program->Calculated = true;
   auto& table = program->Spectrum;
   table.PointCount = 10;
@@ -113,31 +114,26 @@ std::string Row(const std::vector<ListingLine>& lines, int row) {
   return "(no row " + std::to_string(row) + ")";
 }
 
-// Edits after the last Calculate: the three-spin listing shows the run's
-// value or the entry line by line, the two-spin listing the entries only.
-TEST(ParameterListing, RunValuesAndEntriesAfterAnEditWithoutANewRun) {
+// Edits after the last Calculate change no line of either listing: it says
+// what the spectrum on the page was computed with. Before any run has swept
+// there is nothing to list.
+TEST(ParameterListing, ListsTheValuesOfTheRunNotTheEditsTypedSince) {
   auto trilex = CalculatedDefaults<trilex::ThreeSpinModel>();
+  const auto before = display::ParameterListingLines(*trilex);
   auto& e = trilex->RunParameters;
-  e.FMIN = 590, e.VA = 611, e.RFF = 1, e.FA = 2, e.CAB = 0.5, e.QA = 0.2, e.RJQAB = 3, e.DAB = 2, e.DA = 1;
-  const auto lines = display::ParameterListingLines(*trilex);
-  EXPECT_EQ(Row(lines, 1), "Frequency Min. =600:  Max. =640:  Increment =0.05");
-  EXPECT_EQ(Row(lines, 2), "Frequency VA =611  Hz");
-  EXPECT_EQ(Row(lines, 8), "Radio Frequency Field =1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-02 Hz");
-  // The field of the run beside the square of the entry (4 / 2 pi).
-  EXPECT_EQ(Row(lines, 11), "Random Field at nucleus A =0.5  rad -1/2 sec -1/2    :     FA*FA=6.3662E-01 Hz");
-  EXPECT_EQ(Row(lines, 14), "Correlation of Random Fields at A&B =0");
-  EXPECT_EQ(Row(lines, 17), "Scalar II field (Quadrupolar) at nucleus A =0.1  rad -1/2 sec -1/2    :     QA*QA=1.5916E-03 Hz");
-  EXPECT_EQ(Row(lines, 18), "Scalar II field (Quadrupolar) at nucleus B =0.1  rad -1/2 sec -1/2    :     QB*QB=1.5916E-03 Hz");
-  EXPECT_EQ(Row(lines, 20), "Ratio of scalar couplings to quadrupolar nucleus JQAB =1");
-  EXPECT_EQ(Row(lines, 22), "Dipolar modulation Field DAB=0.01  rad -1/2 sec -1/2    :     DAB*DAB=6.3662E-01 Hz");
-  EXPECT_EQ(Row(lines, 25), "Dipolar correlation DA=5E-6");
+  e.FMIN = 590, e.VA = 611, e.JBC = 7, e.RFF = 1, e.DV = 2, e.FA = 2, e.CAB = 0.5, e.QA = 0.2, e.RJQAB = 3;
+  e.DAB = 2, e.DA = 1;
+  trilex->model.Prepare(e);  // a later run refused before its sweep
+  EXPECT_EQ(display::ParameterListingLines(*trilex), before);
 
   auto duolex = CalculatedDefaults<duolex::TwoSpinModel>();
-  duolex->RunParameters.FMIN = -20;
-  duolex->RunParameters.FA = 2;
   const auto twoSpin = display::ParameterListingLines(*duolex);
-  EXPECT_EQ(Row(twoSpin, 1), "Frequency Min. =-20:  Max. =10:  Increment =0.01");
-  EXPECT_EQ(Row(twoSpin, 9), "Random Field at nucleus A =2  rad -1/2 sec -1/2    :     FA*FA=6.3662E-01 Hz");
+  duolex->RunParameters.FMIN = -20;
+  duolex->RunParameters.DELTA = 9.5;
+  duolex->RunParameters.FA = 2;
+  EXPECT_EQ(display::ParameterListingLines(*duolex), twoSpin);
+
+  EXPECT_TRUE(display::ParameterListingLines(*std::make_unique<duolex::Program>()).empty());
 }
 
 // The dipolar correlations are the products of the run's values, each
@@ -147,6 +143,7 @@ TEST(ParameterListing, DipolarCorrelationsAreTheProductsOfTheRun) {
   auto& p = program->RunParameters;
   p.DA = 2, p.DB = 3, p.DC = 5, p.DAB = 7, p.DAC = 11, p.DBC = 13;
   program->model.Prepare(p);
+  program->TableRun = {p, program->model.Run(), {}};
   const auto lines = display::ParameterListingLines(*program);
   EXPECT_EQ(Row(lines, 25), "Dipolar correlation DA=154");   // 2 * 7 * 11
   EXPECT_EQ(Row(lines, 26), "Dipolar correlation DB=273");   // 3 * 13 * 7
@@ -344,7 +341,7 @@ TEST(PrintedPage, AListingThatLeavesNoRoomForThePlotIsRefused) {
 // A listing value that overflows stops the page before anything is drawn.
 TEST(PrintedPage, OverflowInTheListingDrawsNothing) {
   auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
-  program->RunParameters.FB = 1e200;  // its square overflows
+  program->TableRun->run.p.FB = 1e200;  // its square overflows
   RecordingCanvas page(1000, 800);
   try {
     display::DrawPrintedPage(page, *program, false, true);

@@ -362,11 +362,13 @@ TEST(DuolexPrintCommand, CheckThenDialogThenPrinterListThenThePage) {
 }
 TEST(TrilexPrintCommand, CheckThenDialogThenThePage) { ExpectPrintOrder<ThreeSpinModel>({"dialog", "page"}); }
 
-TEST_F(TrilexPlotting, PrintedListingHasItsRowsAndMixesRunAndEntryValues) {
+// The listing says what the spectrum on the page was computed with: edits
+// typed after the run change none of its lines.
+TEST_F(TrilexPlotting, PrintedListingHasItsRowsAndTheValuesOfTheRun) {
   Click("Calculate");
-  TypeAndLeave("VAt", "611");   // after the run: listed as entered
-  TypeAndLeave("FMINt", "590");  // after the run: the run's value is listed
-  TypeAndLeave("FAt", "2");      // field of the run, square of the entry
+  TypeAndLeave("VAt", "611");
+  TypeAndLeave("FMINt", "590");
+  TypeAndLeave("FAt", "2");
   Click("PrintParamsCheckBox");
   Click("PrintButton");
   ASSERT_EQ(printing.pages.size(), 1u);
@@ -380,9 +382,9 @@ TEST_F(TrilexPlotting, PrintedListingHasItsRowsAndMixesRunAndEntryValues) {
   const std::map<int, std::string> expected = {
       {0, "Normalisation Factor = 1"},
       {1, "Frequency Min. =600: Max. =640: Increment =0.05"},
-      {2, "Frequency VA =611 Hz"},
+      {2, "Frequency VA =610 Hz"},
       {8, "Radio Frequency Field =0.1 nT : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz"},
-      {11, "Random Field at nucleus A =0.5 rad -1/2 sec -1/2 : FA*FA=6.3662E-01 Hz"},  // 4 / 2 pi
+      {11, "Random Field at nucleus A =0.5 rad -1/2 sec -1/2 : FA*FA=3.9789E-02 Hz"},
       {12, "Random Field at nucleus B =0.5 rad -1/2 sec -1/2 : FB*FB=3.9789E-02 Hz"},
       {14, "Correlation of Random Fields at A&B =0"},
   };
@@ -392,18 +394,26 @@ TEST_F(TrilexPlotting, PrintedListingHasItsRowsAndMixesRunAndEntryValues) {
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(DuolexPlotting, PrintedListingHasItsRowsAndFollowsTheEntries) {
+TEST_F(DuolexPlotting, PrintedListingHasItsRowsAndTheValuesOfTheRun) {
   Click("Calculate");
   TypeAndLeave("FMINt", "-20");
   TypeAndLeave("DIPOLEt", "2");
+  TypeAndLeave("DELTAt", "9.5");
   Click("PrintParamsCheckBox");
   Click("PrintButton");
   ASSERT_EQ(printing.pages.size(), 1u);
   const auto rows = ListingRows(printing, gui_testing::ReadPdfWords(printing.pages[0]));
   EXPECT_EQ(Keys(rows), std::set<int>({0, 1, 3, 5, 6, 7, 9, 10, 11, 13, 15, 16, 18}));
-  EXPECT_EQ(rows.at(1), "Frequency Min. =-20: Max. =10: Increment =0.01");
+  EXPECT_EQ(rows.at(1), "Frequency Min. =-10: Max. =10: Increment =0.01");
   EXPECT_EQ(rows.at(3), "Chemical Shift =5 Hz: Jab scalar coupling =2 Hz");
-  EXPECT_EQ(rows.at(18), "Dipolar Field =2 rad -1/2 sec -1/2 : D*D=6.3662E-01 Hz");
+  EXPECT_EQ(rows.at(18), "Dipolar Field =0 rad -1/2 sec -1/2 : D*D=0.0000E+00 Hz");
+
+  // The next run's page lists the next run's values.
+  Click("Calculate");
+  Click("PrintButton");
+  ASSERT_EQ(printing.pages.size(), 2u);
+  const auto next = ListingRows(printing, gui_testing::ReadPdfWords(printing.pages[1]));
+  EXPECT_EQ(next.at(3), "Chemical Shift =9.5 Hz: Jab scalar coupling =2 Hz");
 }
 
 // The page follows the normalise box at the time of printing; the window
