@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -12,10 +13,17 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A text that is not a number.
+// A text that is not a number. Raised while a run reads the edits of its
+// window, it names the edit whose text it is ("VAt"), so that the window can
+// mark that edit; otherwise the edit is empty.
 class ConversionError : public Error {
  public:
   using Error::Error;
+  ConversionError(const std::string& message, std::string edit) : Error(message), edit_(std::move(edit)) {}
+  const std::string& Edit() const { return edit_; }
+
+ private:
+  std::string edit_;
 };
 
 // Division by zero, invalid operation or overflow in a run.

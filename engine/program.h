@@ -48,6 +48,18 @@ struct SpectrumTable {
 
 enum class RunOutcome { Completed, Refused };
 
+// Reads one edit of a run's inputs with `convert`; a conversion error names
+// the edit, so that a front end can tell which text stopped the run.
+template <class Convert>
+auto ReadEdit(const RunInputs& inputs, std::string_view edit, Convert convert) {
+  const std::string text = inputs.EditText(edit);
+  try {
+    return convert(text);
+  } catch (const ConversionError& error) {
+    throw ConversionError(error.what(), std::string(edit));
+  }
+}
+
 template <class Model>
 class Program {
  public:
@@ -85,15 +97,16 @@ class Program {
   }
 
   // Reads every parameter edit and the six numeric plot options. A bad text
-  // raises ConversionError: the fields read before it keep their new values and
-  // the intake stays pending, so the next Calculate reads everything again.
+  // raises ConversionError naming its edit: the fields read before it keep
+  // their new values and the intake stays pending, so the next Calculate
+  // reads everything again.
   void FirstRunIntake(const RunInputs& inputs) {
     for (std::string_view key : Model::IntakeOrder()) {
       const auto* field = FindByKey(Model::Fields(), key);
-      RunParameters.*field->value = TextToFloat(inputs.EditText(field->edit));
+      RunParameters.*field->value = ReadEdit(inputs, field->edit, TextToFloat);
     }
     for (const auto& field : Model::PlotNumberFields()) {
-      Plot.*field.value = TextToInt32(inputs.EditText(field.edit));
+      Plot.*field.value = ReadEdit(inputs, field.edit, TextToInt32);
     }
     IntakePending = false;
   }
@@ -101,7 +114,9 @@ class Program {
   // One Calculate. Errors (conversion, arithmetic, input/output) propagate to
   // the caller after the dump files are closed; points stored before an error
   // stay in the table. An arithmetic fault names its likeliest cause where one
-  // is known. Messages go to `messages`.
+  // is known. A run that returns shows one message in `messages`: its finish
+  // message when it completed, its refusal when it was refused; the outcome
+  // tells which.
   RunOutcome CalculateClick(const RunInputs& inputs, MessageSink& messages) {
     Calculated = true;
     std::optional<DumpFiles> dump;

@@ -77,6 +77,25 @@ TEST_F(TwoSpinRunDriver, ABadTextStopsTheFirstIntakeWhereItStandsAndTheNextRunRe
   EXPECT_EQ(CalculateError(), "\"1x\" is an invalid integer");
   EXPECT_TRUE(program->IntakePending);
 
+  // The error names the edit whose text it is, so that a front end marks
+  // that edit by name, not by the wording of the message; the update
+  // handlers' errors belong to the edit that called them and name none.
+  for (const auto& [edit, text] : {std::pair{"FONTSCALEt", "1x"}, {"RTt", " "}, {"XOFFSETt", ""}}) {
+    Fixture run;
+    run.Set(edit, text);
+    try {
+      run.Calculate();
+      ADD_FAILURE() << edit;
+    } catch (const engine::ConversionError& error) {
+      EXPECT_EQ(error.Edit(), edit);
+    }
+  }
+  try {
+    program->ParameterEditChanged("DELTAt", "x");
+  } catch (const engine::ConversionError& error) {
+    EXPECT_EQ(error.Edit(), "");
+  }
+
   Set("FONTSCALEt", "6").Set("FA", "0.0");
   EXPECT_EQ(Calculate(), engine::RunOutcome::Completed);
   EXPECT_FALSE(program->IntakePending);

@@ -147,22 +147,23 @@ bool Program::ParameterEditChanged(std::string_view edit, std::string_view text)
 }
 
 void Program::FirstRunIntake(const engine::RunInputs& inputs) {
-  const ParameterField& spinCount = Fields().front();
-  ReadText(spinCount, Parameters, inputs.EditText(spinCount.edit));
+  const auto read = [&](const ParameterField& field) {
+    engine::ReadEdit(inputs, field.edit, [&](std::string_view text) { ReadText(field, Parameters, text); });
+  };
+  read(Fields().front());
   const int N = Parameters.N;
   for (const ParameterField& field : Fields().subspan(1)) {
-    const std::string text = inputs.EditText(field.edit);
     if (field.SpinsNeeded() <= N) {
-      ReadText(field, Parameters, text);
+      read(field);
       continue;
     }
     try {
-      ReadText(field, Parameters, text);
+      read(field);
     } catch (const engine::ConversionError&) {
       // A cell of a spin or pair that this N does not have.
     }
   }
-  for (const auto& field : PlotNumberFields()) Plot.*field.value = engine::TextToInt32(inputs.EditText(field.edit));
+  for (const auto& field : PlotNumberFields()) Plot.*field.value = engine::ReadEdit(inputs, field.edit, engine::TextToInt32);
   IntakePending = false;
 }
 

@@ -91,8 +91,8 @@ class Program {
 
   // Reads N, then every parameter edit of the spins and pairs that exist for
   // it, then the plot options: a text that is not a number raises its
-  // conversion error, the fields read before it keep their new values and
-  // the intake stays pending. The edits of spins and pairs beyond N are read
+  // conversion error, naming its edit; the fields read before it keep their
+  // new values and the intake stays pending. The edits of spins and pairs beyond N are read
   // too, for a later N, but a text there that is not a number keeps the
   // value in force: those cells are not in use.
   void FirstRunIntake(const engine::RunInputs& inputs);

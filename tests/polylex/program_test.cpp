@@ -145,7 +145,12 @@ TEST(PolylexProgram, IntakeReadsTheCellsOfNAndKeepsTheOthers) {
   TextInputs bad = Small(3);
   bad.SetKey("FNORM", "2");
   bad.SetKey("J23", "5,5");
-  EXPECT_THROW(second.CalculateClick(bad, messages), engine::ConversionError);
+  try {
+    second.CalculateClick(bad, messages);
+    ADD_FAILURE() << "no error";
+  } catch (const engine::ConversionError& error) {
+    EXPECT_EQ(error.Edit(), "J23t");  // the window marks the cell by this, whatever the wording
+  }
   EXPECT_TRUE(second.IntakePending);
   EXPECT_EQ(second.Parameters.FNORM, 2);
   EXPECT_TRUE(second.Calculated);
