@@ -29,6 +29,19 @@ void MessageBoxDialogs::ShowMessage(const std::string& text) { ShowBox(QMessageB
 
 void MessageBoxDialogs::ShowError(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
 
+SaveChoice MessageBoxDialogs::AskToSave(const std::string& question) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(), DisplayText(question),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+  }
+}
+
 Dialogs& CurrentDialogs() {
   Dialogs* overriding = DialogsOverride::Active();
   return overriding != nullptr ? *overriding : realDialogs;

@@ -47,7 +47,7 @@ class Answers : public platform::FileDialogs {
 class Boxes : public platform::Dialogs {
  public:
   void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string& text) override { std::cerr << "error: " << text << '\n'; }
+  void ShowError(const std::string& text) override { std::cerr << "error: " << text << '\n'; }  platform::SaveChoice AskToSave(const std::string&) override { return platform::SaveChoice::Discard; }
 };
 
 class PageToPdf : public platform::Printing {

@@ -35,8 +35,14 @@ class RecordingDialogs : public platform::Dialogs {
  public:
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  platform::SaveChoice AskToSave(const std::string& question) override {
+    questions.push_back(question);
+    return saveAnswer;
+  }
   std::vector<std::string> messages;
   std::vector<std::string> errors;
+  std::vector<std::string> questions;                       // whether to save
+  platform::SaveChoice saveAnswer = platform::SaveChoice::Cancel;  // the answer to each
 };
 
 // The print dialog answered by the test; each page goes through the real

@@ -118,7 +118,7 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
 class SilentDialogs final : public platform::Dialogs {
  public:
   void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }  platform::SaveChoice AskToSave(const std::string&) override { return platform::SaveChoice::Discard; }
 };
 
 void Send(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button) {

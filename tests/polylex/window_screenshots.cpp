@@ -25,7 +25,7 @@ namespace {
 class Quiet final : public platform::Dialogs {
  public:
   void ShowMessage(const std::string& text) override { std::printf("message: %s\n", text.c_str()); }
-  void ShowError(const std::string& text) override { std::printf("error: %s\n", text.c_str()); }
+  void ShowError(const std::string& text) override { std::printf("error: %s\n", text.c_str()); }  platform::SaveChoice AskToSave(const std::string&) override { return platform::SaveChoice::Discard; }
 };
 
 void Settle(QWidget& window) {
