@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 #include <QStyle>
 #include <algorithm>
 
@@ -213,9 +214,19 @@ QWidget* TabControl::AddSheet(std::string_view name, std::string_view caption) {
   return sheet;
 }
 
+// The menus open from the keyboard: Alt and the caption's first letter, or
+// F10 for the first menu of the bar, from where the arrow keys go on.
 QMenu* AddMenu(QMenuBar* bar, std::string_view name, std::string_view caption) {
-  QMenu* menu = bar->addMenu(ToQString(caption));
+  QMenu* menu = bar->addMenu(QLatin1Char('&') + ToQString(caption));
   menu->setObjectName(ToQString(name));
+  if (bar->findChild<QShortcut*>(QStringLiteral("MenuKey"), Qt::FindDirectChildrenOnly) == nullptr) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    key->setObjectName(QStringLiteral("MenuKey"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, bar, [bar] {
+      if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().front());
+    });
+  }
   return menu;
 }
 

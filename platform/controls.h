@@ -134,6 +134,8 @@ class TabControl : public QTabWidget {
   QWidget* AddSheet(std::string_view name, std::string_view caption);
 };
 
+// A menu of the bar, opened from the keyboard by Alt and the caption's first
+// letter; F10 opens the bar's first menu.
 QMenu* AddMenu(QMenuBar* bar, std::string_view name, std::string_view caption);
 // `shortcuts`: key sequences in portable text, separated by "; " ("F5; Ctrl+R"),
 // the first shown in the menu; "" for none.

@@ -371,7 +371,7 @@ void ExpectMenus(const std::string& about, const std::string& help) {
   EXPECT_EQ(bar->objectName(), "MainMenu1");
   QStringList titles;
   for (QAction* action : bar->actions()) titles << action->text();
-  EXPECT_EQ(titles, QStringList({"File", "Run", "Help"}));
+  EXPECT_EQ(titles, QStringList({"&File", "&Run", "&Help"}));  // Alt and the first letter open each
 
   const struct {
     const char* menu;
