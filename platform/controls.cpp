@@ -91,20 +91,33 @@ Edit::Edit(QWidget* parent, std::string_view name, std::string_view text, Bounds
   SetHint(this, hint);
 }
 
+// The frame is painted over the native one: a style sheet would replace the
+// native frame and fill, and once removed it leaves the edit in the
+// application's font instead of its window's.
 void Edit::MarkRejected(std::string_view note) {
-  // A style sheet replaces the native frame and would paint the default
-  // fill; the designed fill is given with it.
-  const QString fill = palette().color(QPalette::Base).name();
-  setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #ff0000; background-color: %1; }").arg(fill));
   setToolTip(hint_.isEmpty() ? ToQString(note) : hint_ + QLatin1Char('\n') + ToQString(note));
   rejected_ = true;
+  update();
 }
 
 void Edit::ClearRejected() {
   if (!rejected_) return;
-  setStyleSheet({});
   setToolTip(hint_);
   rejected_ = false;
+  update();
+}
+
+void Edit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (!rejected_) return;
+  constexpr int kFrame = 2;
+  const QColor red(0xFF, 0x00, 0x00);
+  QPainter painter(this);
+  const QRect r = rect();
+  painter.fillRect(0, 0, r.width(), kFrame, red);
+  painter.fillRect(0, r.height() - kFrame, r.width(), kFrame, red);
+  painter.fillRect(0, 0, kFrame, r.height(), red);
+  painter.fillRect(r.width() - kFrame, 0, kFrame, r.height(), red);
 }
 
 void Edit::BindEnter(Handler handler) { onEnter_ = std::move(handler); }

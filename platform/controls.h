@@ -74,8 +74,8 @@ class Edit : public QLineEdit {
   std::string Text() const;
 
   // A text that was rejected stays marked until the edit holds a number
-  // again: a red frame (the designed fill kept) and `note` after the designed
-  // hint in the tool tip.
+  // again: a red frame (the designed fill and font kept) and `note` after
+  // the designed hint in the tool tip.
   void MarkRejected(std::string_view note);
   void ClearRejected();
   bool IsMarkedRejected() const { return rejected_; }
@@ -83,6 +83,7 @@ class Edit : public QLineEdit {
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   Handler onExit_;
