@@ -140,9 +140,9 @@ void FormShell::AddParameter(const ParameterControl& parameter) {
                                   parameter.hint);
   edits_[std::string(parameter.edit)] = edit;
   const std::string_view name = parameter.edit;
-  NumberEntries::Entry& entry = entries_.Add(edit, parameter.caption, false, [this, name] {
-    return engine::GeneralNumberText(ParameterValue(name));
-  });
+  NumberEntries::Entry& entry = entries_.Add(
+      edit, parameter.caption, false, [this, name] { return ParameterValue(name); },
+      [this, name](double value) { SetParameterValue(name, value); });
   entries_.BindParameter(
       entry, engine::UpdateHandlerName(name), parameter.onChange,
       [this, name](std::string_view text) { ParameterEditChanged(name, text); }, [this] { CalculateClick(); });
@@ -175,8 +175,9 @@ void FormShell::AddControl(const ControlPlace& control, std::span<const engine::
       }
       const auto* label = sheet->findChild<QLabel*>(ToQString(labelName), Qt::FindDirectChildrenOnly);
       if (label == nullptr) throw std::logic_error("no label placed before " + std::string(control.name));
-      entries_.Add(edit, label->text().toStdString(), true,
-                   [this, field] { return std::to_string(PlotOptions().*field->value); });
+      entries_.Add(
+          edit, label->text().toStdString(), true, [this, field] { return static_cast<double>(PlotOptions().*field->value); },
+          [this, field](double value) { PlotOptions().*field->value = static_cast<std::int32_t>(value); });
       BindPlotOption(edit, plotNumbers);
       break;
     }

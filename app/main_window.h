@@ -67,7 +67,9 @@ class FormShell : public RunWindow {
 
  protected:
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
+  // The value in use of a parameter edit, read and put back.
   virtual double ParameterValue(std::string_view edit) const = 0;
+  virtual void SetParameterValue(std::string_view edit, double value) = 0;
   // The program's keys, the edit of each, and the intake of the next Calculate.
   virtual formats::ParameterSchema Schema() const = 0;
   // The point count the next Calculate would sweep, from the values in force.
@@ -155,10 +157,9 @@ class TForm1 final : public FormShell {
   void ParameterEditChanged(std::string_view edit, std::string_view text) override {
     program_->ParameterEditChanged(edit, text);
   }
-  double ParameterValue(std::string_view edit) const override {
-    const auto* field = engine::FindByEdit(Model::Fields(), edit);
-    if (field == nullptr) throw std::logic_error("no parameter edit " + std::string(edit));
-    return program_->RunParameters.*field->value;
+  double ParameterValue(std::string_view edit) const override { return program_->RunParameters.*Field(edit).value; }
+  void SetParameterValue(std::string_view edit, double value) override {
+    program_->RunParameters.*Field(edit).value = value;
   }
   void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
     program_->CalculateClick(inputs, messages);
@@ -257,6 +258,12 @@ class TForm1 final : public FormShell {
   }
 
  private:
+  static const engine::ParameterField<typename Model::Parameters>& Field(std::string_view edit) {
+    const auto* field = engine::FindByEdit(Model::Fields(), edit);
+    if (field == nullptr) throw std::logic_error("no parameter edit " + std::string(edit));
+    return *field;
+  }
+
   // Large (the system and the spectrum table), so it lives on the heap.
   std::unique_ptr<engine::Program<Model>> program_ = std::make_unique<engine::Program<Model>>();
 };

@@ -1,10 +1,12 @@
 #include "app/number_entries.h"
 
 #include <QLineEdit>
+#include <cstdint>
 #include <stdexcept>
 
 #include "display/plot_options.h"
 #include "engine/conversions.h"
+#include "engine/number_text.h"
 #include "engine/partial_number.h"
 #include "platform/controls.h"
 
@@ -20,12 +22,13 @@ NumberEntries::NumberEntries(std::function<bool()> intakePending, std::function<
     : intakePending_(std::move(intakePending)), changeCompleted_(std::move(changeCompleted)) {}
 
 NumberEntries::Entry& NumberEntries::Add(platform::Edit* edit, std::string_view caption, bool integer,
-                                         std::function<std::string()> valueInUse) {
+                                         std::function<double()> value, std::function<void(double)> restore) {
   Entry& entry = entries_[edit->objectName().toStdString()];
   entry.edit = edit;
   entry.caption = CaptionInMessage(caption);
   entry.integer = integer;
-  entry.valueInUse = std::move(valueInUse);
+  entry.value = std::move(value);
+  entry.restore = std::move(restore);
   // Whatever changes the text: an edit that holds a number again loses its
   // mark, and a new text may be reported again.
   QObject::connect(edit, &QLineEdit::textChanged, edit, [&entry] {
@@ -76,25 +79,40 @@ const NumberEntries::Entry* NumberEntries::Find(std::string_view edit) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-// An empty text stores nothing and says nothing: the user is between two
-// numbers. On a keystroke, a text that typing more can still make a number
-// waits for it; one that nothing can mend is reported at once. Leaving
-// reports a text that is not a number once; Enter, every time.
+// On a keystroke, an empty text stores nothing and says nothing (the user is
+// between two numbers), a text that typing more can still make a number
+// waits for it, and one that nothing can mend is reported at once. The
+// numbers stored while the user types are provisional: the value in use
+// when the typing started is kept aside, and it is put back into use when
+// the text is refused, so that a number passed on the way ("1e40" on the way
+// to "1e400") never stays in use. Leaving the edit takes its text, the empty
+// text included, and reports a text that is not a number once; Enter, every
+// time.
 void NumberEntries::Edited(Entry& entry, EditEvent event) {
   const std::string text = entry.edit->Text();
-  if (text.empty()) return;
-  const engine::NumberSyntax syntax = entry.integer ? engine::IntegerSyntax(text) : engine::FloatSyntax(text);
-  if (event == EditEvent::Change && syntax == engine::NumberSyntax::Incomplete) return;
+  if (event == EditEvent::Change) {
+    if (text.empty()) return;
+    const engine::NumberSyntax syntax = entry.integer ? engine::IntegerSyntax(text) : engine::FloatSyntax(text);
+    if (syntax == engine::NumberSyntax::Incomplete) return;
+    // Only the user types: a text set by the program (a file, a fit) is no
+    // start of typing.
+    if (!entry.beforeTyping && entry.edit->hasFocus()) entry.beforeTyping = entry.value();
+  }
   try {
-    if (event == EditEvent::Change || entry.storesOnExit) {
+    if (event == EditEvent::Change) {
       entry.store(text);
     } else {
-      Convert(entry, text);  // no handler on leaving: the change handler has stored every number already
+      Convert(entry, text);  // the empty text too, which the handler would pass over
+      // An edit without a handler on leaving: the change handler has stored every number already.
+      if (entry.storesOnExit) entry.store(text);
     }
   } catch (const engine::ConversionError& error) {
+    if (entry.beforeTyping) entry.restore(*entry.beforeTyping);
+    if (event != EditEvent::Change) entry.beforeTyping.reset();
     if (event == EditEvent::Exit && entry.reported == text) return;  // shown already; the mark stays
     Reject(entry, error.what());
   }
+  if (event != EditEvent::Change) entry.beforeTyping.reset();
   entry.reported.reset();
   entry.edit->ClearRejected();
   if (event == EditEvent::Exit && entry.handled) changeCompleted_();
@@ -106,16 +124,9 @@ void NumberEntries::LeaveFocused(const QWidget* focused) {
   }
 }
 
-void NumberEntries::RejectIntakeFault(std::string_view edit, const engine::ConversionError& error) {
-  const auto it = entries_.find(edit);
-  if (it == entries_.end()) return;
-  Entry& entry = it->second;
-  // Only the conversion of that edit's own text: the message names the text.
-  try {
-    Convert(entry, entry.edit->Text());
-  } catch (const engine::ConversionError& own) {
-    if (std::string_view(own.what()) == error.what()) Reject(entry, error.what());
-  }
+void NumberEntries::RejectIntakeFault(const engine::ConversionError& error) {
+  const auto it = entries_.find(error.Edit());
+  if (it != entries_.end()) Reject(it->second, error.what());
 }
 
 void NumberEntries::Convert(const Entry& entry, std::string_view text) {
@@ -124,6 +135,11 @@ void NumberEntries::Convert(const Entry& entry, std::string_view text) {
   } else {
     engine::TextToFloat(text);
   }
+}
+
+std::string NumberEntries::ValueText(const Entry& entry) {
+  const double value = entry.value();
+  return entry.integer ? std::to_string(static_cast<std::int32_t>(value)) : engine::GeneralNumberText(value);
 }
 
 bool NumberEntries::HoldsNumber(const Entry& entry, std::string_view text) {
@@ -139,7 +155,7 @@ bool NumberEntries::HoldsNumber(const Entry& entry, std::string_view text) {
 // field and says which value the next run uses; the tool tip says the same
 // beside the field. Before the first run has taken its inputs, the next
 // Calculate reads the edit itself and needs a number there; afterwards the
-// value stored last stays in use.
+// value in use before the user typed the text stays in use.
 void NumberEntries::Reject(Entry& entry, const std::string& message) {
   const std::string number = entry.integer ? "whole number" : "number";
   std::string nextRun, note;
@@ -147,7 +163,7 @@ void NumberEntries::Reject(Entry& entry, const std::string& message) {
     nextRun = "Calculate needs a " + number + " in " + entry.caption;
     note = "Calculate needs a " + number + " here";
   } else {
-    const std::string value = entry.valueInUse();
+    const std::string value = ValueText(entry);
     nextRun = entry.caption + " keeps " + value;
     note = "In use: " + value;
   }

@@ -1,7 +1,8 @@
 // The number edits of a main window: the parameters and the numeric plot
 // options. Each edit's update handler stores its text; a text that is not a
-// number leaves the value in use, is reported with the field named and what
-// the next run uses, and marks the edit until it holds a number again.
+// number (or none) leaves the value that was in use before the user started
+// typing, is reported with the field named and that value, and marks the
+// edit until it holds a number again.
 #pragma once
 
 #include <functional>
@@ -36,24 +37,6 @@ enum class EditEvent {
 // captions carry at their ends.
 std::string CaptionInMessage(std::string_view caption);
 
-// The run's view of the window, noting which edit it read last: when the
-// first run's intake stops at a text that is not a number, that edit is the
-// one at fault.
-class IntakeInputs final : public engine::RunInputs {
- public:
-  explicit IntakeInputs(const engine::RunInputs& window) : window_(window) {}
-  std::string EditText(std::string_view edit) const override {
-    lastEdit_ = edit;
-    return window_.EditText(edit);
-  }
-  bool IsChecked(std::string_view checkBox) const override { return window_.IsChecked(checkBox); }
-  const std::string& LastEdit() const { return lastEdit_; }
-
- private:
-  const engine::RunInputs& window_;
-  mutable std::string lastEdit_;
-};
-
 // The number edits of one window by name, with their handlers.
 class NumberEntries {
  public:
@@ -64,8 +47,13 @@ class NumberEntries {
     bool handled = false;       // has an update handler (the two-spin offsets have none)
     bool storesOnExit = false;  // its update handler is bound to the exit event
     std::function<void(std::string_view)> store;  // the update handler's work; throws ConversionError
-    std::function<std::string()> valueInUse;      // as the next run would use it, after the first run
-    std::optional<std::string> reported;          // the text whose error has been shown
+    std::function<double()> value;                // the value in use, as the next run would use it
+    std::function<void(double)> restore;          // puts a value back into use
+    // The value in use when the user started typing in the edit: the numbers
+    // that the change handler stores on the way are provisional until the
+    // edit is left with a number.
+    std::optional<double> beforeTyping;
+    std::optional<std::string> reported;  // the text whose error has been shown
   };
 
   // What the entries ask of their window: whether the next Calculate reads
@@ -73,10 +61,11 @@ class NumberEntries {
   // taken in), and what follows a completed change of a number.
   NumberEntries(std::function<bool()> intakePending, std::function<void()> changeCompleted);
 
-  // An edit that holds a number; `valueInUse` tells the value the next run
-  // keeps when the text is refused. It has no update handler until one of
-  // the Bind calls gives it one.
-  Entry& Add(platform::Edit* edit, std::string_view caption, bool integer, std::function<std::string()> valueInUse);
+  // An edit that holds a number: `value` reads the value in use, `restore`
+  // puts one back when a text is refused. It has no update handler until one
+  // of the Bind calls gives it one.
+  Entry& Add(platform::Edit* edit, std::string_view caption, bool integer, std::function<double()> value,
+             std::function<void(double)> restore);
   // A parameter's update handler ("VAtChange"): bound to the exit event,
   // and with `onChange` to every keystroke as well. Enter takes the text as
   // leaving the edit does, then runs `enter` (Calculate).
@@ -98,16 +87,17 @@ class NumberEntries {
   // a click on a button does; a text there that is not a number raises its
   // error, and the command does not run.
   void LeaveFocused(const QWidget* focused);
-  // After the first run's intake stopped with `error` at the edit it read
-  // last: when the error is that of the edit's own text, it is reported like
-  // a text left in the edit (named, with what happens next, and marked) and
-  // thrown as such; otherwise nothing happens here.
-  void RejectIntakeFault(std::string_view edit, const engine::ConversionError& error);
+  // After the first run's intake stopped at the text of a number edit (the
+  // edit the error names): it is reported like a text left in the edit
+  // (named, with what happens next, and marked) and thrown as such. An error
+  // that names no number edit is left to the caller.
+  void RejectIntakeFault(const engine::ConversionError& error);
   void Clear() { entries_.clear(); }
 
  private:
   static void Convert(const Entry& entry, std::string_view text);
   static bool HoldsNumber(const Entry& entry, std::string_view text);
+  static std::string ValueText(const Entry& entry);
   [[noreturn]] void Reject(Entry& entry, const std::string& message);
 
   std::function<bool()> intakePending_;

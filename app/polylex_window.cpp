@@ -176,7 +176,8 @@ void PolylexWindow::AddNumberEdit(platform::Edit* edit, const polylex::Parameter
   edits_[field.edit] = edit;
   const std::string name = field.edit;
   NumberEntries::Entry& entry = entries_.Add(
-      edit, caption, false, [this, &field] { return engine::GeneralNumberText(field.Value(program_->Parameters)); });
+      edit, caption, false, [this, &field] { return field.Value(program_->Parameters); },
+      [this, &field](double value) { field.Value(program_->Parameters) = value; });
   entries_.BindParameter(
       entry, name + "Change", false,
       [this, name](std::string_view text) { program_->ParameterEditChanged(name, text); },
@@ -323,7 +324,9 @@ void PolylexWindow::AddPlotOptions(QWidget* sheet) {
     auto* edit = new platform::Edit(sheet, place.edit, field->defaultText, place.bounds, place.colour, {});
     edits_[std::string(place.edit)] = edit;
     entries_.BindPlotNumber(
-        entries_.Add(edit, place.caption, true, [this, field] { return std::to_string(program_->Plot.*field->value); }),
+        entries_.Add(
+            edit, place.caption, true, [this, field] { return static_cast<double>(program_->Plot.*field->value); },
+            [this, field](double value) { program_->Plot.*field->value = static_cast<std::int32_t>(value); }),
         *option, [this, field](std::string_view text) { display::ApplyPlotNumber(*field, program_->Plot, text); });
   }
   new platform::Label(sheet, "Label5", "Normalise Intensity", {376, 176}, {});

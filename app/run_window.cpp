@@ -85,11 +85,10 @@ void RunWindow::RunCalculateTimed(engine::MessageSink& messages) {
   // A new run replaces what the plot showed besides its spectrum.
   fitted_.reset();
   stack_.reset();
-  const IntakeInputs inputs(*this);
   try {
-    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { RunCalculate(inputs, messages); });
+    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { RunCalculate(*this, messages); });
   } catch (const engine::ConversionError& error) {
-    entries_.RejectIntakeFault(inputs.LastEdit(), error);
+    entries_.RejectIntakeFault(error);
     throw;
   }
   lastRunPoints_ = Table().PointCount + 1.0;

@@ -43,7 +43,6 @@ TEST_F(TrilexWindow, LeavingAnEditStoresItsTextWithTheNearZeroRule) {
       {"CABt", "0.000001", 1e-6, &trilex::RunParameters::CAB},  // the bound itself stays
       {"VAt", "0", 1e-5, &trilex::RunParameters::VA},
       {"FINCt", "0", 0, &trilex::RunParameters::FINC},  // no near-zero rule for the sweep
-      {"FINCt", "", 0, &trilex::RunParameters::FINC},   // an empty text changes nothing
       {"RFFt", "2.5E1", 25, &trilex::RunParameters::RFF},
   };
   for (const auto& c : cases) {
@@ -109,10 +108,13 @@ TEST_F(DuolexWindow, ChangeHandlersFollowEveryKeystrokeAndWaitForAWholeNumber) {
   EXPECT_EQ(p.FNORM, 3e-7);  // no near-zero rule for the normalisation
 
   // A text that no more typing can mend is reported at the keystroke that
-  // made it so.
+  // made it so; the numbers typed on the way were provisional, and the value
+  // from before the typing is back in use.
   QTest::keyClicks(Edit("FNORMt"), "x");
   EXPECT_EQ(dialogs.errors,
             Strings{"\"3e-7x\" is an invalid float\r\nCalculate needs a number in Normalisation Factor"});
+  EXPECT_EQ(p.FNORM, 0);
+  QTest::keyClick(Edit("FNORMt"), Qt::Key_Backspace);  // mended: "3e-7" is in use again
   EXPECT_EQ(p.FNORM, 3e-7);
 
   // An exit-only edit does not follow the keystrokes.
@@ -164,6 +166,64 @@ TEST_F(DuolexWindow, RejectedTextIsReportedOnceNamedAndMarkedUntilTheEditHoldsAN
   Click("Calculate");
   EXPECT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+// The numbers that a change handler stores while the user types are on the
+// way to the text the user means: when the text left in the edit is refused
+// (beyond the range, not a number, or empty), the value in use is the one from
+// before the typing, and the box and the tool tip name it. Typing "1e400"
+// passes through 1e40 and "9999999999" through 999999999; neither stays.
+TEST_F(DuolexWindow, ARefusedTextLeavesTheValueFromBeforeTheTypingInUse) {
+  Click("Calculate");
+  const struct {
+    const char* edit;
+    const char* text;
+    const char* error;
+    double duolex::RunParameters::*field;  // or the plot option below
+    std::int32_t engine::PlotSettings::*option;
+    double inUse;
+  } cases[] = {
+      {"DELTAt", "1e400", "\"1e400\" is an invalid float\r\nChemical Shift Hz keeps 5", &duolex::RunParameters::DELTA,
+       nullptr, 5},
+      {"DELTAt", "1e999", "\"1e999\" is an invalid float\r\nChemical Shift Hz keeps 5", &duolex::RunParameters::DELTA,
+       nullptr, 5},
+      {"DELTAt", "", "\"\" is an invalid float\r\nChemical Shift Hz keeps 5", &duolex::RunParameters::DELTA, nullptr, 5},
+      {"FNORMt", "25x", "\"25x\" is an invalid float\r\nNormalisation Factor keeps 1", &duolex::RunParameters::FNORM,
+       nullptr, 1},
+      {"AJBt", "", "\"\" is an invalid float\r\nScalar Coupling Hz keeps 2", &duolex::RunParameters::AJB, nullptr, 2},
+      {"PENSIZEt", "9999999999", "\"9999999999\" is an invalid integer\r\nPen size for plotting keeps 2", nullptr,
+       &engine::PlotSettings::PENSIZE, 2},
+      {"PENSIZEt", "", "\"\" is an invalid integer\r\nPen size for plotting keeps 2", nullptr,
+       &engine::PlotSettings::PENSIZE, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " \"" + c.text + "\"");
+    dialogs.errors.clear();
+    gui_testing::Find<QTabWidget>(form, "PageControl1")->setCurrentWidget(Edit(c.edit)->parentWidget());
+    TypeAndLeave(c.edit, c.text);  // key by key
+    EXPECT_EQ(dialogs.errors, Strings{c.error});
+    EXPECT_TRUE(MarkedEdit(Edit(c.edit))->IsMarkedRejected());
+    const double value = c.field != nullptr ? Parameters().*c.field : form.State().Plot.*c.option;
+    EXPECT_EQ(value, c.inUse);
+    EXPECT_TRUE(Edit(c.edit)->toolTip().endsWith(QString::fromStdString("In use: " + engine::GeneralNumberText(c.inUse))))
+        << Edit(c.edit)->toolTip().toStdString();
+  }
+
+  // The next Calculate runs with the values from before.
+  Click("Calculate");
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(form.State().TableRun->values.DELTA, 5);
+  EXPECT_EQ(form.State().Plot.PENSIZE, 2);
+
+  // Typing that ends on a number puts that number in use, and a text typed
+  // anew starts from it.
+  TypeAndLeave("DELTAt", "7.25");
+  EXPECT_EQ(Parameters().DELTA, 7.25);
+  EXPECT_FALSE(MarkedEdit(Edit("DELTAt"))->IsMarkedRejected());
+  dialogs.errors.clear();
+  TypeAndLeave("DELTAt", "3x");
+  EXPECT_EQ(dialogs.errors, Strings{"\"3x\" is an invalid float\r\nChemical Shift Hz keeps 7.25"});
+  EXPECT_EQ(Parameters().DELTA, 7.25);
 }
 
 // The frame is red and the designed fill of a coloured edit shows within it.

@@ -117,7 +117,7 @@ TEST_F(TrilexPlotting, NumberOptionsFollowTheKeystrokesAndSkipTheEmptyText) {
   QTest::keyClicks(Edit("FONTSCALEt"), "x");
   EXPECT_EQ(dialogs.errors,
             Strings{"\"1x\" is an invalid integer\r\nCalculate needs a whole number in Font size for axis scale"});
-  EXPECT_EQ(plot.FONTSCALE, 1);
+  EXPECT_EQ(plot.FONTSCALE, 0);  // the 1 typed on the way was provisional
 
   // A lone sign waits for its digits; left as it is, it is reported once.
   Enter("PENSIZEt");

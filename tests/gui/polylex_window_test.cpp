@@ -94,6 +94,29 @@ TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
   EXPECT_EQ(window.State().Parameters.DP[polylex::PairIndex(2, 4)], 0.01);
 }
 
+// A cell that held a rejected text comes back as it was: in the window's
+// font, its whole number readable, and its picture that of a cell that never
+// held one. An emptied cell is a rejected text like any other.
+TEST(PolylexWindow, ACellThatHeldAnErrorComesBackInItsOwnFont) {
+  Polylex window;
+  window.Click("Calculate");
+  window.TypeAndLeave("V3t", "630.990625");
+  platform::Edit* cell = window.Cell("V3t");
+  const QFont font = cell->font();
+  const QImage clean = cell->grab().toImage();
+
+  window.TypeAndLeave("V3t", "");
+  EXPECT_EQ(window.dialogs.errors, std::vector<std::string>{"\"\" is an invalid float\r\nShift V3 Hz keeps 630.990625"});
+  EXPECT_TRUE(cell->IsMarkedRejected());
+  EXPECT_EQ(window.State().Parameters.V[2], 630.990625);
+
+  window.TypeAndLeave("V3t", "630.990625");
+  EXPECT_FALSE(cell->IsMarkedRejected());
+  EXPECT_EQ(cell->font(), font);
+  EXPECT_EQ(cell->font().pointSizeF(), window.form.font().pointSizeF());
+  EXPECT_EQ(cell->grab().toImage(), clean);
+}
+
 TEST(PolylexWindow, EnterInACellRunsCalculate) {
   Polylex window;
   window.Type("J12t", "6.5");
