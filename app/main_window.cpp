@@ -216,16 +216,6 @@ void FormShell::PlotTextChange(const display::PlotTextOption& option) {
   display::ApplyPlotText(option, PlotOptions(), EditText(option.edit));
 }
 
-// Live recalculation follows a change when the next sweep, judged from the
-// last one scaled to its points, takes about a tenth of a second or less.
-std::optional<std::string> FormShell::TooSlowToFollow() const {
-  const double points = NextPointCount();
-  const double expected = lastRunMilliseconds_ * points / std::max(lastRunPoints_, 1.0);
-  if (points >= 1 && expected <= 100) return std::nullopt;
-  return "Not recalculated: a sweep of " + engine::GeneralNumberText(points) +
-         " points takes too long to follow every change; press Calculate";
-}
-
 void FormShell::SetEditText(std::string_view edit, const std::string& text) {
   const auto it = edits_.find(edit);
   if (it == edits_.end()) throw std::logic_error("the window has no edit " + std::string(edit));

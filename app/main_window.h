@@ -72,14 +72,11 @@ class FormShell : public RunWindow {
   virtual void SetParameterValue(std::string_view edit, double value) = 0;
   // The program's keys, the edit of each, and the intake of the next Calculate.
   virtual formats::ParameterSchema Schema() const = 0;
-  // The point count the next Calculate would sweep, from the values in force.
-  virtual double NextPointCount() const = 0;
 
   std::string_view ProgramKey() const final { return layout_.program; }
   std::string_view AboutText() const final { return layout_.aboutText; }
   std::string_view HelpText() const final { return layout_.helpText; }
   bool ReloadPrintersBeforePrinting() const final { return layout_.reloadPrintersBeforePrinting; }
-  std::optional<std::string> TooSlowToFollow() const final;
   void SetEditText(std::string_view edit, const std::string& text) final;
   // The designed texts of the title and axis-label edits count as their
   // first change, so the first plot carries the captions the user sees.
@@ -161,8 +158,8 @@ class TForm1 final : public FormShell {
   void SetParameterValue(std::string_view edit, double value) override {
     program_->RunParameters.*Field(edit).value = value;
   }
-  void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
-    program_->CalculateClick(inputs, messages);
+  engine::RunOutcome RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
+    return program_->CalculateClick(inputs, messages);
   }
   bool Calculated() const override { return program_->Calculated; }
   bool IntakePending() const override { return program_->IntakePending; }

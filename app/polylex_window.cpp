@@ -392,17 +392,14 @@ void PolylexWindow::DrawPrintedPage(display::Canvas& page, bool normalise, bool 
   display::DrawPolylexPage(page, *program_, normalise, listParameters, traces);
 }
 
-// Live recalculation follows a change when the next run, judged from the
-// last one scaled to its points and to its spin count, takes about a tenth
-// of a second or less.
-std::optional<std::string> PolylexWindow::TooSlowToFollow() const {
+double PolylexWindow::NextPointCount() const {
   const auto& p = program_->Parameters;
-  const double points = std::trunc((p.FMAX - p.FMIN) / p.FINC) + 1;
-  const double expected = lastRunMilliseconds_ * std::max(points / std::max(lastRunPoints_, 1.0), 1.0) *
-                          std::pow(4.0, 1.5 * (p.N - program_->Run().N));
-  if (points >= 1 && expected <= 100) return std::nullopt;
-  return "Not recalculated: this run takes too long to follow every change; press Calculate";
+  return std::trunc((p.FMAX - p.FMIN) / p.FINC) + 1;
 }
+
+// A point of N spins solves a system of 4^N unknowns; the work grows about
+// as the unknowns to the power 1.5.
+double PolylexWindow::PointWeight() const { return std::pow(4.0, 1.5 * program_->Parameters.N); }
 
 // ---------------------------------------------------------------------------
 // Files.

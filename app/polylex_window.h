@@ -60,8 +60,8 @@ class PolylexWindow final : public RunWindow {
   std::string_view ProgramKey() const override;
   std::string_view AboutText() const override { return kPolylexAbout; }
   std::string_view HelpText() const override { return kPolylexHelp; }
-  void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
-    program_->CalculateClick(inputs, messages);
+  engine::RunOutcome RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) override {
+    return program_->CalculateClick(inputs, messages);
   }
   bool Calculated() const override { return program_->Calculated; }
   bool IntakePending() const override { return program_->IntakePending; }
@@ -72,7 +72,8 @@ class PolylexWindow final : public RunWindow {
   PlotContent SpectrumPlot() const override;
   void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
                        std::span<const display::Trace> traces) override;
-  std::optional<std::string> TooSlowToFollow() const override;
+  double NextPointCount() const override;
+  double PointWeight() const override;
   std::string EditOfKey(std::string_view key) const override { return polylex::EditOfKey(key); }
   void SetEditText(std::string_view edit, const std::string& text) override;
   std::vector<FitKey> FitKeys() const override;

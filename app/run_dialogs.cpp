@@ -391,8 +391,4 @@ void ShowScanDialog(QWidget* window, ScanDialog*& dialog, ScanHost host) {
   ShowRunDialog(window, dialog, std::move(host));
 }
 
-void FinishSilently::ShowMessage(const std::string& text) {
-  if (!text.starts_with("Calculation")) platform::CurrentDialogs().ShowMessage(text);
-}
-
 }  // namespace app

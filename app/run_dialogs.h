@@ -142,11 +142,4 @@ inline constexpr const char* kOpenMeasuredFirst = "Open a measured spectrum firs
 void ShowFitDialog(QWidget* window, FitDialog*& dialog, FitHost host);
 void ShowScanDialog(QWidget* window, ScanDialog*& dialog, ScanHost host);
 
-// The messages of a Calculate whose finish box stays away (live
-// recalculation, a fit applied); refusals and faults are reported as always.
-class FinishSilently final : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override;
-};
-
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/window_files.h"
 #include "display/stack_plot.h"
 #include "engine/errors.h"
+#include "engine/number_text.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/printing.h"
@@ -79,19 +80,46 @@ std::vector<display::Trace> RunWindow::FurtherTraces() const {
   return traces;
 }
 
-// A text that stops the first run's intake is reported like one left in its
-// edit: named, with what happens next, and marked.
-void RunWindow::RunCalculateTimed(engine::MessageSink& messages) {
+// A Calculate: its boxes wait until the run has ended, so that its time is
+// that of the run alone. A text that stops the first run's intake is
+// reported like one left in its edit: named, with what happens next, and
+// marked.
+engine::RunOutcome RunWindow::RunCalculateTimed(bool announce) {
   // A new run replaces what the plot showed besides its spectrum.
   fitted_.reset();
   stack_.reset();
+  class Held final : public engine::MessageSink {
+   public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+  } held;
+  engine::RunOutcome outcome{};
   try {
-    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { RunCalculate(*this, messages); });
+    lastRunMilliseconds_ = CalculateBeside(plotWindow_, [&] { outcome = RunCalculate(*this, held); });
   } catch (const engine::ConversionError& error) {
     entries_.RejectIntakeFault(error);
     throw;
   }
-  lastRunPoints_ = Table().PointCount + 1.0;
+  if (outcome == engine::RunOutcome::Completed) {
+    const double points = Table().PointCount + 1.0;
+    pointCost_ = lastRunMilliseconds_ / (points * PointWeight());
+  }
+  if (announce || outcome != engine::RunOutcome::Completed) {
+    for (const std::string& message : held.messages) platform::CurrentDialogs().ShowMessage(message);
+  }
+  return outcome;
+}
+
+// Live recalculation follows a change when the next run, at the cost per
+// point of the last one, takes about a tenth of a second or less. A sweep
+// that the run would refuse or fault on is run, and reported as always.
+std::optional<std::string> RunWindow::TooSlowToFollow() const {
+  const double points = NextPointCount();
+  if (!pointCost_ || !(points >= 1 && points <= engine::MaxPointCount)) return std::nullopt;
+  const double expected = *pointCost_ * points * PointWeight();
+  if (expected <= 100) return std::nullopt;
+  return "Not recalculated: a sweep of " + engine::GeneralNumberText(points) + " points would take about " +
+         std::to_string(std::lround(expected)) + " ms, too long to follow every change; press Calculate";
 }
 
 // Live recalculation: after a change the plot window follows at once, as
@@ -99,18 +127,17 @@ void RunWindow::RunCalculateTimed(engine::MessageSink& messages) {
 // stays away; faults and refusals are reported as always.
 void RunWindow::ChangeCompleted() {
   if (plotWindow_ == nullptr || !plotWindow_->isVisible() || !plotWindow_->RecalculateOnChange()) return;
-  if (!Calculated() || IntakePending() || lastRunMilliseconds_ < 0) return;
+  if (!Calculated() || IntakePending() || !pointCost_) return;
   if (const std::optional<std::string> reason = TooSlowToFollow()) {
     plotWindow_->ShowStatus(*reason);
     return;
   }
-  FinishSilently messages;
-  RunCalculateTimed(messages);
+  if (RunCalculateTimed(false) != engine::RunOutcome::Completed) return;
   plotWindow_->ShowStatus("Recalculated: " + std::to_string(Table().PointCount + 1) + " points in " +
-                          std::to_string(static_cast<long>(std::lround(lastRunMilliseconds_))) + " ms");
+                          std::to_string(std::lround(lastRunMilliseconds_)) + " ms");
 }
 
-void RunWindow::CalculateClick() { RunCalculateTimed(platform::CurrentDialogs()); }
+void RunWindow::CalculateClick() { RunCalculateTimed(true); }
 
 // The normalise choice is taken here, on each press; the window then draws
 // the last spectrum on every paint until the user closes it.
@@ -209,8 +236,7 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
     SetEditText(EditOfKey(value.key), fitting::RoundTripText(value.value));
   }
   SetIntakePending();
-  FinishSilently messages;
-  RunCalculateTimed(messages);
+  if (RunCalculateTimed(false) != engine::RunOutcome::Completed) return;
   fitted_ = Fitted{result.x, result.fitted};
   if (plotWindow_ != nullptr) {
     if (!plotWindow_->isVisible()) PlotButtonClick();

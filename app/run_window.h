@@ -81,7 +81,7 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   virtual std::string_view AboutText() const = 0;
   virtual std::string_view HelpText() const = 0;
   // The run and its state.
-  virtual void RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) = 0;
+  virtual engine::RunOutcome RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) = 0;
   virtual bool Calculated() const = 0;
   virtual bool IntakePending() const = 0;
   virtual void SetIntakePending() = 0;
@@ -96,10 +96,12 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
                                std::span<const display::Trace> traces) = 0;
   // Print has the printer list read anew after its dialog.
   virtual bool ReloadPrintersBeforePrinting() const { return false; }
-  // Live recalculation: the status line when the next run would take too
-  // long to follow every change (judged from the last run), nothing when it
-  // is quick enough.
-  virtual std::optional<std::string> TooSlowToFollow() const = 0;
+  // The points the next Calculate would sweep, from the values in force
+  // (not finite, or below 1, for a sweep that the run refuses or faults on).
+  virtual double NextPointCount() const = 0;
+  // The time of one point of the next run relative to other runs of the
+  // same program: 1 where the system's size is fixed.
+  virtual double PointWeight() const { return 1; }
   // A parameter key's edit, and a text put into an edit as if typed.
   virtual std::string EditOfKey(std::string_view key) const = 0;
   virtual void SetEditText(std::string_view edit, const std::string& text) = 0;
@@ -113,6 +115,10 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   // After a completed change of a parameter or a box: with the plot window's
   // live recalculation on, Calculate again when the run is quick enough.
   void ChangeCompleted();
+  // The status line of live recalculation when the next run would take too
+  // long to follow every change, judged per point from the runs seen;
+  // nothing when it is quick enough.
+  std::optional<std::string> TooSlowToFollow() const;
   // Further traces of the plot and the page: the measured spectrum and a fit.
   std::vector<display::Trace> FurtherTraces() const;
   // The controls go before the state that their handlers use: the most
@@ -123,11 +129,11 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
   NumberEntries entries_{[this] { return IntakePending(); }, [this] { ChangeCompleted(); }};
   std::optional<Measured> measured_;
-  double lastRunMilliseconds_ = -1;  // of the last completed Calculate
-  double lastRunPoints_ = 0;
 
  private:
-  void RunCalculateTimed(engine::MessageSink& messages);
+  // A Calculate, timed without its boxes; its finish message shown when
+  // `announce` says so, its refusal always.
+  engine::RunOutcome RunCalculateTimed(bool announce);
   void EnableMeasuredCommands();
   void ApplyFit(const fitting::FitResult& result);
   void ShowStack(ScanStack stack);
@@ -142,6 +148,10 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   std::optional<ScanStack> stack_;  // shown after a scan until the next Calculate
   FitDialog* fitDialog_ = nullptr;
   ScanDialog* scanDialog_ = nullptr;
+  // Milliseconds per weighted point of the last completed run (its sweep,
+  // without the boxes); none before the first.
+  std::optional<double> pointCost_;
+  double lastRunMilliseconds_ = 0;
 };
 
 }  // namespace app

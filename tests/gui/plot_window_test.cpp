@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
+#include <chrono>
 #include <tuple>
 
 #include "app/plot_viewer.h"
@@ -731,6 +733,47 @@ TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
   window.TypeAndLeave("VCt", "63x");  // not a number: reported, no run
   EXPECT_TRUE(std::equal(after.begin(), after.end(), table.Intensity.begin()));
   EXPECT_EQ(window.dialogs.errors.size(), 1u);
+}
+
+// The user reads the finish box of a Calculate for a while before pressing
+// OK: that time is no part of the run, and a short sweep is followed at once.
+// Whether a run completed comes from its outcome: a refused one is reported
+// and not announced as recalculated.
+TEST(LiveRecalculation, FollowsAShortSweepWhateverTheTimeSpentOnTheFinishBox) {
+  gui_testing::Window<duolex::TwoSpinModel> window;
+  struct SlowReader final : RecordingDialogs {
+    void ShowMessage(const std::string& text) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      RecordingDialogs::ShowMessage(text);
+    }
+  } reader;
+  platform::DialogsOverride readSlowly(reader);
+  for (const char* increment : {"0.1", "0.01"}) {  // 201 and 2001 points
+    SCOPED_TRACE(increment);
+    window.form2->close();
+    window.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.form));
+    window.TypeAndLeave("FINCt", increment);
+    window.Click("Calculate");
+    ASSERT_EQ(reader.messages.size(), 1u);
+    window.Click("PlotButton");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.form2));
+    if (!window.form2->RecalculateOnChange()) window.form2->Action("RecalculateOnChange")->trigger();
+    window.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.form));
+    window.TypeAndLeave("AJBt", "3");
+    EXPECT_TRUE(window.form2->Status()->text().startsWith(QStringLiteral("Recalculated: ")))
+        << window.form2->Status()->text().toStdString();
+    EXPECT_EQ(reader.messages.size(), 1u);  // no finish box
+    EXPECT_EQ(window.form.State().TableRun->values.AJB, 3);
+    reader.messages.clear();
+  }
+
+  window.TypeAndLeave("FINCt", "0.0001");  // 200001 points: refused
+  ASSERT_EQ(reader.messages.size(), 1u);
+  EXPECT_TRUE(reader.messages[0].starts_with("Too many data points 200001")) << reader.messages[0];
+  EXPECT_FALSE(window.form2->Status()->text().startsWith(QStringLiteral("Recalculated")))
+      << window.form2->Status()->text().toStdString();
 }
 
 }  // namespace
