@@ -162,6 +162,7 @@ class TForm1 final : public FormShell {
     return program_->CalculateClick(inputs, messages);
   }
   bool Calculated() const override { return program_->Calculated; }
+  bool HasSpectrum() const override { return program_->TableRun.has_value(); }
   bool IntakePending() const override { return program_->IntakePending; }
   engine::PlotSettings& PlotOptions() override { return program_->Plot; }
   PlotContent SpectrumPlot() const override {
@@ -244,9 +245,12 @@ class TForm1 final : public FormShell {
   const engine::SpectrumTable& Table() const override { return program_->Spectrum; }
   std::vector<std::pair<std::string, std::string>> ParameterTexts() const override {
     std::vector<std::pair<std::string, std::string>> texts;
+    if (!program_->TableRun) return texts;
+    const auto& run = *program_->TableRun;
     for (const auto& field : Model::Fields()) {
-      texts.emplace_back(field.key, engine::GeneralNumberText(program_->RunParameters.*field.value));
+      texts.emplace_back(field.key, engine::ShortestValueText(run.values.*field.value));
     }
+    texts.emplace_back("OBSERVE", engine::ObservationText(run.observation));
     return texts;
   }
   double NextPointCount() const override {

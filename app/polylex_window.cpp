@@ -474,7 +474,7 @@ std::vector<std::pair<std::string, std::string>> PolylexWindow::ParameterTexts()
     if (field.SpinsNeeded() > run.N) continue;
     texts.emplace_back(field.key, field.kind == polylex::ParameterField::Kind::SpinCount
                                       ? std::to_string(run.N)
-                                      : engine::GeneralNumberText(field.Value(run)));
+                                      : engine::ShortestValueText(field.Value(run)));
   }
   texts.emplace_back("OBSERVE", polylex::ObservationText(program_->RunObservation()));
   return texts;

@@ -64,6 +64,7 @@ class PolylexWindow final : public RunWindow {
     return program_->CalculateClick(inputs, messages);
   }
   bool Calculated() const override { return program_->Calculated; }
+  bool HasSpectrum() const override { return program_->HasSpectrum(); }
   bool IntakePending() const override { return program_->IntakePending; }
   void SetIntakePending() override { program_->IntakePending = true; }
   engine::PlotSettings& PlotOptions() override { return program_->Plot; }

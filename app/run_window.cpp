@@ -178,10 +178,10 @@ void RunWindow::UserGuideClick() { ShowUserGuide(this); }
 
 // The last run's table, as CSV or JCAMP-DX by the file's extension or, for
 // another one, by the type chosen in the dialog; JCAMP-DX carries the values
-// of that run.
+// that run computed it with, whatever the edits hold since.
 void RunWindow::ExportSpectrumClick() {
   const engine::SpectrumTable& table = Table();
-  if (!Calculated() || table.PointCount < 0) {
+  if (!HasSpectrum()) {
     platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
     return;
   }

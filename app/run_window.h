@@ -83,10 +83,14 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   // The run and its state.
   virtual engine::RunOutcome RunCalculate(const engine::RunInputs& inputs, engine::MessageSink& messages) = 0;
   virtual bool Calculated() const = 0;
+  // Whether a run has swept the table, so that it holds a spectrum.
+  virtual bool HasSpectrum() const = 0;
   virtual bool IntakePending() const = 0;
   virtual void SetIntakePending() = 0;
   virtual engine::PlotSettings& PlotOptions() = 0;
-  // The last run's table, and the parameters it ran with as KEY, value text.
+  // The last run's table, and what it was computed with as KEY, value text:
+  // every parameter, in the text that reads back as the same number, and
+  // OBSERVE.
   virtual const engine::SpectrumTable& Table() const = 0;
   virtual std::vector<std::pair<std::string, std::string>> ParameterTexts() const = 0;
   // The last run's spectrum as the plot window draws it: the table, the

@@ -182,6 +182,46 @@ TEST(WindowFiles, SavesWriteIntoDevicesAndRefuseWhatNoFileHolds) {
   }
 }
 
+// An export describes the spectrum it holds: the labels are the values and
+// the observation that the run computed it with, whatever the edits hold
+// since; a first run that was refused leaves nothing to export.
+TEST(WindowFiles, ExportedLabelsAreThoseOfTheRunThatComputedTheSpectrum) {
+  Window<TwoSpinModel> window;
+  Files files;
+  window.TypeAndLeave("FMAXt", "1e9");
+  window.Click("Calculate");  // too many points: refused
+  ASSERT_EQ(window.dialogs.messages.size(), 1u);
+  files.Answer(files.Path("nothing.csv"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  EXPECT_EQ(window.dialogs.messages.back(), "Do CALCULATE first");
+  EXPECT_FALSE(QFile::exists(files.Path("nothing.csv")));
+
+  files.files.answers.clear();
+  window.TypeAndLeave("FMAXt", "10");
+  window.TypeAndLeave("DELTAt", "0.1");  // near-zero rule: stays 0.1
+  window.TypeAndLeave("AJBt", "0");      // near-zero rule: 1e-5 is what runs
+  window.Click("Calculate");
+  window.TypeAndLeave("DELTAt", "9.5");
+  window.Click("DensityMatrixSelect");
+  files.Answer(files.Path("ab.jdx"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  const std::string jdx = ReadFile(files.Path("ab.jdx"));
+  for (const char* label : {"\n##$DELTA=0.1\n", "\n##$AJB=1e-05\n", "\n##$FMAX=10\n", "\n##$OBSERVE=default\n"}) {
+    EXPECT_NE(jdx.find(label), std::string::npos) << label;
+  }
+  EXPECT_EQ(jdx.find("9.5"), std::string::npos);
+
+  // The next run's export carries the next run's values.
+  window.Click("Calculate");
+  files.Answer(files.Path("next.jdx"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  const std::string next = ReadFile(files.Path("next.jdx"));
+  for (const char* label : {"\n##$DELTA=9.5\n", "\n##$OBSERVE=P12Im,P13Im,P24Im,P34Im\n"}) {
+    EXPECT_NE(next.find(label), std::string::npos) << label;
+  }
+  EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+}
+
 TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
   Window<TwoSpinModel> window;
   Files files;
