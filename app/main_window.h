@@ -63,21 +63,19 @@ class FormShell : public RunWindow {
   void SpecDumpCheckBoxClick();
   // File: parameter files.
   void OpenParametersClick() override;
-  void SaveParametersClick() override;
 
  protected:
   virtual void ParameterEditChanged(std::string_view edit, std::string_view text) = 0;
   // The value in use of a parameter edit, read and put back.
   virtual double ParameterValue(std::string_view edit) const = 0;
   virtual void SetParameterValue(std::string_view edit, double value) = 0;
-  // The program's keys, the edit of each, and the intake of the next Calculate.
-  virtual formats::ParameterSchema Schema() const = 0;
 
   std::string_view ProgramKey() const final { return layout_.program; }
   std::string_view AboutText() const final { return layout_.aboutText; }
   std::string_view HelpText() const final { return layout_.helpText; }
   bool ReloadPrintersBeforePrinting() const final { return layout_.reloadPrintersBeforePrinting; }
   void SetEditText(std::string_view edit, const std::string& text) final;
+  formats::ParameterSet ParametersNow() const final;
   // The designed texts of the title and axis-label edits count as their
   // first change, so the first plot carries the captions the user sees.
   void TakeDesignedPlotTexts();
@@ -142,6 +140,7 @@ class TForm1 final : public FormShell {
   explicit TForm1(const FormLayout& layout)
       : FormShell(layout, ParameterControls<Model>(layout), Model::ObservationBoxes(), Model::PlotNumberFields()) {
     TakeDesignedPlotTexts();
+    ParametersSavedOrOpened();
   }
   // The controls go before the state that their handlers use.
   ~TForm1() override { DeleteControls(); }

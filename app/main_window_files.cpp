@@ -38,9 +38,10 @@ void FormShell::OpenParametersClick() {
     }
   }
   SetIntakePending();
+  ParametersSavedOrOpened();
 }
 
-void FormShell::SaveParametersClick() {
+formats::ParameterSet FormShell::ParametersNow() const {
   const formats::ParameterSchema schema = Schema();
   formats::ParameterSet set;
   for (const auto& keys : {schema.floatKeys, schema.intKeys}) {
@@ -56,8 +57,7 @@ void FormShell::SaveParametersClick() {
     }
   }
   set.observe = observation;
-  // A text that is not a number cannot go into the file: the error names it.
-  SaveParameterFile(this, platform::ToQString(ProgramKey()), formats::FormatParameterFile(schema, set));
+  return set;
 }
 
 }  // namespace app

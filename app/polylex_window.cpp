@@ -153,6 +153,7 @@ PolylexWindow::PolylexWindow() {
   ShowSpinCount(spinCount_->value());
   move(kForm.left, kForm.top);
   resize(kForm.width, kForm.height + menuBar()->sizeHint().height());
+  ParametersSavedOrOpened();
 }
 
 PolylexWindow::~PolylexWindow() {
@@ -456,13 +457,11 @@ void PolylexWindow::OpenParametersClick() {
   SetEditText("PltYlabel", plotTexts.yLabel);
   SetObservationText(texts.EditText(polylex::kObserveEdit));
   program_->IntakePending = true;
+  ParametersSavedOrOpened();
 }
 
-void PolylexWindow::SaveParametersClick() {
-  // A text that is not a number cannot go into the file: the error names it.
-  SaveParameterFile(
-      this, ToQString(ProgramKey()),
-      formats::FormatParameterFile(polylex::FileSchema(), polylex::ParameterSetOf(*this, PlotTextsNow())));
+formats::ParameterSet PolylexWindow::ParametersNow() const {
+  return polylex::ParameterSetOf(*this, PlotTextsNow());
 }
 
 // The values of the last run: the parameters of its spins and pairs and

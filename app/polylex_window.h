@@ -54,7 +54,6 @@ class PolylexWindow final : public RunWindow {
   // window's.
   void SpinCountChange();  // NtChange: the rows of N shown, the others hidden
   void OpenParametersClick() override;
-  void SaveParametersClick() override;
 
  protected:
   std::string_view ProgramKey() const override;
@@ -70,6 +69,8 @@ class PolylexWindow final : public RunWindow {
   engine::PlotSettings& PlotOptions() override { return program_->Plot; }
   const engine::SpectrumTable& Table() const override { return program_->Spectrum(); }
   std::vector<std::pair<std::string, std::string>> ParameterTexts() const override;
+  formats::ParameterSchema Schema() const override { return polylex::FileSchema(); }
+  formats::ParameterSet ParametersNow() const override;
   PlotContent SpectrumPlot() const override;
   void DrawPrintedPage(display::Canvas& page, bool normalise, bool listParameters,
                        std::span<const display::Trace> traces) override;

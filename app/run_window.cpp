@@ -1,6 +1,7 @@
 #include "app/run_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -169,6 +170,53 @@ void RunWindow::PrintButtonClick() {
 }
 
 void RunWindow::Exit1Click() { close(); }
+
+void RunWindow::ParametersSavedOrOpened() { savedOrOpened_ = ParametersNow(); }
+
+void RunWindow::SaveParametersClick() { SaveParameters(); }
+
+// The edits, not the values of the last run: a text that is not a number
+// cannot go into the file, and the error names it.
+bool RunWindow::SaveParameters() {
+  const formats::ParameterSet set = ParametersNow();
+  if (!SaveParameterFile(this, platform::ToQString(ProgramKey()), formats::FormatParameterFile(Schema(), set))) {
+    return false;
+  }
+  savedOrOpened_ = set;
+  return true;
+}
+
+void RunWindow::closeEvent(QCloseEvent* event) {
+  bool changed = true;
+  try {
+    changed = ParametersNow() != savedOrOpened_;
+  } catch (const std::exception&) {
+    // An observation that no file can hold has changed, too.
+  }
+  if (!changed) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  switch (platform::CurrentDialogs().AskToSave(
+      "The parameters have changed since they were last saved or opened.\r\nSave them before you exit?")) {
+    case platform::SaveChoice::Discard:
+      QMainWindow::closeEvent(event);
+      return;
+    case platform::SaveChoice::Save: {
+      // The window stays open when the save is cancelled or fails.
+      bool saved = false;
+      platform::RunHandler([&] { saved = SaveParameters(); });
+      if (saved) {
+        QMainWindow::closeEvent(event);
+        return;
+      }
+      break;
+    }
+    case platform::SaveChoice::Cancel:
+      break;
+  }
+  event->ignore();
+}
 
 void RunWindow::About1Click() { platform::CurrentDialogs().ShowMessage(std::string(AboutText())); }
 

@@ -25,8 +25,10 @@
 #include "engine/program.h"
 #include "engine/run_io.h"
 #include "fitting/fit.h"
+#include "formats/parameter_file.h"
 
 class QAction;
+class QCloseEvent;
 
 namespace platform {
 class CheckBox;
@@ -59,7 +61,7 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
 
   // The commands of the menus and buttons.
   virtual void OpenParametersClick() = 0;
-  virtual void SaveParametersClick() = 0;
+  void SaveParametersClick();
   void ExportSpectrumClick();
   void OpenMeasuredClick();
   void ClearMeasuredClick();
@@ -93,6 +95,10 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   // OBSERVE.
   virtual const engine::SpectrumTable& Table() const = 0;
   virtual std::vector<std::pair<std::string, std::string>> ParameterTexts() const = 0;
+  // The program's parameter files, and the edits, the observation and the
+  // plot texts as a file holds them (the edits' texts unchecked).
+  virtual formats::ParameterSchema Schema() const = 0;
+  virtual formats::ParameterSet ParametersNow() const = 0;
   // The last run's spectrum as the plot window draws it: the table, the
   // plot settings and inputs, without further traces.
   virtual PlotContent SpectrumPlot() const = 0;
@@ -123,6 +129,16 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   // long to follow every change, judged per point from the runs seen;
   // nothing when it is quick enough.
   std::optional<std::string> TooSlowToFollow() const;
+  // The parameters now are those of the file last saved or opened (or, at
+  // the start, the designed ones): Exit has nothing to ask.
+  void ParametersSavedOrOpened();
+  // Exit (the menu or the window's close button) with parameters changed
+  // since then asks whether to save them first.
+  void closeEvent(QCloseEvent* event) override;
+  // Saves the edits as they are now into a file the user chooses; false
+  // when the user cancels. Throws for a text that cannot go into the file
+  // and for a failed write.
+  bool SaveParameters();
   // Further traces of the plot and the page: the measured spectrum and a fit.
   std::vector<display::Trace> FurtherTraces() const;
   // The controls go before the state that their handlers use: the most
@@ -156,6 +172,7 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   // without the boxes); none before the first.
   std::optional<double> pointCost_;
   double lastRunMilliseconds_ = 0;
+  formats::ParameterSet savedOrOpened_;
 };
 
 }  // namespace app

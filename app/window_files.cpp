@@ -29,13 +29,14 @@ std::optional<OpenedFile> OpenParameterFile(QWidget* window, const QString& prog
   return OpenedFile{platform::ReadFileWhole(*path, formats::kParameterFileLimit), FileNameOf(*path)};
 }
 
-void SaveParameterFile(QWidget* window, const QString& program, const std::string& content) {
+bool SaveParameterFile(QWidget* window, const QString& program, const std::string& content) {
   const auto choice = platform::CurrentFileDialogs().SaveFile(
-      window, QStringLiteral("Save Parameters As"), platform::LastFolder(program) + "/" + program + ".txt",
+      window, QString::fromUtf8(kSaveParametersCaption), platform::LastFolder(program) + "/" + program + ".txt",
       kParameterFilter);
-  if (!choice) return;
+  if (!choice) return false;
   platform::RememberFolder(program, choice->path);
   platform::SaveFileWhole(choice->path, content);
+  return true;
 }
 
 void ExportSpectrum(QWidget* window, const QString& program, const engine::SpectrumTable& table,

@@ -18,6 +18,10 @@ class QWidget;
 
 namespace app {
 
+// The title of the dialog of Save Parameters As.
+inline constexpr const char* kSaveParametersCaption =
+    "Save Parameters As \xE2\x80\x94 the texts in the edits now, not the values of the last Calculate";
+
 // A file as the windows name it in messages and legends: its name without
 // the folder.
 std::string FileNameOf(const QString& path);
@@ -32,8 +36,9 @@ struct OpenedFile {
 std::optional<OpenedFile> OpenParameterFile(QWidget* window, const QString& program);
 
 // Asks where to save the parameters ("PROGRAM.txt" at first) and saves
-// `content` there whole; nothing when the user cancels.
-void SaveParameterFile(QWidget* window, const QString& program, const std::string& content);
+// `content` there whole; false when the user cancels. The dialog says that
+// it saves the edits as they are, not the values of the last run.
+bool SaveParameterFile(QWidget* window, const QString& program, const std::string& content);
 
 // Asks where to export the spectrum of `table` and saves it whole: CSV or
 // JCAMP-DX by the file's extension or, for another one, by the type chosen in

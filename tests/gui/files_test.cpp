@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "engine/simulation.h"
+#include "app/window_files.h"
 #include "formats/formats.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/pdf_text.h"
@@ -220,6 +221,22 @@ TEST(WindowFiles, ExportedLabelsAreThoseOfTheRunThatComputedTheSpectrum) {
     EXPECT_NE(next.find(label), std::string::npos) << label;
   }
   EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+}
+
+// Save Parameters writes the edits, which may differ from the values of the
+// last run, and its dialog says so.
+TEST(WindowFiles, SaveParametersSaysThatItSavesTheEdits) {
+  Window<TwoSpinModel> window;
+  Files files;
+  window.Click("Calculate");
+  window.TypeAndLeave("DELTAt", "9.5");
+  files.Answer(files.Path("edits.txt"));
+  Action(window.form, "SaveParameters1")->trigger();
+  ASSERT_EQ(files.files.captions.size(), 1u);
+  EXPECT_EQ(files.files.captions[0], app::kSaveParametersCaption);
+  EXPECT_NE(files.files.captions[0].find("the texts in the edits now, not the values of the last Calculate"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(files.Path("edits.txt")).find("\nDELTA = 9.5\n"), std::string::npos);
 }
 
 TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {

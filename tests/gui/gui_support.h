@@ -95,10 +95,13 @@ T* Find(QWidget& form, const char* name) {
 // The file dialogs answered by the test: the next path (and filter) to give.
 class AnsweringFileDialogs : public platform::FileDialogs {
  public:
-  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+  std::optional<QString> OpenFile(QWidget*, const QString& caption, const QString&, const QString&) override {
+    captions.push_back(caption.toStdString());
     return Take();
   }
-  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+  std::optional<platform::FileChoice> SaveFile(QWidget*, const QString& caption, const QString&,
+                                               const QString&) override {
+    captions.push_back(caption.toStdString());
     const auto path = Take();
     if (!path) return std::nullopt;
     return platform::FileChoice{*path, filter};
@@ -117,6 +120,7 @@ class AnsweringFileDialogs : public platform::FileDialogs {
   QString filter;
   std::optional<int> number;
   std::vector<std::string> questions;
+  std::vector<std::string> captions;  // of the file dialogs, in order
 };
 
 // The file dialogs answered while it lives, and a folder for the files.

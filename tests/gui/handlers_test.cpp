@@ -482,6 +482,69 @@ TEST_F(DuolexWindow, DumpFolderThatCannotBeWrittenFailsEveryDumpRunUntilTheBoxIs
   EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
 }
 
+// Exit, from the menu or the window's frame, with parameters changed since
+// they were last saved or opened asks whether to save them: Cancel keeps the
+// window, Discard closes it, Save closes it once the file is written (and
+// keeps it when the save is cancelled or fails).
+TEST(WindowExit, ChangedParametersAreOfferedForSaving) {
+  gui_testing::Window<TwoSpinModel> window;
+  gui_testing::Files files;
+  auto& dialogs = window.dialogs;
+  const auto exit = [&] {
+    window.form.show();
+    window.Trigger("Exit1");
+  };
+  exit();  // the designed parameters: nothing to ask
+  EXPECT_TRUE(dialogs.questions.empty());
+  EXPECT_FALSE(window.form.isVisible());
+
+  window.form.show();
+  window.Edit("DELTAt")->setText("7");
+  const std::string question =
+      "The parameters have changed since they were last saved or opened.\r\nSave them before you exit?";
+  dialogs.saveAnswer = platform::SaveChoice::Cancel;
+  exit();
+  EXPECT_EQ(dialogs.questions, Strings{question});
+  EXPECT_TRUE(window.form.isVisible());
+
+  dialogs.saveAnswer = platform::SaveChoice::Save;  // the file dialog cancelled
+  exit();
+  EXPECT_TRUE(window.form.isVisible());
+  window.Edit("AJBt")->setText("2x");  // a text the file cannot hold
+  files.Answer(files.Path("refused.txt"));
+  exit();
+  EXPECT_TRUE(window.form.isVisible());
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_NE(dialogs.errors[0].find("2x"), std::string::npos) << dialogs.errors[0];
+  EXPECT_FALSE(QFile::exists(files.Path("refused.txt")));
+  window.Edit("AJBt")->setText("2.0");
+  files.files.answers.clear();
+  files.Answer(files.Path("kept.txt"));
+  exit();
+  EXPECT_FALSE(window.form.isVisible());
+  EXPECT_TRUE(QFile::exists(files.Path("kept.txt")));
+  EXPECT_EQ(dialogs.questions.size(), 4u);
+
+  // Saved: nothing to ask, until the next change; Discard closes.
+  exit();
+  EXPECT_EQ(dialogs.questions.size(), 4u);
+  window.form.show();
+  window.Click("DensityMatrixSelect");
+  dialogs.saveAnswer = platform::SaveChoice::Discard;
+  exit();
+  EXPECT_EQ(dialogs.questions.size(), 5u);
+  EXPECT_FALSE(window.form.isVisible());
+
+  // Opened: the file's parameters are those to compare with.
+  window.form.show();
+  files.Answer(files.Path("kept.txt"));
+  window.Trigger("OpenParameters1");
+  ASSERT_TRUE(dialogs.errors.size() == 1u);
+  exit();
+  EXPECT_EQ(dialogs.questions.size(), 5u);
+  EXPECT_FALSE(window.form.isVisible());
+}
+
 TEST(HandlerErrors, EveryErrorEndsItsHandlerInTheErrorBox) {
   RecordingDialogs dialogs;
   platform::DialogsOverride record(dialogs);
