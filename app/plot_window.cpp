@@ -412,8 +412,14 @@ QRect RestoredPlotGeometry(const QRect& available) {
 void TForm2::SetContent(std::function<PlotContent()> content) {
   viewer_->content = std::move(content);
   viewer_->runParameters.reset();
+  Redraw();
+}
+
+// The plot area is opaque and paints itself: an update of the window alone
+// leaves its last picture on the screen.
+void TForm2::Redraw() {
   viewer_->pictureValid = false;
-  update();
+  viewer_->area->update();
 }
 
 void TForm2::SetExportSpectrum(std::function<void()> exportSpectrum) {

@@ -83,6 +83,9 @@ class TForm2 : public QDialog {
 
   // What a paint draws, asked for at every paint; nothing until it is set.
   void SetContent(std::function<PlotContent()> content);
+  // Draws the content anew: something it shows besides the table changed
+  // (a measured spectrum opened or cleared).
+  void Redraw();
   // The main window's "Export Spectrum…", offered in the window's menu too.
   void SetExportSpectrum(std::function<void()> exportSpectrum);
 

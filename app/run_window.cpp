@@ -29,7 +29,7 @@ RunWindow::RunWindow() {
   setFont(platform::ClassicFont());
   platform::UseButtonFace(this);
   actions_ = AddMainMenus(this, [this] { entries_.LeaveFocused(focusWidget()); });
-  EnableMeasuredCommands();
+  actions_.at("ClearMeasured1")->setEnabled(false);
 }
 
 RunWindow::~RunWindow() = default;
@@ -240,12 +240,6 @@ void RunWindow::ExportSpectrumClick() {
   });
 }
 
-void RunWindow::EnableMeasuredCommands() {
-  for (const char* name : {"ClearMeasured1", "Fit1"}) {
-    if (const auto it = actions_.find(name); it != actions_.end()) it->second->setEnabled(measured_.has_value());
-  }
-}
-
 // A measured spectrum replaces the one shown before only when it has been
 // read in full; a file with more than two columns asks which is the signal.
 void RunWindow::OpenMeasuredClick() {
@@ -253,16 +247,20 @@ void RunWindow::OpenMeasuredClick() {
   if (!file) return;
   formats::MeasuredSpectrum& spectrum = file->spectrum;
   measured_ = Measured{std::move(spectrum.x), std::move(spectrum.y), file->name};
-  EnableMeasuredCommands();
-  if (plotWindow_ != nullptr) plotWindow_->update();
+  MeasuredChanged();
   if (!spectrum.note.empty()) platform::CurrentDialogs().ShowMessage(file->name + ": " + spectrum.note);
 }
 
 void RunWindow::ClearMeasuredClick() {
   measured_.reset();
   fitted_.reset();
-  EnableMeasuredCommands();
-  if (plotWindow_ != nullptr) plotWindow_->update();
+  MeasuredChanged();
+}
+
+// The plot window shows the change at once.
+void RunWindow::MeasuredChanged() {
+  actions_.at("ClearMeasured1")->setEnabled(measured_.has_value());
+  if (plotWindow_ != nullptr) plotWindow_->Redraw();
 }
 
 void RunWindow::FitClick() {

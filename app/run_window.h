@@ -154,7 +154,7 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   // A Calculate, timed without its boxes; its finish message shown when
   // `announce` says so, its refusal always.
   engine::RunOutcome RunCalculateTimed(bool announce);
-  void EnableMeasuredCommands();
+  void MeasuredChanged();
   void ApplyFit(const fitting::FitResult& result);
   void ShowStack(ScanStack stack);
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <csignal>
@@ -243,7 +244,6 @@ TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
   Window<TwoSpinModel> window;
   Files files;
   EXPECT_FALSE(Action(window.form, "ClearMeasured1")->isEnabled());
-  EXPECT_FALSE(Action(window.form, "Fit1")->isEnabled());
   WriteFile(files.Path("sample.csv"), "# frequency, intensity\nHz,a.u.\n-5,0.1\n0,0.5\n5,0.2\n");
   files.Answer(files.Path("sample.csv"));
   Action(window.form, "OpenMeasured1")->trigger();
@@ -251,7 +251,6 @@ TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
   ASSERT_TRUE(window.form.MeasuredSpectrum().has_value());
   EXPECT_EQ(window.form.MeasuredSpectrum()->name, "sample.csv");
   EXPECT_TRUE(Action(window.form, "ClearMeasured1")->isEnabled());
-  EXPECT_TRUE(Action(window.form, "Fit1")->isEnabled());
 
   // On the printed page, in its colour, named in the legend.
   window.Click("Calculate");
@@ -277,7 +276,40 @@ TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
 
   Action(window.form, "ClearMeasured1")->trigger();
   EXPECT_FALSE(window.form.MeasuredSpectrum().has_value());
-  EXPECT_FALSE(Action(window.form, "Fit1")->isEnabled());
+  EXPECT_FALSE(Action(window.form, "ClearMeasured1")->isEnabled());
+}
+
+// The pixels of the measured spectrum's colour on the screen, where the
+// window is shown: what the user sees, not a fresh drawing.
+int MeasuredPixelsShown(QWidget& window) {
+  QTest::qWait(100);
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+  const display::Rgb colour = display::kMeasuredColour;
+  int count = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) count += shown.pixelColor(x, y) == QColor(colour.red, colour.green, colour.blue);
+  }
+  return count;
+}
+
+// The plot window open beside the main window shows a measured spectrum as
+// soon as it is opened, and drops it as soon as it is cleared.
+TEST(WindowFiles, TheOpenPlotWindowShowsAMeasuredSpectrumAtOnce) {
+  Window<TwoSpinModel> window;
+  Files files;
+  window.Click("Calculate");
+  window.Click("PlotButton");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.form2));
+  window.form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window.form));
+  EXPECT_EQ(MeasuredPixelsShown(*window.form2), 0);
+
+  WriteFile(files.Path("m.csv"), "-5,0.1\n0,0.5\n5,0.2\n");
+  files.Answer(files.Path("m.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  EXPECT_GT(MeasuredPixelsShown(*window.form2), 0);
+  Action(window.form, "ClearMeasured1")->trigger();
+  EXPECT_EQ(MeasuredPixelsShown(*window.form2), 0);
 }
 
 // Open reads a file whole and bounded, or not at all: a parameter "file"

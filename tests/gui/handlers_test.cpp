@@ -482,6 +482,33 @@ TEST_F(DuolexWindow, DumpFolderThatCannotBeWrittenFailsEveryDumpRunUntilTheBoxIs
   EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
 }
 
+// The menus open from the keyboard: Alt and the underlined letter, or F10
+// for the first menu; Ctrl+F without a measured spectrum says what is missing.
+TEST_F(TrilexWindow, MenusOpenFromTheKeyboard) {
+  Enter("VAt");
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* menu;
+  } keys[] = {
+      {Qt::Key_F10, Qt::NoModifier, "File1"},
+      {Qt::Key_F, Qt::AltModifier, "File1"},
+      {Qt::Key_R, Qt::AltModifier, "Run1"},
+      {Qt::Key_H, Qt::AltModifier, "Help1"},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.menu);
+    QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget()->objectName(), k.menu);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+  }
+  Enter("VAt");
+  QTest::keyClick(Edit("VAt"), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.messages, Strings{"Open a measured spectrum first (File, Open Measured Spectrum…)"});
+}
+
 // Exit, from the menu or the window's frame, with parameters changed since
 // they were last saved or opened asks whether to save them: Cancel keeps the
 // window, Discard closes it, Save closes it once the file is written (and
