@@ -34,6 +34,16 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   return button;
 }
 
+// The number in a field of a dialog; a text that is not one is refused
+// with the field named.
+double FieldNumber(const QLineEdit* edit, std::string_view field) {
+  try {
+    return engine::TextToFloat(edit->text().trimmed().toStdString());
+  } catch (const engine::ConversionError& error) {
+    throw engine::ConversionError(std::string(error.what()) + "\r\n" + std::string(field) + " needs a number");
+  }
+}
+
 // "612.3 ± 0.0012", or "not determined" for a value the data leave open.
 QString WithError(const fitting::FittedValue& value) {
   QString text = ToQString(fitting::RoundTripText(value.value));
@@ -129,8 +139,21 @@ void FitDialog::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
+bool FitDialog::ResultBelongsToStart() {
+  if (!result_) return false;
+  if (host_.start() == resultStart_) return true;
+  result_.reset();
+  report_->clear();
+  for (int row = 0; row < table_->rowCount(); ++row) table_->item(row, 3)->setText({});
+  apply_->setEnabled(false);
+  progress_->setValue(0);
+  status_->setText(QStringLiteral("The last fit was of another measured spectrum or other start values: fit again"));
+  return false;
+}
+
 void FitDialog::Refresh() {
   if (Running()) return;
+  ResultBelongsToStart();
   std::vector<std::string> ticked;
   for (int row = 0; row < table_->rowCount(); ++row) {
     if (table_->item(row, 0)->checkState() == Qt::Checked) ticked.push_back(keys_[static_cast<std::size_t>(row)].key);
@@ -148,10 +171,12 @@ void FitDialog::Refresh() {
     table_->setItem(row, 2, new QTableWidgetItem(ToQString(keys_[i].startText)));
     table_->setItem(row, 3, new QTableWidgetItem());
   }
+  if (result_) ShowFitted();
 }
 
 void FitDialog::StartFit() {
   if (Running()) return;
+  Refresh();  // the start column shows what the fit starts from
   std::vector<std::string> vary;
   for (int row = 0; row < table_->rowCount(); ++row) {
     if (table_->item(row, 0)->checkState() == Qt::Checked) vary.push_back(keys_[static_cast<std::size_t>(row)].key);
@@ -162,15 +187,18 @@ void FitDialog::StartFit() {
   const QString low = rangeLow_->text().trimmed(), high = rangeHigh_->text().trimmed();
   if (!low.isEmpty() || !high.isEmpty()) {
     if (low.isEmpty() || high.isEmpty()) throw engine::Error("A range needs both ends, or neither for the whole spectrum");
-    options.range = std::pair{engine::TextToFloat(low.toStdString()), engine::TextToFloat(high.toStdString())};
+    options.range = std::pair{FieldNumber(rangeLow_, "The fit range's low end"),
+                              FieldNumber(rangeHigh_, "The fit range's high end")};
   }
   options.threads = 0;
   FitJob job = host_.prepare(vary);  // takes the edits now, on this thread
+  const std::string start = host_.start();
 
   Stop();
   cancelled_ = false;
   finished_ = false;
   result_.reset();
+  resultStart_ = start;
   report_->clear();
   for (int row = 0; row < table_->rowCount(); ++row) table_->item(row, 3)->setText({});
   fit_->setEnabled(false);
@@ -199,13 +227,18 @@ void FitDialog::StartFit() {
   worker_ = std::thread([this, job = std::move(job), options] {
     std::optional<fitting::FitResult> result;
     std::string error;
+    bool cancelled = false;
     try {
       result = job(options);
+    } catch (const fitting::FitCancelled& e) {
+      error = e.what();
+      cancelled = true;
     } catch (const std::exception& e) {
       error = e.what();
     }
     QMetaObject::invokeMethod(
-        this, [this, result = std::move(result), error] { Finished(result, error); }, Qt::QueuedConnection);
+        this, [this, result = std::move(result), error, cancelled] { Finished(result, error, cancelled); },
+        Qt::QueuedConnection);
   });
 }
 
@@ -214,7 +247,7 @@ void FitDialog::CancelFit() {
   status_->setText(QStringLiteral("Cancelling…"));
 }
 
-void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string error) {
+void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string error, bool cancelled) {
   if (worker_.joinable()) worker_.join();
   finished_ = true;
   fit_->setEnabled(true);
@@ -223,11 +256,15 @@ void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string e
   progress_->setValue(result ? 1 : 0);
   if (!result) {
     status_->setText(ToQString(error));
-    if (error != fitting::FitCancelled().what()) platform::CurrentDialogs().ShowError(error);
+    if (!cancelled) platform::CurrentDialogs().ShowError(error);
     return;
   }
   result_ = std::move(result);
   status_->setText(QStringLiteral("Fitted %1 points in %2 evaluations").arg(result_->points).arg(result_->evaluations));
+  ShowFitted();
+}
+
+void FitDialog::ShowFitted() {
   report_->setPlainText(ToQString(fitting::FormatFitReport(*result_)));
   for (const auto& value : result_->parameters) {
     for (int row = 0; row < table_->rowCount(); ++row) {
@@ -237,9 +274,17 @@ void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string e
   apply_->setEnabled(true);
 }
 
+// A result fitted to another spectrum, or from other start values, is not
+// applied: the edits and the measured spectrum it would be laid over are
+// no longer those it was fitted to.
 void FitDialog::ApplyResult() {
-  if (!result_) return;
+  if (!ResultBelongsToStart()) {
+    throw engine::Error("The fit was made of another measured spectrum or from other start values: fit again");
+  }
   host_.apply(*result_);
+  // The fitted values are the start now: the result stays offered until
+  // something else changes.
+  resultStart_ = host_.start();
   status_->setText(QStringLiteral("Applied: the fitted values are in the edits"));
 }
 
@@ -325,6 +370,8 @@ void ScanDialog::Refresh() {
 void ScanDialog::StartScan() {
   if (Running() || keys_.empty()) return;
   const FitKey& key = keys_[static_cast<std::size_t>(std::max(key_->currentIndex(), 0))];
+  FieldNumber(from_, "The scan's first value");
+  FieldNumber(to_, "The scan's last value");
   ScanJob job = host_.prepare(key.key, from_->text().trimmed().toStdString(), to_->text().trimmed().toStdString(),
                               count_->value(), logarithmic_->isChecked());
   Stop();

@@ -47,6 +47,9 @@ struct FitHost {
   std::function<FitJob(const std::vector<std::string>& vary)> prepare;
   // Apply: the fitted values into the edits, the fit shown on the plot.
   std::function<void(const fitting::FitResult&)> apply;
+  // What a fit starts from now (the measured spectrum, the parameters), as
+  // a text to compare: a result belongs to the start it was fitted from.
+  std::function<std::string()> start;
 };
 
 class FitDialog : public QDialog {
@@ -54,7 +57,9 @@ class FitDialog : public QDialog {
   FitDialog(QWidget* parent, FitHost host);
   ~FitDialog() override;
 
-  // Lists the parameters again, from the edits as they are now.
+  // Lists the parameters again, from the edits as they are now; a result
+  // fitted from another start (another measured spectrum, other
+  // parameters) is cleared.
   void Refresh();
   bool Running() const { return worker_.joinable() && !finished_; }
   const std::optional<fitting::FitResult>& Result() const { return result_; }
@@ -62,8 +67,11 @@ class FitDialog : public QDialog {
  private:
   void StartFit();
   void CancelFit();
-  void Finished(std::optional<fitting::FitResult> result, std::string error);
+  void Finished(std::optional<fitting::FitResult> result, std::string error, bool cancelled);
+  void ShowFitted();
   void ApplyResult();
+  // Whether the result still belongs to the start; clears it when not.
+  bool ResultBelongsToStart();
   void Stop();
 
   FitHost host_;
@@ -82,6 +90,7 @@ class FitDialog : public QDialog {
   std::thread worker_;
   bool finished_ = true;
   std::optional<fitting::FitResult> result_;
+  std::string resultStart_;  // what the result was fitted from
 };
 
 // The spectra of a scan's completed runs, copied out of their programs.

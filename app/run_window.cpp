@@ -125,8 +125,10 @@ std::optional<std::string> RunWindow::TooSlowToFollow() const {
 
 // Live recalculation: after a change the plot window follows at once, as
 // long as a run takes about a tenth of a second or less. The finish box
-// stays away; faults and refusals are reported as always.
+// stays away; faults and refusals are reported as always. An open fit
+// dialog lists the new start, and drops a result fitted from another.
 void RunWindow::ChangeCompleted() {
+  if (fitDialog_ != nullptr && fitDialog_->isVisible()) fitDialog_->Refresh();
   if (plotWindow_ == nullptr || !plotWindow_->isVisible() || !plotWindow_->RecalculateOnChange()) return;
   if (!Calculated() || IntakePending() || !pointCost_) return;
   if (const std::optional<std::string> reason = TooSlowToFollow()) {
@@ -247,6 +249,7 @@ void RunWindow::OpenMeasuredClick() {
   if (!file) return;
   formats::MeasuredSpectrum& spectrum = file->spectrum;
   measured_ = Measured{std::move(spectrum.x), std::move(spectrum.y), file->name};
+  fitted_.reset();  // fitted to the spectrum it replaces
   MeasuredChanged();
   if (!spectrum.note.empty()) platform::CurrentDialogs().ShowMessage(file->name + ": " + spectrum.note);
 }
@@ -257,10 +260,25 @@ void RunWindow::ClearMeasuredClick() {
   MeasuredChanged();
 }
 
-// The plot window shows the change at once.
+// The plot window shows the change at once, and a fit of the spectrum that
+// was replaced is no longer offered.
 void RunWindow::MeasuredChanged() {
+  ++measuredNumber_;
   actions_.at("ClearMeasured1")->setEnabled(measured_.has_value());
   if (plotWindow_ != nullptr) plotWindow_->Redraw();
+  if (fitDialog_ != nullptr) fitDialog_->Refresh();
+}
+
+std::string RunWindow::FitStart() const {
+  std::string start = "measured " + std::to_string(measuredNumber_);
+  try {
+    const formats::ParameterSet set = ParametersNow();
+    for (const auto& [key, text] : set.values) start += "\n" + key + " = " + text;
+    if (set.observe) start += "\nOBSERVE = " + engine::ObservationText(*set.observe);
+  } catch (const std::exception& error) {
+    start += "\n" + std::string(error.what());  // a start that no fit can have begun from
+  }
+  return start;
 }
 
 void RunWindow::FitClick() {
@@ -271,7 +289,7 @@ void RunWindow::FitClick() {
   ShowFitDialog(this, fitDialog_,
                 {[this] { return FitKeys(); },
                  [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
-                 [this](const fitting::FitResult& result) { ApplyFit(result); }});
+                 [this](const fitting::FitResult& result) { ApplyFit(result); }, [this] { return FitStart(); }});
 }
 
 // The fitted values go into the edits as if typed, the next Calculate reads

@@ -157,6 +157,8 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   void MeasuredChanged();
   void ApplyFit(const fitting::FitResult& result);
   void ShowStack(ScanStack stack);
+  // What a fit starts from: the measured spectrum and the parameters.
+  std::string FitStart() const;
 
   std::map<std::string, QAction*, std::less<>> actions_;  // menu items by name
   TForm2* plotWindow_ = nullptr;
@@ -168,6 +170,7 @@ class RunWindow : public QMainWindow, public engine::RunInputs {
   std::optional<ScanStack> stack_;  // shown after a scan until the next Calculate
   FitDialog* fitDialog_ = nullptr;
   ScanDialog* scanDialog_ = nullptr;
+  int measuredNumber_ = 0;  // counts the measured spectra opened and cleared
   // Milliseconds per weighted point of the last completed run (its sweep,
   // without the boxes); none before the first.
   std::optional<double> pointCost_;

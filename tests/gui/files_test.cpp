@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <csignal>
 #include <fstream>
@@ -394,6 +395,135 @@ TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
   EXPECT_FALSE(window.form.State().IntakePending);  // Apply ran Calculate with them
   EXPECT_NEAR(window.Parameters().RT, 0.04, 0.001);
   ASSERT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
+}
+
+// A fit result belongs to the measured spectrum and the start values it was
+// fitted from: another spectrum or other start values clear it from the
+// dialog, and Apply refuses a result that no longer belongs.
+TEST(WindowRuns, AFitResultIsClearedWhenItsSpectrumOrStartChanges) {
+  Window<TwoSpinModel> window;
+  Files files;
+  WriteMeasured(files.Path("first.csv"), 0.04, 9);
+  WriteMeasured(files.Path("second.csv"), 0.02, 6);
+  for (const auto& [edit, text] : {std::pair{"AJBt", "0"}, {"FMINt", "-15"}, {"FMAXt", "15"}, {"FINCt", "0.05"},
+                                   {"RTt", "0.03"}, {"DELTAt", "8"}}) {
+    window.TypeAndLeave(edit, text);
+  }
+  files.Answer(files.Path("first.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  Action(window.form, "Fit1")->trigger();
+  auto* dialog = gui_testing::Find<QDialog>(window.form, "FitDialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* table = gui_testing::Find<QTableWidget>(*dialog, "FitParameters");
+  auto* apply = gui_testing::Find<QPushButton>(*dialog, "ApplyButton");
+  auto* report = gui_testing::Find<QPlainTextEdit>(*dialog, "FitReport");
+  const auto fit = [&] {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const QString key = table->item(row, 0)->text();
+      if (key == "RT" || key == "DELTA") table->item(row, 0)->setCheckState(Qt::Checked);
+    }
+    QTest::mouseClick(gui_testing::Find<QPushButton>(*dialog, "FitButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 60000);
+  };
+  const auto fittedColumnEmpty = [&] {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      if (!table->item(row, 3)->text().isEmpty()) return false;
+    }
+    return true;
+  };
+  fit();
+  QTest::mouseClick(apply, Qt::LeftButton);
+  EXPECT_NEAR(window.Edit("DELTAt")->text().toDouble(), 9, 0.1);
+  QTest::mouseClick(gui_testing::Find<QPushButton>(*dialog, "CloseButton"), Qt::LeftButton);
+
+  const auto typeInTheMainWindow = [&](const char* edit, const char* text) {
+    window.form.activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == &window.form);
+    gui_testing::Find<QTabWidget>(window.form, "PageControl1")->setCurrentWidget(window.Edit(edit)->parentWidget());
+    window.TypeAndLeave(edit, text);
+  };
+  // Another spectrum and another start: the old result is gone.
+  files.Answer(files.Path("second.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  typeInTheMainWindow("DELTAt", "7");
+  Action(window.form, "Fit1")->trigger();
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_TRUE(report->toPlainText().isEmpty()) << report->toPlainText().toStdString();
+  EXPECT_TRUE(fittedColumnEmpty());
+  EXPECT_FALSE(gui_testing::Find<QLabel>(*dialog, "FitStatus")->text().startsWith(QStringLiteral("Applied")));
+
+  // A start changed beside the open dialog clears the result there; one
+  // still being typed (the edit not yet left) is no start of it either, and
+  // Apply refuses it: the edits stay as typed.
+  fit();
+  typeInTheMainWindow("RTt", "0.025");
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_TRUE(fittedColumnEmpty());
+  fit();
+  window.form.activateWindow();
+  QTRY_VERIFY(QApplication::activeWindow() == &window.form);
+  window.Type("RTt", "0.02");
+  window.dialogs.errors.clear();
+  QTest::mouseClick(apply, Qt::LeftButton);
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_EQ(window.dialogs.errors[0],
+            "The fit was made of another measured spectrum or from other start values: fit again");
+  EXPECT_EQ(window.Edit("RTt")->text(), QStringLiteral("0.02"));
+  EXPECT_EQ(window.Edit("DELTAt")->text(), QStringLiteral("7"));
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_TRUE(fittedColumnEmpty());
+  typeInTheMainWindow("RTt", "0.025");
+
+  // Fitted and applied from this start, the result stays offered while
+  // nothing changes; clearing the spectrum clears it.
+  fit();
+  QTest::mouseClick(apply, Qt::LeftButton);
+  EXPECT_NEAR(window.Edit("DELTAt")->text().toDouble(), 6, 0.1);
+  Action(window.form, "Fit1")->trigger();
+  EXPECT_TRUE(apply->isEnabled());
+  Action(window.form, "ClearMeasured1")->trigger();
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_TRUE(report->toPlainText().isEmpty());
+}
+
+// A range end in the fit or scan dialog that is not a number is refused with
+// its field named, and nothing runs.
+TEST(WindowRuns, ARangeEndThatIsNotANumberIsNamed) {
+  Window<TwoSpinModel> window;
+  Files files;
+  WriteFile(files.Path("m.csv"), "-5,0.1\n0,0.5\n5,0.2\n");
+  files.Answer(files.Path("m.csv"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  Action(window.form, "Fit1")->trigger();
+  auto* fit = gui_testing::Find<QDialog>(window.form, "FitDialog");
+  ASSERT_NE(fit, nullptr);
+  auto* table = gui_testing::Find<QTableWidget>(*fit, "FitParameters");
+  table->item(0, 0)->setCheckState(Qt::Checked);
+  const struct {
+    const char* low;
+    const char* high;
+    const char* error;
+  } ranges[] = {
+      {"-5", "5x", "\"5x\" is an invalid float\r\nThe fit range's high end needs a number"},
+      {"1O", "5", "\"1O\" is an invalid float\r\nThe fit range's low end needs a number"},
+  };
+  for (const auto& r : ranges) {
+    gui_testing::Find<QLineEdit>(*fit, "RangeLow")->setText(r.low);
+    gui_testing::Find<QLineEdit>(*fit, "RangeHigh")->setText(r.high);
+    QTest::mouseClick(gui_testing::Find<QPushButton>(*fit, "FitButton"), Qt::LeftButton);
+    EXPECT_EQ(window.dialogs.errors.back(), r.error);
+    EXPECT_FALSE(gui_testing::Find<QPushButton>(*fit, "CancelFitButton")->isEnabled());  // nothing runs
+  }
+
+  Action(window.form, "Scan1")->trigger();
+  auto* scan = gui_testing::Find<QDialog>(window.form, "ScanDialog");
+  ASSERT_NE(scan, nullptr);
+  gui_testing::Find<QLineEdit>(*scan, "ScanFrom")->setText(QStringLiteral("0.1"));
+  gui_testing::Find<QLineEdit>(*scan, "ScanTo")->setText(QStringLiteral("l"));
+  QTest::mouseClick(gui_testing::Find<QPushButton>(*scan, "RunScanButton"), Qt::LeftButton);
+  EXPECT_EQ(window.dialogs.errors.back(), "\"l\" is an invalid float\r\nThe scan's last value needs a number");
+  EXPECT_TRUE(gui_testing::Find<QPushButton>(*scan, "RunScanButton")->isEnabled());
 }
 
 TEST(WindowRuns, TheScanDialogRunsTheValuesAndThePlotShowsTheStack) {
