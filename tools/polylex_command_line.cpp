@@ -142,6 +142,7 @@ polylex::PlotTexts ApplyParams(PolylexCommandLine& line) {
       }
     }
     for (const auto& [key, text] : line.givenKeys) {
+      if (FindField(key) == nullptr) continue;  // a plot option: every N has it
       try {
         polylex::CheckKey(key, N);
       } catch (const polylex::InputError& error) {

@@ -35,6 +35,11 @@ TEST(CwnmrPolylex, RunWritesTheSpectrumAndReportsTheSolver) {
   EXPECT_NE(run.errors.find("\nMethod: pole expansion, estimated error "), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("\nSolver: pole expansion, estimated error "), std::string::npos) << run.errors;
 
+  // A plot option is no spin or pair key: it is taken whatever N.
+  const Result plotOption = RunCwnmr("polylex" + kSmall + " FONTSCALE=14 PENSIZE=3");
+  EXPECT_EQ(plotOption.status, 0) << plotOption.errors;
+  EXPECT_EQ(plotOption.lines, run.lines);
+
   // The dense solve at every point agrees.
   const Result exact = RunCwnmr("polylex" + kSmall + " --exact");
   ASSERT_EQ(exact.status, 0) << exact.errors;
