@@ -44,14 +44,6 @@ double FieldNumber(const QLineEdit* edit, std::string_view field) {
   }
 }
 
-// "612.3 ± 0.0012", or "not determined" for a value the data leave open.
-QString WithError(const fitting::FittedValue& value) {
-  QString text = ToQString(fitting::RoundTripText(value.value));
-  text += value.error ? QString::fromUtf8(" \xC2\xB1 ") + ToQString(fitting::RoundTripText(*value.error))
-                      : QString::fromUtf8(" \xC2\xB1 not determined");
-  return text;
-}
-
 }  // namespace
 
 FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std::move(host)) {
@@ -98,6 +90,7 @@ FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std
   progress_->setValue(0);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("FitStatus"));
+  status_->setWordWrap(true);  // a fit that does not explain the data says so here at length
   running->addWidget(progress_);
   running->addWidget(status_, 1);
   layout->addLayout(running);
@@ -261,6 +254,7 @@ void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string e
   }
   result_ = std::move(result);
   status_->setText(QStringLiteral("Fitted %1 points in %2 evaluations").arg(result_->points).arg(result_->evaluations));
+  if (!result_->ExplainsData()) status_->setText(ToQString(fitting::FitVerdict(*result_)));
   ShowFitted();
 }
 
@@ -268,7 +262,9 @@ void FitDialog::ShowFitted() {
   report_->setPlainText(ToQString(fitting::FormatFitReport(*result_)));
   for (const auto& value : result_->parameters) {
     for (int row = 0; row < table_->rowCount(); ++row) {
-      if (keys_[static_cast<std::size_t>(row)].key == value.key) table_->item(row, 3)->setText(WithError(value));
+      if (keys_[static_cast<std::size_t>(row)].key == value.key) {
+        table_->item(row, 3)->setText(ToQString(fitting::ValueWithError(value, *result_)));
+      }
     }
   }
   apply_->setEnabled(true);

@@ -65,6 +65,13 @@ struct FittedValue {
   std::optional<double> error;
 };
 
+// How a fit fails to explain the measured points.
+enum class Misfit {
+  None,        // the residual is no larger than the noise (rms within a factor of 2) and looks like it
+  AboveNoise,  // the residual is more than twice the noise the measured points show
+  Structured,  // neighbouring residuals correlate well beyond what noise gives: a systematic misfit
+};
+
 struct FitResult {
   std::vector<FittedValue> parameters;  // the varied keys, in the order given
   FittedValue scale;
@@ -76,6 +83,15 @@ struct FitResult {
   int evaluations = 0;                             // simulated spectra, every stage and start included
   int failedEvaluations = 0;                       // trial values the run refused (rejected steps)
   std::vector<double> x, measured, fitted;         // the points fitted (range applied, file order), scale*I+baseline there
+
+  // Whether the model explains the measured points (see Misfit), and the
+  // numbers that tell. The errors assume a model that explains the data;
+  // when this one does not, they are not meaningful.
+  Misfit misfit = Misfit::None;
+  double noise = 0;                // the noise the measured points show (standard deviation, measured units)
+  double noiseRatio = 0;           // the residual's standard deviation (on n - fitted values) over that noise
+  double residualCorrelation = 0;  // lag-1 autocorrelation of the residual, in frequency order
+  bool ExplainsData() const { return misfit == Misfit::None; }
 };
 
 // A fit that cannot be done or did not succeed: data that are not a spectrum,
@@ -157,10 +173,20 @@ typename Model::Parameters WithFittedValues(typename Model::Parameters start, co
 }
 
 // The report of a fit, one line per varied key in order ("KEY = VALUE ± ERROR",
-// or "KEY = VALUE ± not determined"), then scale, baseline when fitted, the
-// correlation matrix and "rms = R, points = N, evaluations = E". Numbers in
-// the value lines are in shortest round-trip form.
+// "KEY = VALUE ± not determined", or "KEY = VALUE ± not meaningful" when the
+// fit does not explain the data), then scale, baseline when fitted, the
+// correlation matrix, "rms = R, points = N, evaluations = E" and, for a fit
+// that does not explain the data, a last line that says so (FitVerdict).
+// Numbers in the value lines are in shortest round-trip form; every number
+// is written with the decimal point whatever the locale.
 std::string FormatFitReport(const FitResult& result);
+
+// "VALUE ± ERROR" of one fitted value of `result`, as the report writes it.
+std::string ValueWithError(const FittedValue& value, const FitResult& result);
+
+// The words for a fit that does not explain the data, with the numbers that
+// show it ("The fit does not explain the data: ..."); empty for one that does.
+std::string FitVerdict(const FitResult& result);
 
 // Shortest text that reads back as the same double.
 std::string RoundTripText(double value);

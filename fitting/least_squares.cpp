@@ -105,16 +105,63 @@ Points PreparePoints(const MeasuredData& data, const FitOptions& options, int pa
   return points;
 }
 
-// The noise of the measured points, from the spread of their second
-// differences (median absolute deviation, so that the lines, a minority of
-// the points, do not count).
+// A residual this small (of the largest measured magnitude) is as exact as
+// the simulation and the convergence of the fit make it: no noise estimate
+// is taken below it.
+constexpr double kExact = 1e-9;
+
+// The noise of the measured points (a standard deviation, in the units of
+// y, which are scaled to a largest magnitude of 1), from the spread of their
+// second differences: the median absolute deviation, so that the lines, a
+// minority of the points, do not count. Where more than half the points lie
+// exactly on straight lines (a baseline written as zeros) that spread is
+// zero and says nothing of the noise; the rms of all second differences
+// stands in, which the lines raise, so that such data are judged leniently.
 double NoiseLevel(const std::vector<double>& y) {
-  if (y.size() < 3) return 0;
+  if (y.size() < 3) return kExact;
   std::vector<double> d;
   for (std::size_t i = 1; i + 1 < y.size(); ++i) d.push_back(y[i + 1] - 2 * y[i] + y[i - 1]);
+  double squares = 0;
+  for (double v : d) squares += v * v;
   const double centre = Median(d);
   for (double& v : d) v = std::abs(v - centre);
-  return 1.4826 * Median(d) / std::sqrt(6.0);
+  // A second difference of white noise of deviation s has deviation s * sqrt(6).
+  double noise = 1.4826 * Median(d) / std::sqrt(6.0);
+  if (noise == 0) noise = std::sqrt(squares / static_cast<double>(d.size()) / 6.0);
+  return std::max(noise, kExact);
+}
+
+// How far a residual may stand above the noise, as a factor of its rms, and
+// still explain the data: the noise estimate of a few hundred points is good
+// to some per cent, so a factor of 2 is a misfit, never chance.
+constexpr double kWithinNoise = 2;
+
+// The lag-1 autocorrelation of a residual, in frequency order. Noise gives
+// 0 with a spread of 1/sqrt(n); a systematic misfit, smooth from point to
+// point, gives up to 1.
+double LagOneCorrelation(const std::vector<double>& residual) {
+  double lagged = 0, squares = 0;
+  for (std::size_t i = 0; i < residual.size(); ++i) {
+    squares += residual[i] * residual[i];
+    if (i + 1 < residual.size()) lagged += residual[i] * residual[i + 1];
+  }
+  return squares > 0 ? lagged / squares : 0;
+}
+
+// Whether a fit's residual explains the data, and if not how not. `deviation`
+// is its standard deviation on n - fitted values, `noise` that of the
+// measured points. The residual is structured when neighbouring residuals
+// correlate beyond 4 times the spread that noise gives and by at least 0.2:
+// then a smooth misfit carries a fifth of the residual or more, of the size
+// of half the noise, which biases the values by more than their errors. A
+// residual below half the noise is not judged by its structure: there the
+// noise estimate itself is no noise but the curvature of the lines of
+// noise-free data, and the fit is as exact as it gets.
+Misfit JudgeResidual(double deviation, double noise, double correlation, std::size_t points) {
+  if (deviation > kWithinNoise * noise) return Misfit::AboveNoise;
+  const double chance = 4 / std::sqrt(static_cast<double>(points));
+  if (deviation >= noise / 2 && correlation > std::max(chance, 0.2)) return Misfit::Structured;
+  return Misfit::None;
 }
 
 // ---------------------------------------------------------------------------
@@ -567,8 +614,10 @@ class Descent {
     const double rows = static_cast<double>(data.x.size());
     const double variance = 2 * attempt.summary.final_cost / (data.broadening > 0 ? rows : rows - blockCount_);
     const double floor = data.broadening > 0 ? 3e-4 : 0;
-    return variance <= 4 * (noise_ * noise_ * data.noiseFactor + floor * floor);
+    return variance <= kWithinNoise * kWithinNoise * (noise_ * noise_ * data.noiseFactor + floor * floor);
   }
+
+  double Noise() const { return noise_; }
 
   // Runs the stages of `attempt` before `until`; with `whileExplained`, stops
   // after a stage that leaves more than the noise (a wrong assignment shows
@@ -874,12 +923,12 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   const std::vector<double>* simulated = stage.Residuals().Simulated(state.theta);
   if (simulated == nullptr) throw FitError("The run refuses the values the fit ended at: " + simulator.LastFailure());
   const std::size_t n = points.x.size();
-  std::vector<double> fitted(n);
+  std::vector<double> fitted(n), residual(n);
   double rss = 0;
   for (std::size_t i = 0; i < n; ++i) {
     fitted[i] = state.scale * (*simulated)[i] + state.baseline;
-    const double r = fitted[i] - points.y[i];
-    rss += r * r;
+    residual[i] = fitted[i] - points.y[i];
+    rss += residual[i] * residual[i];
   }
   const Uncertainty uncertainty = Errors(stage, parameters, points, state, rss);
 
@@ -908,6 +957,14 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   result.points = static_cast<int>(n);
   result.evaluations = simulator.Evaluations();
   result.failedEvaluations = simulator.Failed();
+
+  // Whether the model explains the data: the residual against the noise the
+  // measured points show, and its structure.
+  const double deviation = std::sqrt(rss / static_cast<double>(n - blockCount));
+  result.noise = descent.Noise() * points.yUnit;
+  result.noiseRatio = deviation / descent.Noise();
+  result.residualCorrelation = LagOneCorrelation(residual);
+  result.misfit = JudgeResidual(deviation, descent.Noise(), result.residualCorrelation, n);
 
   // The points back in the caller's order.
   std::vector<std::size_t> order(n);

@@ -23,6 +23,7 @@ using trilex::ThreeSpinModel;
 using Truth = std::vector<std::pair<std::string, double>>;
 
 void ExpectRecovered(const FitResult& result, const Truth& truth) {
+  EXPECT_TRUE(result.ExplainsData()) << fitting::FitVerdict(result);
   for (const auto& [key, value] : truth) {
     const auto& fitted = Find(result, key);
     ASSERT_TRUE(fitted.error) << key << " = " << fitted.value << " reported as not determined";
@@ -69,6 +70,8 @@ TEST(FitAcceptance, ExchangeNearCoalescence) {
   EXPECT_FALSE(result.baseline);
   EXPECT_EQ(result.points, 1201);
   EXPECT_NEAR(result.rms / NoiseOf<TwoSpinModel>(fit_testing::ExchangingPair(), data), 1, 0.1);
+  // The noise the fit finds in the measured points is the noise they were made with.
+  EXPECT_NEAR(result.noise / NoiseOf<TwoSpinModel>(fit_testing::ExchangingPair(), data), 1, 0.1);
   EXPECT_EQ(result.x, data.x);
   EXPECT_EQ(result.measured, data.y);
   ASSERT_EQ(result.fitted.size(), data.x.size());
@@ -89,6 +92,7 @@ TEST(FitAcceptance, StronglyCoupledTripleFromAStartOneAndAHalfHertzOff) {
   ExpectRecovered(result, {{"VA", 610}, {"VB", 617}, {"VC", 625}, {"JAB", 6.5}, {"JAC", -2.5}, {"JBC", 8}});
   ExpectCorrelationMatrix(result, {"VA", "VB", "VC", "JAB", "JAC", "JBC", "scale"});
   EXPECT_NEAR(result.rms / NoiseOf<ThreeSpinModel>(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
+  EXPECT_NEAR(result.noise / NoiseOf<ThreeSpinModel>(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
 }
 
 // Every sweep gives the same bits on any number of threads, so does the fit.

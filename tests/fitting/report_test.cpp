@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(FitReport, LinesInOrderWithTheCorrelationMatrix) {
+// A fit of three keys, one of them not determined, with a baseline.
+fitting::FitResult ThreeKeysAndABaseline() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   fitting::FitResult result;
   result.parameters = {{"RT", 0.0601, 0.00029}, {"PHASE", 0, std::nullopt}, {"DELTA", -6.25, 0.5}};
@@ -24,20 +25,68 @@ TEST(FitReport, LinesInOrderWithTheCorrelationMatrix) {
   result.rms = 0.005125428325483001;
   result.points = 1201;
   result.evaluations = 28;
-  EXPECT_EQ(fitting::FormatFitReport(result),
-            "RT = 0.0601 \u00b1 0.00029\n"
-            "PHASE = 0 \u00b1 not determined\n"
-            "DELTA = -6.25 \u00b1 0.5\n"
-            "scale = 1.5 \u00b1 0.001\n"
-            "baseline = -0.02 \u00b1 1e-05\n"
-            "correlation:\n"
-            "               RT    PHASE    DELTA    scale baseline\n"
-            "RT          1.000      n/d   -0.969    0.500    0.000\n"
-            "PHASE         n/d      n/d      n/d      n/d      n/d\n"
-            "DELTA      -0.969      n/d    1.000    0.000    0.250\n"
-            "scale       0.500      n/d    0.000    1.000    0.125\n"
-            "baseline    0.000      n/d    0.250    0.125    1.000\n"
-            "rms = 0.005125428325483001, points = 1201, evaluations = 28\n");
+  result.noise = 0.005;
+  result.noiseRatio = 1.03;
+  result.residualCorrelation = 0.01;
+  return result;
+}
+
+const std::string kCorrelation =
+    "correlation:\n"
+    "               RT    PHASE    DELTA    scale baseline\n"
+    "RT          1.000      n/d   -0.969    0.500    0.000\n"
+    "PHASE         n/d      n/d      n/d      n/d      n/d\n"
+    "DELTA      -0.969      n/d    1.000    0.000    0.250\n"
+    "scale       0.500      n/d    0.000    1.000    0.125\n"
+    "baseline    0.000      n/d    0.250    0.125    1.000\n"
+    "rms = 0.005125428325483001, points = 1201, evaluations = 28\n";
+
+TEST(FitReport, LinesInOrderWithTheCorrelationMatrix) {
+  const std::string expected =
+      "RT = 0.0601 \u00b1 0.00029\n"
+      "PHASE = 0 \u00b1 not determined\n"
+      "DELTA = -6.25 \u00b1 0.5\n"
+      "scale = 1.5 \u00b1 0.001\n"
+      "baseline = -0.02 \u00b1 1e-05\n" +
+      kCorrelation;
+  EXPECT_EQ(fitting::FormatFitReport(ThreeKeysAndABaseline()), expected);
+}
+
+// A fit that does not explain the data says why on a line of its own, and
+// every error it computed reads "not meaningful"; a value not determined
+// stays so.
+TEST(FitReport, AFitThatDoesNotExplainTheDataSaysSoAndWhy) {
+  const std::string values =
+      "RT = 0.0601 \u00b1 not meaningful\n"
+      "PHASE = 0 \u00b1 not determined\n"
+      "DELTA = -6.25 \u00b1 not meaningful\n"
+      "scale = 1.5 \u00b1 not meaningful\n"
+      "baseline = -0.02 \u00b1 not meaningful\n";
+  const struct {
+    fitting::Misfit misfit;
+    double noiseRatio, correlation;
+    std::string verdict;
+  } cases[] = {
+      {fitting::Misfit::AboveNoise, 8612.3, 0.999,
+       "The fit does not explain the data: its residual (rms 0.00513) is 8600 times the noise the measured points "
+       "show (0.005); the errors are not meaningful"},
+      {fitting::Misfit::AboveNoise, 2.437, 0.3,
+       "The fit does not explain the data: its residual (rms 0.00513) is 2.4 times the noise the measured points show "
+       "(0.005); the errors are not meaningful"},
+      {fitting::Misfit::Structured, 1.2, 0.4321,
+       "The fit does not explain the data: its residual is a systematic misfit, not noise: neighbouring residuals "
+       "correlate by 0.432 where noise gives 0 \u00b1 0.0289; the errors are not meaningful"},
+  };
+  for (const auto& c : cases) {
+    fitting::FitResult result = ThreeKeysAndABaseline();
+    result.misfit = c.misfit;
+    result.noiseRatio = c.noiseRatio;
+    result.residualCorrelation = c.correlation;
+    EXPECT_FALSE(result.ExplainsData());
+    EXPECT_EQ(fitting::FitVerdict(result), c.verdict);
+    EXPECT_EQ(fitting::FormatFitReport(result), values + kCorrelation + c.verdict + "\n");
+  }
+  EXPECT_EQ(fitting::FitVerdict(ThreeKeysAndABaseline()), "");
 }
 
 TEST(FitReport, NumbersInShortestRoundTripForm) {
