@@ -1,8 +1,8 @@
 #include "app/plot_viewer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace app {
 
@@ -138,22 +138,24 @@ std::string ReadOutText(double frequency, double intensity, double spacing) {
   if (spacing > 0 && std::isfinite(spacing)) {
     decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(spacing) - 1e-9)), 2, 12);
   }
-  char f[64], i[64];
-  std::snprintf(f, sizeof f, "%.*f", decimals, frequency);
+  // std::to_chars writes the decimal point whatever the locale.
+  auto text = [](double value, std::chars_format format, int precision) {
+    char buffer[400];  // a fixed-point double of any size
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, format, precision).ptr);
+  };
   // A sweep through zero by a running sum lands on -1e-15, not on 0.
-  std::string fText = f;
+  std::string fText = text(frequency, std::chars_format::fixed, decimals);
   if (fText.starts_with('-') && fText.find_first_not_of("-0.") == std::string::npos) fText.erase(0, 1);
   const double magnitude = std::fabs(intensity);
-  if (intensity == 0) {
-    std::snprintf(i, sizeof i, "0");
-  } else if (magnitude >= 1e-4 && magnitude < 1e6) {
+  std::string iText = "0";
+  if (intensity != 0 && magnitude >= 1e-4 && magnitude < 1e6) {
     // Four significant digits in positional notation.
     const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    std::snprintf(i, sizeof i, "%.*f", std::max(0, 3 - exponent), intensity);
-  } else {
-    std::snprintf(i, sizeof i, "%.3e", intensity);
+    iText = text(intensity, std::chars_format::fixed, std::max(0, 3 - exponent));
+  } else if (intensity != 0) {
+    iText = text(intensity, std::chars_format::scientific, 3);
   }
-  return "f = " + fText + " Hz, I = " + i;
+  return "f = " + fText + " Hz, I = " + iText;
 }
 
 }  // namespace app

@@ -1,17 +1,12 @@
 // polylex: continuous-wave NMR spectra of two to five coupled spins.
 #include <QApplication>
 
-#include "app/plot_window.h"
 #include "app/polylex_window.h"
-#include "formats/atomic_file.h"
+#include "app/start.h"
 
 int main(int argc, char** argv) {
-  formats::TreatFileSizeLimitAsWriteError();
-  QApplication application(argc, argv);
+  app::ProgramApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Polylex"));
   app::PolylexWindow form1;
-  form1.show();
-  auto* form2 = new app::TForm2(&form1);
-  form1.SetPlotWindow(form2);
-  return QApplication::exec();
+  return app::ShowAndRun(form1);
 }

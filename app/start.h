@@ -1,31 +1,57 @@
-// Start-up of a program: the application object (the three-spin program sets
-// its title), the main window, shown, the plot window, created hidden, and the
-// event loop until the main window closes. No argument, file or setting is
-// read.
+// Start-up of a program: the application object with the process-wide
+// settings a window program needs, the main window, shown, the plot window,
+// created hidden, and the event loop until the main window closes. No
+// argument, file or setting is read.
 #pragma once
 
 #include <QApplication>
+#include <clocale>
 
 #include "app/form_layout.h"
 #include "app/main_window.h"
 #include "app/plot_window.h"
+#include "app/run_window.h"
 #include "formats/atomic_file.h"
 #include "platform/controls.h"
 
 namespace app {
 
-template <class Model>
-int Start(int argc, char** argv, const FormLayout& layout) {
-  formats::TreatFileSizeLimitAsWriteError();
-  QApplication application(argc, argv);
-  if (!layout.applicationTitle.empty()) {
-    QApplication::setApplicationName(platform::ToQString(layout.applicationTitle));
+// The application object of a window program, with what belongs to the
+// process as a whole and is therefore set here, where the program starts,
+// rather than in a library behind its caller's back:
+//  - making the object sets the C library's locale from the user's regional
+//    settings; numbers are written and read with the decimal point whatever
+//    those say (the run log and the files are comma-separated, Ceres Solver
+//    formats its messages with the C library), so LC_NUMERIC goes back to
+//    "C" at once;
+//  - a file that reaches the file size limit is a write error, reported as
+//    any other, not a signal that ends the program without a word.
+class ProgramApplication : public QApplication {
+ public:
+  ProgramApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    std::setlocale(LC_NUMERIC, "C");
+    formats::TreatFileSizeLimitAsWriteError();
   }
-  TForm1<Model> form1(layout);
+};
+
+// Shows the main window, makes its plot window (hidden until Plot) and runs
+// the event loop until the main window closes.
+inline int ShowAndRun(RunWindow& form1) {
   form1.show();
   auto* form2 = new TForm2(&form1);
   form1.SetPlotWindow(form2);
   return QApplication::exec();
+}
+
+// A program on the shared main window (the three-spin program sets its title).
+template <class Model>
+int Start(int argc, char** argv, const FormLayout& layout) {
+  ProgramApplication application(argc, argv);
+  if (!layout.applicationTitle.empty()) {
+    QApplication::setApplicationName(platform::ToQString(layout.applicationTitle));
+  }
+  TForm1<Model> form1(layout);
+  return ShowAndRun(form1);
 }
 
 }  // namespace app

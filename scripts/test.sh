@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
-# for a short, fixed time over its seed corpus and the inputs of past faults.
+# Builds everything and runs every test: the release build, once more under
+# a locale that writes numbers with a decimal comma, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a
+# short, fixed time over its seed corpus and the inputs of past faults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 echo "== release build"
 ctest --preset release -j "$(nproc)"
+
+# Every number the programs write keeps the point whatever the locale; Qt's
+# application object takes the locale from the environment.
+echo "== release build under LC_ALL=de_DE.UTF-8"
+LC_ALL=de_DE.UTF-8 ctest --preset release -j "$(nproc)"
 
 echo "== sanitizer build"
 cmake --preset sanitize >/dev/null

@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
-#include <cstdio>
+#include <charconv>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -48,12 +48,6 @@ class KeptFlags {
   std::fexcept_t saved_;
 };
 
-// The sweep runs its points on all cores; BLAS must not start threads of its own.
-void SingleThreadedBlas() {
-  static std::once_flag once;
-  std::call_once(once, [] { openblas_set_num_threads(1); });
-}
-
 void RequireFinite(std::span<const double> values) {
   for (double value : values) {
     if (!std::isfinite(value)) throw engine::ArithmeticError(engine::kOverflow);
@@ -64,10 +58,17 @@ void RequireValidArguments(lapack_int info, const char* routine) {
   if (info < 0) throw std::logic_error(std::string(routine) + ": argument " + std::to_string(-info) + " is invalid");
 }
 
+// The sweep runs its points on all cores; BLAS must not start threads of its own.
+void SingleThreadedBlas() {
+  static std::once_flag once;
+  std::call_once(once, [] { openblas_set_num_threads(1); });
+}
+
+// Two significant digits; std::to_chars writes the decimal point whatever the locale.
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2g", value);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 2).ptr;
+  return std::string(text, end);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fitting/fit.h"
+#include "tests/comma_locale.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ const std::string kCorrelation =
     "baseline    0.000      n/d    0.250    0.125    1.000\n"
     "rms = 0.005125428325483001, points = 1201, evaluations = 28\n";
 
-TEST(FitReport, LinesInOrderWithTheCorrelationMatrix) {
+// The same text under a locale with a decimal comma, as in a window
+// program, whose application object sets the locale from the user's.
+TEST(FitReport, LinesInOrderWithTheCorrelationMatrixWhateverTheLocale) {
   const std::string expected =
       "RT = 0.0601 \u00b1 0.00029\n"
       "PHASE = 0 \u00b1 not determined\n"
@@ -49,6 +52,8 @@ TEST(FitReport, LinesInOrderWithTheCorrelationMatrix) {
       "scale = 1.5 \u00b1 0.001\n"
       "baseline = -0.02 \u00b1 1e-05\n" +
       kCorrelation;
+  EXPECT_EQ(fitting::FormatFitReport(ThreeKeysAndABaseline()), expected);
+  const testing_support::CommaLocale comma;
   EXPECT_EQ(fitting::FormatFitReport(ThreeKeysAndABaseline()), expected);
 }
 
@@ -84,6 +89,8 @@ TEST(FitReport, AFitThatDoesNotExplainTheDataSaysSoAndWhy) {
     result.residualCorrelation = c.correlation;
     EXPECT_FALSE(result.ExplainsData());
     EXPECT_EQ(fitting::FitVerdict(result), c.verdict);
+    EXPECT_EQ(fitting::FormatFitReport(result), values + kCorrelation + c.verdict + "\n");
+    const testing_support::CommaLocale comma;
     EXPECT_EQ(fitting::FormatFitReport(result), values + kCorrelation + c.verdict + "\n");
   }
   EXPECT_EQ(fitting::FitVerdict(ThreeKeysAndABaseline()), "");

@@ -23,6 +23,7 @@
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/plot_window.h"
+#include "app/start.h"
 #include "engine/simulation.h"
 #include "models/three_spin.h"
 #include "platform/dialogs.h"
@@ -86,7 +87,7 @@ void WriteMeasured(const std::string& path) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QStandardPaths::setTestModeEnabled(true);
-  QApplication application(argc, argv);
+  app::ProgramApplication application(argc, argv);  // as the programs start
   if (argc < 2) {
     std::cerr << "usage: gui_feature_screenshots DIRECTORY\n";
     return 2;

@@ -6,6 +6,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <stdexcept>
 
@@ -471,7 +473,8 @@ TEST_F(DuolexWindow, DumpFolderThatCannotBeWrittenFailsEveryDumpRunUntilTheBoxIs
   for (int attempt = 0; attempt < 2; ++attempt) {
     Click("Calculate");
     ASSERT_EQ(dialogs.errors.size(), attempt + 1u);
-    EXPECT_EQ(dialogs.errors.back(), "Cannot create " + missing + "/NMR.csv: No such file or directory");
+    // The system's reason in the user's language, as the window shows it.
+    EXPECT_EQ(dialogs.errors.back(), "Cannot create " + missing + "/NMR.csv: " + std::strerror(ENOENT));
     EXPECT_TRUE(dialogs.messages.empty());
   }
   Click("SpecDumpCheckBox");

@@ -1,6 +1,7 @@
-#include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include "app/start.h"
 
 int main(int argc, char** argv) {
   // Offscreen unless told otherwise, also when ctest lists the tests.
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   // Settings the windows keep (the last folder of the file dialogs) go to a
   // test folder, never into the user's own.
   QStandardPaths::setTestModeEnabled(true);
-  QApplication application(argc, argv);
+  // The programs' own start: the application object with the decimal point kept.
+  app::ProgramApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -36,6 +36,7 @@
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/plot_window.h"
+#include "app/start.h"
 #include "app/user_guide.h"
 #include "display/canvas_recording.h"
 #include "models/three_spin.h"
@@ -218,7 +219,7 @@ int SaveGuide(const QDir& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  app::ProgramApplication application(argc, argv);  // as the programs start
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: gui_screenshots duolex|trilex DIRECTORY [ZOOM] | gui_screenshots viewer|guide DIRECTORY\n");
     return 2;

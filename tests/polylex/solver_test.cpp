@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/arithmetic.h"
 #include "engine/errors.h"
 #include "models/polylex/sweep.h"
+#include "tests/comma_locale.h"
 #include "tests/polylex/polylex_support.h"
 
 namespace {
@@ -127,6 +129,15 @@ TEST(PolylexSolvers, ReportsNameTheMethodAndItsError) {
   EXPECT_NE(automatic.find(" of the largest |signal|, eigenvector condition "), std::string::npos) << automatic;
   EXPECT_NE(automatic.find(", dense check at 3 points: deviation "), std::string::npos) << automatic;
   EXPECT_TRUE(Calculate(p, {}, Forced(Method::Schur)).report.Text().starts_with("Schur form, estimated error "));
+}
+
+// Under a locale with a decimal comma (a window program's, before it sets
+// the numbers back) the report reads the same.
+TEST(PolylexSolvers, ReportReadsTheSameWhateverTheLocale) {
+  const RunParameters p = GeneralParameters(3);
+  const std::string report = Calculate(p).report.Text();
+  const testing_support::CommaLocale comma;
+  EXPECT_EQ(Calculate(p).report.Text(), report);
 }
 
 TEST(PolylexSolvers, ArithmeticFaultsEndTheRun) {

@@ -18,6 +18,7 @@
 
 #include "app/plot_window.h"
 #include "app/polylex_window.h"
+#include "app/start.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -48,7 +49,7 @@ bool Save(QWidget& widget, const QString& file, int zoom) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  app::ProgramApplication application(argc, argv);  // as the programs start
   QApplication::setApplicationName(QStringLiteral("Polylex"));
   if (argc < 2) {
     std::fprintf(stderr, "usage: polylex_screenshots DIRECTORY [ZOOM]\n");
