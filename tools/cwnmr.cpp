@@ -110,11 +110,14 @@ constexpr const char* kHelp =
     "          baseline besides the scale; --range LO:HI fits part of the spectrum.\n"
     "          Prints KEY = VALUE \xC2\xB1 ERROR, the correlation matrix and the rms;\n"
     "          --plot draws measured, fitted and residual; --csv writes frequency,\n"
-    "          measured, fitted; --save-params the parameters with the fitted values\n"
+    "          measured, fitted; --save-params the parameters with the fitted values.\n"
+    "          A residual well above the noise the measured points show, or a\n"
+    "          systematic one, is a fit that does not explain the data: a last\n"
+    "          line says so, every error reads \"not meaningful\", exit status 3\n"
     "\n"
     "Output: without --csv, --jcamp, --plot or --report the spectrum goes to\n"
     "standard output as CSV. Messages go to standard error.\n"
-    "Exit status: 0 done, 1 run or file error or refused run, 2 usage error.\n";
+    "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data.\n";
 
 using cwnmr::CheckDrawing;
 using cwnmr::CommandLine;

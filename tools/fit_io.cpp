@@ -32,6 +32,8 @@ void PrintFitReport(const fitting::FitResult& result) {
   WriteStandardOutput(report);
 }
 
+int FitExitStatus(const fitting::FitResult& result) { return result.ExplainsData() ? 0 : 3; }
+
 void WriteFitOutputs(const CommonOptions& line, const fitting::FitResult& result, const engine::PlotSettings& plot,
                      const display::PlotInputs& inputs) {
   if (!line.csvPath.empty()) {

@@ -20,6 +20,10 @@ fitting::FitOptions FitOptionsOf(const CommonOptions& line);
 // standard output (a write error raises engine::InputOutputError).
 void PrintFitReport(const fitting::FitResult& result);
 
+// The exit status of a fit that ran: 0, or 3 when it does not explain the
+// data (its report says so).
+int FitExitStatus(const fitting::FitResult& result);
+
 // --csv: "frequency,measured,fitted" at the points fitted; --plot: the fitted,
 // the measured (named after its file) and the residual spectra, drawn with
 // the plot settings and inputs of the start. Nothing for an output not asked.

@@ -47,13 +47,14 @@ int Fit(CommandLine line) {
   program->Plot.XLabel = texts.xLabel;
   program->Plot.YLabel = texts.yLabel;
   cwnmr::WriteFitOutputs(line, result, program->Plot, display::PlotInputsOf(*program, display::Surface::Window));
-  return 0;
+  return cwnmr::FitExitStatus(result);
 }
 
 }  // namespace
 
 // Exit status as cwnmr's: 0 done, 1 an error (message on standard error),
-// 2 a list of keys to vary that cannot be used.
+// 2 a list of keys to vary that cannot be used, 3 a fit that does not
+// explain the data.
 extern "C" int cwnmr_fit(const CommandLine& line) {
   try {
     if (line.program == "duolex") return Fit<duolex::TwoSpinModel>(line);

@@ -57,7 +57,7 @@ constexpr const char* kHelp =
     "fit: MEASURED --vary KEY,... [--baseline] [--range LO:HI]\n"
     "\n"
     "The finish message and the solver's report go to standard error.\n"
-    "Exit status: 0 done, 1 run or file error or refused run, 2 usage error.\n";
+    "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data.\n";
 
 void Prepare(polylex::Program& program, const PolylexCommandLine& line, const polylex::PlotTexts& texts) {
   program.Sweep.threads = line.threads;

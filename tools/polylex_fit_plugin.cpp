@@ -44,13 +44,14 @@ int Fit(PolylexCommandLine& line) {
   program.Plot.XLabel = texts.xLabel;
   program.Plot.YLabel = texts.yLabel;
   WriteFitOutputs(line, result, program.Plot, display::PolylexPlotInputs(program, display::Surface::Window));
-  return 0;
+  return FitExitStatus(result);
 }
 
 }  // namespace
 
 // Exit status as cwnmr's: 0 done, 1 an error (message on standard error),
-// 2 a usage error or a list of keys to vary that cannot be used.
+// 2 a usage error or a list of keys to vary that cannot be used, 3 a fit
+// that does not explain the data.
 extern "C" int cwnmr_polylex_fit(int argc, const char* const* argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
   try {
