@@ -45,6 +45,15 @@ void* PluginEntry(std::string_view fileName, std::string_view symbol) {
       reason = error != nullptr ? error : "cannot be loaded";
     }
     if (handle == nullptr) throw engine::Error("cannot load " + std::string(fileName) + ": " + reason);
+    // Of a plug-in built for another interface only that number is read.
+    using Interface = int (*)();
+    const auto interface = reinterpret_cast<Interface>(::dlsym(handle, "cwnmr_plugin_interface"));
+    const int built = interface != nullptr ? interface() : 1;
+    if (built != kPluginInterface) {
+      ::dlclose(handle);
+      throw engine::Error(std::string(fileName) + " was built for interface " + std::to_string(built) +
+                          "; this cwnmr needs " + std::to_string(kPluginInterface) + ": reinstall");
+    }
     it = handles.emplace(std::string(fileName), handle).first;
   }
   void* entry = ::dlsym(it->second, std::string(symbol).c_str());
