@@ -8,6 +8,7 @@
 
 #include "platform/plot_output.h"
 #include "tools/drawing.h"
+#include "tools/plugins.h"
 
 namespace {
 
@@ -47,14 +48,16 @@ std::optional<QPageSize> PageSizeNamed(const std::string& name) {
   return std::nullopt;
 }
 
+// The message of whatever the writing throws (out of memory included): no
+// exception leaves the plug-in.
 template <class Write>
 std::string Reported(Write&& write) {
   try {
     const Application application;
     write();
     return {};
-  } catch (const std::exception& error) {
-    return error.what();
+  } catch (...) {
+    return cwnmr::ExceptionMessage(std::current_exception());
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tools/command_line.h"
 #include "tools/fit_io.h"
 #include "tools/outputs.h"
+#include "tools/plugins.h"
 #include "tools/program_inputs.h"
 
 namespace {
@@ -56,17 +57,19 @@ int Fit(CommandLine line) {
 // 2 a list of keys to vary that cannot be used, 3 a fit that does not
 // explain the data.
 extern "C" int cwnmr_fit(const CommandLine& line) {
-  try {
-    if (line.program == "duolex") return Fit<duolex::TwoSpinModel>(line);
-    return Fit<trilex::ThreeSpinModel>(line);
-  } catch (const fitting::VaryError& error) {
-    std::cerr << "cwnmr: " << error.what() << '\n';
-    return 2;
-  } catch (const engine::ConversionError& error) {
-    std::cerr << "cwnmr: start values: " << error.what() << '\n';
-    return 1;
-  } catch (const engine::Error& error) {
-    std::cerr << "cwnmr: " << error.what() << '\n';
-    return 1;
-  }
+  return cwnmr::ExitStatusOf([&] {
+    try {
+      if (line.program == "duolex") return Fit<duolex::TwoSpinModel>(line);
+      return Fit<trilex::ThreeSpinModel>(line);
+    } catch (const fitting::VaryError& error) {
+      std::cerr << "cwnmr: " << error.what() << '\n';
+      return 2;
+    } catch (const engine::ConversionError& error) {
+      std::cerr << "cwnmr: start values: " << error.what() << '\n';
+      return 1;
+    } catch (const engine::Error& error) {
+      std::cerr << "cwnmr: " << error.what() << '\n';
+      return 1;
+    }
+  });
 }

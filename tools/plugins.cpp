@@ -4,7 +4,9 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -59,6 +61,20 @@ void* PluginEntry(std::string_view fileName, std::string_view symbol) {
   void* entry = ::dlsym(it->second, std::string(symbol).c_str());
   if (entry == nullptr) throw engine::Error(std::string(fileName) + " has no " + std::string(symbol));
   return entry;
+}
+
+int ExitStatusOf(const std::function<int()>& command) noexcept {
+  try {
+    return command();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    try {
+      std::cerr << "cwnmr: " << ExceptionMessage(error) << '\n';
+    } catch (...) {
+      std::fputs("cwnmr: out of memory\n", stderr);
+    }
+  }
+  return 1;
 }
 
 }  // namespace cwnmr

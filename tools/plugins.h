@@ -3,6 +3,9 @@
 // command needs them: a run that writes numbers loads neither.
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,26 @@ inline constexpr int kPluginInterface = 2;
 // throws engine::Error naming the plug-in and the reason when it cannot be
 // loaded or was built for another interface.
 void* PluginEntry(std::string_view fileName, std::string_view symbol);
+
+// What an exception says to the user: "out of memory" for std::bad_alloc,
+// what() for any other standard exception.
+inline std::string ExceptionMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception that is not a standard one";
+  }
+}
+
+// The exit status of a command run behind a plug-in's entry point: the
+// command's own, or 1 with "cwnmr: MESSAGE" on standard error for any
+// exception it leaves (out of memory included), so that none crosses the
+// entry point and ends the process with an abort.
+int ExitStatusOf(const std::function<int()>& command) noexcept;
 
 }  // namespace cwnmr
 

@@ -224,28 +224,30 @@ int Scan(PolylexCommandLine& line) {
 // 2 a usage error.
 extern "C" int cwnmr_polylex(int argc, const char* const* argv) {
   using namespace cwnmr;
-  const std::vector<std::string_view> args(argv, argv + argc);
-  try {
-    PolylexCommandLine line = ParsePolylexCommandLine(args);
-    if (line.help) {
-      std::cout << kPolylexUsage << '\n' << kHelp;
-      return 0;
+  return ExitStatusOf([&] {
+    const std::vector<std::string_view> args(argv, argv + argc);
+    try {
+      PolylexCommandLine line = ParsePolylexCommandLine(args);
+      if (line.help) {
+        std::cout << kPolylexUsage << '\n' << kHelp;
+        return 0;
+      }
+      CheckFiles(CommonFiles(line));
+      if (line.command == Command::Fit) {
+        using Entry = int (*)(int, const char* const*);
+        return reinterpret_cast<Entry>(PluginEntry("cwnmr-polylex-fit.so", "cwnmr_polylex_fit"))(argc, argv);
+      }
+      if (line.command == Command::Scan) return Scan(line);
+      return Run(line);
+    } catch (const UsageError& error) {
+      std::cerr << "cwnmr: " << error.message << '\n' << kPolylexUsage;
+      return 2;
+    } catch (const PolylexFailure& failure) {
+      std::cerr << "cwnmr: " << failure.message << '\n';
+      return 1;
+    } catch (const engine::Error& error) {
+      std::cerr << "cwnmr: " << error.what() << '\n';
+      return 1;
     }
-    CheckFiles(CommonFiles(line));
-    if (line.command == Command::Fit) {
-      using Entry = int (*)(int, const char* const*);
-      return reinterpret_cast<Entry>(PluginEntry("cwnmr-polylex-fit.so", "cwnmr_polylex_fit"))(argc, argv);
-    }
-    if (line.command == Command::Scan) return Scan(line);
-    return Run(line);
-  } catch (const UsageError& error) {
-    std::cerr << "cwnmr: " << error.message << '\n' << kPolylexUsage;
-    return 2;
-  } catch (const PolylexFailure& failure) {
-    std::cerr << "cwnmr: " << failure.message << '\n';
-    return 1;
-  } catch (const engine::Error& error) {
-    std::cerr << "cwnmr: " << error.what() << '\n';
-    return 1;
-  }
+  });
 }

@@ -9,6 +9,7 @@
 #include "formats/formats.h"
 #include "tools/fit_io.h"
 #include "tools/outputs.h"
+#include "tools/plugins.h"
 #include "tools/polylex_command_line.h"
 
 namespace {
@@ -53,21 +54,23 @@ int Fit(PolylexCommandLine& line) {
 // 2 a usage error or a list of keys to vary that cannot be used, 3 a fit
 // that does not explain the data.
 extern "C" int cwnmr_polylex_fit(int argc, const char* const* argv) {
-  const std::vector<std::string_view> args(argv, argv + argc);
-  try {
-    PolylexCommandLine line = ParsePolylexCommandLine(args);
-    return Fit(line);
-  } catch (const UsageError& error) {
-    std::cerr << "cwnmr: " << error.message << '\n' << kPolylexUsage;
-    return 2;
-  } catch (const fitting::VaryError& error) {
-    std::cerr << "cwnmr: " << error.what() << '\n';
-    return 2;
-  } catch (const PolylexFailure& failure) {
-    std::cerr << "cwnmr: " << failure.message << '\n';
-    return 1;
-  } catch (const engine::Error& error) {
-    std::cerr << "cwnmr: " << error.what() << '\n';
-    return 1;
-  }
+  return ExitStatusOf([&] {
+    const std::vector<std::string_view> args(argv, argv + argc);
+    try {
+      PolylexCommandLine line = ParsePolylexCommandLine(args);
+      return Fit(line);
+    } catch (const UsageError& error) {
+      std::cerr << "cwnmr: " << error.message << '\n' << kPolylexUsage;
+      return 2;
+    } catch (const fitting::VaryError& error) {
+      std::cerr << "cwnmr: " << error.what() << '\n';
+      return 2;
+    } catch (const PolylexFailure& failure) {
+      std::cerr << "cwnmr: " << failure.message << '\n';
+      return 1;
+    } catch (const engine::Error& error) {
+      std::cerr << "cwnmr: " << error.what() << '\n';
+      return 1;
+    }
+  });
 }

@@ -1,5 +1,8 @@
 // cwnmr's plug-ins: a plug-in built for another interface is refused with a
-// message before cwnmr calls into it.
+// message before cwnmr calls into it; an exception behind a plug-in's entry
+// point (running out of memory included) is a message and exit status 1,
+// never an abort.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +10,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <string>
 
+#include "tools/drawing.h"
 #include "tools/plugins.h"
 
 namespace {
@@ -70,6 +76,62 @@ TEST(PluginInterface, AStalePluginIsRefusedBeforeItIsCalled) {
       EXPECT_FALSE(fs::exists(folder.path / "picture.png")) << what;
     }
   }
+}
+
+TEST(PluginEntryPoints, RunningOutOfMemoryIsAMessageAndExitOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' allocator must come first; no allocator can be preloaded before it";
+#else
+  const Folder folder;
+  // 200000 points, some 4 MB: reading them needs more than the 1 MB allowed.
+  {
+    std::ofstream big(folder.path / "big.csv");
+    for (int k = 0; k < 200000; ++k) big << 600 + k * 1e-4 << "," << 0.5 << "\n";
+  }
+  const char* commands[] = {
+      "fit duolex big.csv --vary RT",
+      "fit polylex big.csv --vary V1",
+      "polylex --overlay big.csv --plot picture.png",
+  };
+  for (const char* command : commands) {
+    const Outcome outcome = RunShell("cd " + folder.path.string() + " && LD_PRELOAD=" FAILING_MALLOC
+                                " CWNMR_TEST_ALLOCATION_LIMIT=1000000 " CWNMR_PATH " " + command);
+    EXPECT_EQ(outcome.status, 1) << command << ": " << outcome.output;
+    EXPECT_TRUE(outcome.output.ends_with("cwnmr: out of memory\n")) << command << ": " << outcome.output;
+  }
+#endif
+}
+
+// The drawing plug-in, loaded into this process as cwnmr loads it.
+class DrawingPlugin : public testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = ::dlopen(DRAW_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << ::dlerror();
+    using Entry = const cwnmr::DrawingOutputs* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle_, "cwnmr_drawing_outputs"));
+    ASSERT_NE(entry, nullptr);
+    outputs_ = entry();
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) ::dlclose(handle_);
+  }
+  std::string Draw(const fs::path& path, const cwnmr::Drawing& drawing) {
+    return outputs_->writeImage(path.string(), 120, 80, drawing);
+  }
+
+  void* handle_ = nullptr;
+  const cwnmr::DrawingOutputs* outputs_ = nullptr;
+};
+
+// Whatever the drawing throws comes back as the message of the failed write.
+TEST_F(DrawingPlugin, AnExceptionInTheDrawingIsItsMessage) {
+  const Folder folder;
+  EXPECT_EQ(Draw(folder.path / "a.png", [](display::Canvas&) { throw std::bad_alloc(); }), "out of memory");
+  EXPECT_EQ(Draw(folder.path / "b.png", [](display::Canvas&) { throw 42; }),
+            "an exception that is not a standard one");
+  EXPECT_FALSE(fs::exists(folder.path / "a.png"));
+  EXPECT_FALSE(fs::exists(folder.path / "b.png"));
 }
 
 }  // namespace
