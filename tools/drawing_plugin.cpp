@@ -1,6 +1,8 @@
 // The plug-in "cwnmr-draw.so": Qt's surfaces for the plot, headless.
 #include <QGuiApplication>
+#include <clocale>
 #include <cstdio>
+#include <string>
 #include <optional>
 #include <QPageSize>
 #include <cstdlib>
@@ -16,24 +18,44 @@ namespace {
 // needed, for files. One lives for the time of each drawing call (a process
 // draws once or twice), so that Qt and the font library are taken down in
 // order before the process ends.
+//
+// cwnmr's process is not Qt's: what the object would change for the whole
+// process is scoped to it. The platform comes as an argument, not through
+// the environment; making the object sets the C library's locale from the
+// user's regional settings, which would give cwnmr's numbers decimal commas
+// from then on, so the locale cwnmr had is put back at once; and the filter
+// of Qt's messages is removed with the object.
 class Application {
  public:
   Application() {
     if (QGuiApplication::instance() != nullptr) return;
     // Without a session there is no runtime folder; Qt says so on every
     // start, which means nothing for pictures written to files.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-      if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) return;
-      qt_message_output(type, context, message);
-    });
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    previousHandler_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+          if (message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+          qt_message_output(type, context, message);
+        });
+    installed_ = true;
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
     application_.emplace(argc_, argv_);
+    std::setlocale(LC_ALL, locale.c_str());
   }
+  ~Application() {
+    application_.reset();
+    if (installed_) qInstallMessageHandler(previousHandler_);
+  }
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
  private:
-  int argc_ = 1;
+  int argc_ = 3;
   char name_[6] = "cwnmr";
-  char* argv_[2] = {name_, nullptr};
+  char platformOption_[10] = "-platform";
+  char platform_[10] = "offscreen";
+  char* argv_[4] = {name_, platformOption_, platform_, nullptr};
+  QtMessageHandler previousHandler_ = nullptr;
+  bool installed_ = false;
   std::optional<QGuiApplication> application_;
 };
 

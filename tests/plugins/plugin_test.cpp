@@ -1,14 +1,17 @@
 // cwnmr's plug-ins: a plug-in built for another interface is refused with a
 // message before cwnmr calls into it; an exception behind a plug-in's entry
 // point (running out of memory included) is a message and exit status 1,
-// never an abort.
+// never an abort; the drawing plug-in leaves the locale and the environment
+// of the process as it found them.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -123,6 +126,23 @@ class DrawingPlugin : public testing::Test {
   void* handle_ = nullptr;
   const cwnmr::DrawingOutputs* outputs_ = nullptr;
 };
+
+// Qt's application object sets the locale from the environment (here a
+// German user's) and the plug-in chose Qt's platform through it: cwnmr's
+// numbers after a picture would have had decimal commas.
+TEST_F(DrawingPlugin, LeavesTheLocaleAndTheEnvironmentAsItFoundThem) {
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  ::unsetenv("QT_QPA_PLATFORM");
+  ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  const Folder folder;
+  EXPECT_EQ(Draw(folder.path / "picture.png", [](display::Canvas&) {}), "");
+  EXPECT_TRUE(fs::exists(folder.path / "picture.png"));
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  char number[16];
+  std::snprintf(number, sizeof number, "%.1f", 0.5);
+  EXPECT_STREQ(number, "0.5");
+  EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+}
 
 // Whatever the drawing throws comes back as the message of the failed write.
 TEST_F(DrawingPlugin, AnExceptionInTheDrawingIsItsMessage) {
