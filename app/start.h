@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/plot_window.h"
 #include "app/run_window.h"
+#include "fitting/fit.h"
 #include "formats/atomic_file.h"
 #include "platform/controls.h"
 
@@ -25,13 +26,18 @@ namespace app {
 //    formats its messages with the C library), so LC_NUMERIC goes back to
 //    "C" at once;
 //  - a file that reaches the file size limit is a write error, reported as
-//    any other, not a signal that ends the program without a word.
+//    any other, not a signal that ends the program without a word;
+//  - Ceres Solver's own diagnoses stay off standard error (a fit reports its
+//    failures in the window).
 class ProgramApplication : public QApplication {
  public:
   ProgramApplication(int& argc, char** argv) : QApplication(argc, argv) {
     std::setlocale(LC_NUMERIC, "C");
     formats::TreatFileSizeLimitAsWriteError();
   }
+
+ private:
+  fitting::QuietSolverLog quietSolver_;
 };
 
 // Shows the main window, makes its plot window (hidden until Plot) and runs

@@ -183,4 +183,12 @@ const int registered = Register();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the programs run: Ceres Solver's log quiet.
+int main(int argc, char** argv) {
+  const fitting::QuietSolverLog quiet;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

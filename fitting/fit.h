@@ -188,6 +188,23 @@ std::string ValueWithError(const FittedValue& value, const FitResult& result);
 // show it ("The fit does not explain the data: ..."); empty for one that does.
 std::string FitVerdict(const FitResult& result);
 
+// Ceres Solver reports its own diagnoses ("Terminating: ...") through glog,
+// to standard error; the fit reports what went wrong in its errors instead.
+// glog's threshold is the whole process's, so the fit itself leaves it
+// alone: an object of this class, made where a process or a command starts
+// (a window program's main, cwnmr's fit command), keeps glog to fatal errors
+// for its lifetime and then puts back the threshold it found.
+class QuietSolverLog {
+ public:
+  QuietSolverLog();
+  ~QuietSolverLog();
+  QuietSolverLog(const QuietSolverLog&) = delete;
+  QuietSolverLog& operator=(const QuietSolverLog&) = delete;
+
+ private:
+  int saved_;
+};
+
 // Shortest text that reads back as the same double.
 std::string RoundTripText(double value);
 

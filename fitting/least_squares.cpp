@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -822,12 +821,6 @@ Uncertainty Errors(Stage& stage, std::span<const FitParameter> parameters, const
 
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
                         const MeasuredData& data, const FitOptions& options) {
-  // Ceres writes its own diagnoses ("Terminating: ...") to standard error
-  // through glog; the fit reports what went wrong in its errors, so below a
-  // fatal error the log stays quiet. (Nothing else here logs through glog.)
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
-
   const std::size_t m = parameters.size();
   const int blockCount = static_cast<int>(m) + (options.baseline ? 2 : 1);
   for (const FitParameter& p : parameters) CheckStart(p);
@@ -977,5 +970,8 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   }
   return result;
 }
+
+QuietSolverLog::QuietSolverLog() : saved_(FLAGS_minloglevel) { FLAGS_minloglevel = google::GLOG_FATAL; }
+QuietSolverLog::~QuietSolverLog() { FLAGS_minloglevel = saved_; }
 
 }  // namespace fitting

@@ -57,6 +57,7 @@ int Fit(CommandLine line) {
 // 2 a list of keys to vary that cannot be used, 3 a fit that does not
 // explain the data.
 extern "C" int cwnmr_fit(const CommandLine& line) {
+  const fitting::QuietSolverLog quiet;
   return cwnmr::ExitStatusOf([&] {
     try {
       if (line.program == "duolex") return Fit<duolex::TwoSpinModel>(line);

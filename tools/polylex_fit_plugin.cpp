@@ -54,6 +54,7 @@ int Fit(PolylexCommandLine& line) {
 // 2 a usage error or a list of keys to vary that cannot be used, 3 a fit
 // that does not explain the data.
 extern "C" int cwnmr_polylex_fit(int argc, const char* const* argv) {
+  const fitting::QuietSolverLog quiet;
   return ExitStatusOf([&] {
     const std::vector<std::string_view> args(argv, argv + argc);
     try {

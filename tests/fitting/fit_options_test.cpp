@@ -1,6 +1,7 @@
 // What a fit does with its options and with awkward problems: a range, a
 // baseline, cancelling, trial values the run refuses, parameters the data do
 // not determine, and the tables of keys that may vary.
+#include <glog/logging.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +173,22 @@ TEST(FitOptions, TrialValuesTheRunRefusesAreRejectedSteps) {
   EXPECT_GT(result.failedEvaluations, 0);
   ExpectNear(result, "RT", 0.06);
   ExpectNear(result, "DELTA", 6);
+}
+
+// glog's threshold belongs to the process: a fit leaves it as it was, also
+// when Ceres Solver has something to say (the run refuses trial values);
+// QuietSolverLog keeps it at fatal errors for its lifetime only.
+TEST(FitOptions, TheFitLeavesGlogsThresholdAlone) {
+  FLAGS_minloglevel = google::GLOG_WARNING;
+  auto start = PairStart();
+  start.RT = 1000;
+  fitting::FitSpectrum<TwoSpinModel>(start, {}, fit_testing::ExchangingPairMeasured(), kExchange, {});
+  EXPECT_EQ(FLAGS_minloglevel, google::GLOG_WARNING);
+  {
+    const fitting::QuietSolverLog quiet;
+    EXPECT_EQ(FLAGS_minloglevel, google::GLOG_FATAL);
+  }
+  EXPECT_EQ(FLAGS_minloglevel, google::GLOG_WARNING);
 }
 
 TEST(FitOptions, ValuesTheDataDoNotDetermineAreReportedSo) {

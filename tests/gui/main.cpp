@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   // Settings the windows keep (the last folder of the file dialogs) go to a
   // test folder, never into the user's own.
   QStandardPaths::setTestModeEnabled(true);
-  // The programs' own start: the application object with the decimal point kept.
+  // The programs' own start: the application object with the decimal point
+  // kept and Ceres Solver's log quiet.
   app::ProgramApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
