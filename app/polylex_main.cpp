@@ -3,9 +3,11 @@
 
 #include "app/polylex_window.h"
 #include "app/start.h"
+#include "models/polylex/solver.h"
 
 int main(int argc, char** argv) {
   app::ProgramApplication application(argc, argv);
+  polylex::UseSingleThreadedBlas();  // the sweep spreads its points over the cores itself
   QApplication::setApplicationName(QStringLiteral("Polylex"));
   app::PolylexWindow form1;
   return app::ShowAndRun(form1);

@@ -12,6 +12,7 @@
 
 #include "bench/process_common.h"
 #include "fitting/polylex_fit.h"
+#include "models/polylex/solver.h"
 #include "models/polylex/sweep.h"
 
 namespace {
@@ -183,8 +184,9 @@ const int registered = Register();
 
 }  // namespace
 
-// As the programs run: Ceres Solver's log quiet.
+// As the programs run: BLAS on the calling thread, Ceres Solver's log quiet.
 int main(int argc, char** argv) {
+  polylex::UseSingleThreadedBlas();
   const fitting::QuietSolverLog quiet;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

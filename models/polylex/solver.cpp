@@ -10,7 +10,6 @@
 #include <complex>
 #include <charconv>
 #include <initializer_list>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -58,12 +57,6 @@ void RequireValidArguments(lapack_int info, const char* routine) {
   if (info < 0) throw std::logic_error(std::string(routine) + ": argument " + std::to_string(-info) + " is invalid");
 }
 
-// The sweep runs its points on all cores; BLAS must not start threads of its own.
-void SingleThreadedBlas() {
-  static std::once_flag once;
-  std::call_once(once, [] { openblas_set_num_threads(1); });
-}
-
 // Two significant digits; std::to_chars writes the decimal point whatever the locale.
 std::string Number(double value) {
   char text[32];
@@ -72,6 +65,8 @@ std::string Number(double value) {
 }
 
 }  // namespace
+
+void UseSingleThreadedBlas() { openblas_set_num_threads(1); }
 
 // The whole system of every point: M x = b, signal w.x.
 struct SweepSolver::Dense {
@@ -491,7 +486,6 @@ std::string SolverReport::Text() const {
 SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
                          const SolverOptions& options) {
   if (frequencies.empty()) throw std::invalid_argument("a sweep without frequencies");
-  SingleThreadedBlas();
   dense_ = std::make_unique<Dense>(model, system);
   report_.method = Method::Dense;
   if (options.method == Method::Dense) return;

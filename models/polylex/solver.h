@@ -57,6 +57,13 @@
 
 namespace polylex {
 
+// BLAS (OpenBLAS) on the calling thread only. The sweep spreads its points
+// over the cores itself, and threads of BLAS's own would compete with them
+// for the same cores. The setting is the whole process's, so the solver
+// leaves it alone: a program calls this once where it starts (cwnmr sets
+// OPENBLAS_NUM_THREADS=1 before it loads the library, to the same effect).
+void UseSingleThreadedBlas();
+
 enum class Method { Automatic, Dense, Schur, PoleExpansion };
 std::string_view MethodName(Method method);  // "dense", "Schur form", "pole expansion"
 

@@ -14,6 +14,10 @@
 #include "tests/comma_locale.h"
 #include "tests/polylex/polylex_support.h"
 
+// OpenBLAS's own controls (its cblas.h is not on this target's include path).
+extern "C" void openblas_set_num_threads(int threads);
+extern "C" int openblas_get_num_threads();
+
 namespace {
 
 using namespace polylex;
@@ -138,6 +142,16 @@ TEST(PolylexSolvers, ReportReadsTheSameWhateverTheLocale) {
   const std::string report = Calculate(p).report.Text();
   const testing_support::CommaLocale comma;
   EXPECT_EQ(Calculate(p).report.Text(), report);
+}
+
+// BLAS's threads are the process's to choose: the solver leaves them as the
+// program set them.
+TEST(PolylexSolvers, LeaveBlasThreadsAsTheProgramSetThem) {
+  openblas_set_num_threads(2);
+  Calculate(GeneralParameters(3));
+  EXPECT_EQ(openblas_get_num_threads(), 2);
+  polylex::UseSingleThreadedBlas();
+  EXPECT_EQ(openblas_get_num_threads(), 1);
 }
 
 TEST(PolylexSolvers, ArithmeticFaultsEndTheRun) {

@@ -19,6 +19,7 @@
 #include "app/plot_window.h"
 #include "app/polylex_window.h"
 #include "app/start.h"
+#include "models/polylex/solver.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -50,6 +51,7 @@ bool Save(QWidget& widget, const QString& file, int zoom) {
 
 int main(int argc, char** argv) {
   app::ProgramApplication application(argc, argv);  // as the programs start
+  polylex::UseSingleThreadedBlas();
   QApplication::setApplicationName(QStringLiteral("Polylex"));
   if (argc < 2) {
     std::fprintf(stderr, "usage: polylex_screenshots DIRECTORY [ZOOM]\n");
