@@ -24,7 +24,8 @@ namespace app {
 //    settings; numbers are written and read with the decimal point whatever
 //    those say (the run log and the files are comma-separated, Ceres Solver
 //    formats its messages with the C library), so LC_NUMERIC goes back to
-//    "C" at once;
+//    "C" at once; and the program speaks English throughout, so the system's
+//    reasons in its messages ("No space left on device") do too (LC_MESSAGES);
 //  - a file that reaches the file size limit is a write error, reported as
 //    any other, not a signal that ends the program without a word;
 //  - Ceres Solver's own diagnoses stay off standard error (a fit reports its
@@ -33,6 +34,7 @@ class ProgramApplication : public QApplication {
  public:
   ProgramApplication(int& argc, char** argv) : QApplication(argc, argv) {
     std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_MESSAGES, "C");
     formats::TreatFileSizeLimitAsWriteError();
   }
 
