@@ -76,11 +76,10 @@ std::optional<MeasuredFile> OpenMeasuredFile(QWidget* window, const QString& pro
   MeasuredFile file{{}, FileNameOf(*path)};
   try {
     file.spectrum = formats::ReadSpectrum(content, file.name);
-  } catch (const formats::FormatError& error) {
-    if (std::string_view(error.what()).find("choose the Y column") == std::string_view::npos) throw;
+  } catch (const formats::ColumnChoiceNeeded& error) {
     const auto column = platform::CurrentFileDialogs().AskNumber(
         window, QStringLiteral("Open Measured Spectrum"),
-        platform::ToQString(std::string(error.what()) + "\n\nColumn of the intensity:"), 2, 1000);
+        platform::ToQString(std::string(error.what()) + "\n\nColumn of the intensity:"), 2, error.Columns());
     if (!column) return std::nullopt;
     file.spectrum = formats::ReadSpectrum(content, file.name, {*column});
   }

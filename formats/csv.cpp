@@ -176,8 +176,9 @@ MeasuredSpectrum ReadDelimited(std::string_view content, std::string_view fileNa
                             std::to_string(fieldCount) + " columns");
         }
       } else if (fieldCount > 2) {
-        throw FormatError(Where(fileName, line.number) + std::to_string(fieldCount) +
-                          " columns; choose the Y column (2 to " + std::to_string(fieldCount) + ")");
+        throw ColumnChoiceNeeded(Where(fileName, line.number) + std::to_string(fieldCount) +
+                                     " columns; choose the Y column (2 to " + std::to_string(fieldCount) + ")",
+                                 static_cast<int>(fieldCount));
       }
     }
 

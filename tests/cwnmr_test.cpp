@@ -681,7 +681,8 @@ TEST_F(CwnmrFiles, TheFileSizeLimitIsAWriteErrorOfEveryWriter) {
 TEST_F(CwnmrFiles, ResultsOnAFullStandardOutputFailTheRun) {
   for (const std::string& arguments :
        {"fit duolex " + dir / "m.csv" + " AJB=0 --vary DELTA", "fit polylex " + dir / "m.csv" + " N=2 --vary V1,V2",
-        std::string("scan duolex RT=0.1:1:2"), std::string("scan polylex J12=1:2:2 N=2"), std::string("trilex")}) {
+        std::string("scan duolex RT=0.1:1:2"), std::string("scan polylex J12=1:2:2 N=2"), std::string("trilex"),
+        std::string("--help"), std::string("polylex --help")}) {
     const Result result = RunCwnmr(arguments + " >/dev/full");
     EXPECT_EQ(result.status, 1) << arguments << "\n" << result.errors;
     EXPECT_NE(result.errors.find("cwnmr: Cannot write standard output: No space left on device"), std::string::npos)

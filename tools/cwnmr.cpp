@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-      std::cout << kHelp;
+      cwnmr::WriteStandardOutput(kHelp);
       return 0;
     }
     if (cwnmr::NamesPolylex(args)) return cwnmr::RunPolylex(argc - 1, argv + 1);

@@ -229,7 +229,7 @@ extern "C" int cwnmr_polylex(int argc, const char* const* argv) {
     try {
       PolylexCommandLine line = ParsePolylexCommandLine(args);
       if (line.help) {
-        std::cout << kPolylexUsage << '\n' << kHelp;
+        WriteStandardOutput(std::string(kPolylexUsage) + '\n' + kHelp);
         return 0;
       }
       CheckFiles(CommonFiles(line));

@@ -155,6 +155,10 @@ TEST(ReadCsv, RefusesBrokenFilesNamingFileLineAndFault) {
       ADD_FAILURE() << "no error";
     } catch (const FormatError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
+      // Only a choice of column can mend the file; a caller asks by the type.
+      const auto* choice = dynamic_cast<const formats::ColumnChoiceNeeded*>(&error);
+      EXPECT_EQ(choice != nullptr, std::string_view(c.message).ends_with("(2 to 3)"));
+      if (choice != nullptr) EXPECT_EQ(choice->Columns(), 3);
     }
   }
 }
