@@ -181,7 +181,7 @@ class TForm1 final : public FormShell {
     // The start: the edits as a first Calculate reads them, on this thread.
     auto start = std::make_unique<engine::Program<Model>>();
     start->FirstRunIntake(*this);
-    const engine::Observation observation = engine::ObservationOf(Model::ObservationBoxes(), *this);
+    const engine::BoxObservation observation = engine::ObservationOf(Model::ObservationBoxes(), *this);
     return [values = start->RunParameters, observation, data = fitting::MeasuredData{measured->x, measured->y},
             vary](const fitting::FitOptions& options) {
       return fitting::FitSpectrum<Model>(values, observation, data, vary, options);

@@ -40,6 +40,28 @@ void ParameterListing(Canvas& page, std::span<const ListingLine> lines, const en
   }
 }
 
+int LastRow(const Listing& listing) { return std::max(LastRow(listing.left), LastRow(listing.right)); }
+
+void DrawListing(Canvas& page, const Listing& listing, const engine::PlotSettings& settings) {
+  const ListingPlace place = PlaceListing(page, LastRow(listing), settings);
+  // The right column clears the left lines beside it.
+  int firstRight = LastRow(listing) + 1;
+  for (const ListingLine& line : listing.right) firstRight = std::min(firstRight, line.row);
+  double widest = 0;
+  for (const ListingLine& line : listing.left) {
+    if (line.row >= firstRight) widest = std::max(widest, page.MeasureText(settings.FONTSCALE, line.text).width);
+  }
+  const double gap = page.PixelsPerInch() / 4;
+  const double right = static_cast<double>(place.left) + widest + gap;
+  page.SetFontSize(settings.FONTSCALE);
+  for (const ListingLine& line : listing.left) {
+    page.TextOut(ToCoordinate(place.left), ToCoordinate(place.top + line.row * place.step), line.text);
+  }
+  for (const ListingLine& line : listing.right) {
+    page.TextOut(ToCoordinate(right), ToCoordinate(place.top + line.row * place.step), line.text);
+  }
+}
+
 std::string FieldLine(std::string_view caption, double field, std::string_view square, double rate) {
   std::string text(caption);
   text += engine::GeneralNumberText(field);

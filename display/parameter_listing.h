@@ -19,6 +19,13 @@ struct ListingLine {
   friend bool operator==(const ListingLine&, const ListingLine&) = default;
 };
 
+// A listing: one column, or two where a right column stands beside the
+// left lines of the same rows (the N-spin listing).
+struct Listing {
+  std::vector<ListingLine> left, right;
+  friend bool operator==(const Listing&, const Listing&) = default;
+};
+
 // Where a listing of rows 0 .. lastRow stands on a page of width W and
 // height H: its left edge at Mx + W div 10 (Mx being the plot's horizontal
 // margin), its first row at H div 20, the rows S = (3 H) div 100 apart as
@@ -38,6 +45,12 @@ int LastRow(std::span<const ListingLine> lines);
 // Draws the lines in the font size FONTSCALE, line n at (left, top + n S) of
 // their place.
 void ParameterListing(Canvas& page, std::span<const ListingLine> lines, const engine::PlotSettings& settings);
+
+// The highest row of a listing, and the listing drawn: the left column at
+// the place's left edge, the right one beside the widest line of the left
+// that stands beside it.
+int LastRow(const Listing& listing);
+void DrawListing(Canvas& page, const Listing& listing, const engine::PlotSettings& settings);
 
 // Building blocks of the lines: the general and the exponent number texts,
 // and a field in rad^-1/2 s^-1/2 with its square per 2 pi as a rate in Hz:

@@ -9,8 +9,8 @@ const ObservationBox* FindBox(std::span<const ObservationBox> boxes, std::string
   return nullptr;
 }
 
-Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs) {
-  Observation observation;
+BoxObservation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs) {
+  BoxObservation observation;
   observation.densityMatrix = inputs.IsChecked(kDensityMatrixSelect);
   if (!observation.densityMatrix) return observation;
   for (const auto& box : boxes) {
@@ -19,7 +19,7 @@ Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs
   return observation;
 }
 
-std::string ObservationText(const Observation& observation) {
+std::string ObservationText(const BoxObservation& observation) {
   if (!observation.densityMatrix) return "default";
   if (observation.boxes.empty()) return "none";
   std::string text;

@@ -36,25 +36,25 @@ const ObservationBox* FindBox(std::span<const ObservationBox> boxes, std::string
 
 // What a run observes: the program's fixed observation, or the boxes of the
 // "Density Matrix" tab that are ticked.
-struct Observation {
+struct BoxObservation {
   bool densityMatrix = false;      // DensityMatrixSelect
   std::vector<std::string> boxes;  // names of the ticked boxes ("P12Im"), when densityMatrix
-  friend bool operator==(const Observation&, const Observation&) = default;
+  friend bool operator==(const BoxObservation&, const BoxObservation&) = default;
 };
 
 // The observation that the window's controls select.
-Observation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs);
+BoxObservation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs);
 
 // As files and labels write it: "default" (the program's fixed observation),
 // "none" (the density matrix with no box ticked) or the ticked boxes'
 // names, "P11,P12Im".
-std::string ObservationText(const Observation& observation);
+std::string ObservationText(const BoxObservation& observation);
 
 // Box mode: every box writes -weight (ticked) or 0 into the observation row.
 // Returns whether every population box is ticked.
 template <int N>
 bool WriteBoxObservation(BorderedMatrix<N>& system, std::span<const ObservationBox> boxes,
-                         const Observation& observation) {
+                         const BoxObservation& observation) {
   bool allPopulations = true;
   for (const auto& box : boxes) {
     const bool ticked =

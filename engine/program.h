@@ -33,6 +33,7 @@
 #include "engine/plot_settings.h"
 #include "engine/run_io.h"
 #include "engine/simulation.h"
+#include "engine/spectrum_table.h"
 #include "engine/sweep.h"
 #include "engine/zeroed_array.h"
 
@@ -40,11 +41,6 @@ namespace engine {
 
 inline constexpr std::string_view kSpecDumpCheckBox = "SpecDumpCheckBox";
 
-struct SpectrumTable {
-  std::int32_t PointCount = 0;  // the sweep stores points 0 .. PointCount
-  ZeroedArray<MaxPointCount + 1> Frequency;
-  ZeroedArray<MaxPointCount + 1> Intensity;
-};
 
 enum class RunOutcome { Completed, Refused };
 
@@ -79,7 +75,7 @@ class Program {
   struct TableSource {
     Parameters values;
     RunValues run;
-    Observation observation;
+    BoxObservation observation;
   };
   std::optional<TableSource> TableRun;
   bool Calculated = false;
@@ -134,7 +130,7 @@ class Program {
   SweepOptions Sweep;
 
  private:
-  RunOutcome Run(const Observation& observation, std::optional<DumpFiles>& dump, MessageSink& messages) {
+  RunOutcome Run(const BoxObservation& observation, std::optional<DumpFiles>& dump, MessageSink& messages) {
     PrepareRun(model, RunParameters);
     if (dump) model.WriteParameterLines(dump->Log, RunParameters);
     if (const bool all = BuildSystem(model, System, observation); observation.densityMatrix) {

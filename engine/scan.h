@@ -17,35 +17,11 @@
 #include "engine/conversions.h"
 #include "engine/errors.h"
 #include "engine/program.h"
+#include "engine/run.h"
 #include "engine/run_io.h"
 #include "engine/sweep.h"
 
 namespace engine {
-
-// COUNT values from `from` to `to`, both ends as given, evenly or
-// geometrically spaced (both ends above zero). Inner values are taken to 12
-// significant digits, so that a value a user would type (0.01 between 0.001
-// and 0.1) is that value and not its neighbour in the last bit.
-inline std::vector<double> ScanValues(double from, double to, int count, bool logarithmic) {
-  std::vector<double> values;
-  for (int i = 0; i < count; ++i) {
-    const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 0;
-    double v = logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
-    if (i == 0) v = from;
-    if (i == count - 1 && count > 1) v = to;
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 12).ptr;
-    values.push_back(TextToFloat(std::string_view(text, static_cast<std::size_t>(end - text))));
-  }
-  return values;
-}
-
-// The text of a value that reads back as the same double.
-inline std::string ShortestValueText(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 // A window's controls with one edit holding another text.
 class InputsWith final : public RunInputs {
@@ -63,7 +39,7 @@ class InputsWith final : public RunInputs {
 };
 
 template <class Model>
-struct ScanRun {
+struct ProgramScanRun {
   double value = 0;
   std::string valueText;                      // the value as the edit held it
   std::unique_ptr<Program<Model>> program;    // after a completed run; none when it failed
@@ -78,7 +54,7 @@ struct ScanRun {
 // are left out (their failure reads "Cancelled"); `done` is told each
 // finished run.
 template <class Model>
-std::vector<ScanRun<Model>> RunScan(const RunInputs& inputs, std::string_view edit, std::span<const double> values,
+std::vector<ProgramScanRun<Model>> RunScan(const RunInputs& inputs, std::string_view edit, std::span<const double> values,
                                     const std::function<void(Program<Model>&)>& prepare, int threads = 0,
                                     const std::atomic<bool>* cancel = nullptr,
                                     const std::function<void(std::size_t)>& done = {}) {
@@ -87,10 +63,10 @@ std::vector<ScanRun<Model>> RunScan(const RunInputs& inputs, std::string_view ed
     void ShowMessage(const std::string& text) override { last = text; }
     std::string last;
   };
-  std::vector<ScanRun<Model>> runs(values.size());
+  std::vector<ProgramScanRun<Model>> runs(values.size());
   std::atomic<std::size_t> finished{0};
   RunChunks(static_cast<std::int32_t>(values.size()), threads, [&](std::int32_t i) {
-    ScanRun<Model>& run = runs[static_cast<std::size_t>(i)];
+    ProgramScanRun<Model>& run = runs[static_cast<std::size_t>(i)];
     run.value = values[static_cast<std::size_t>(i)];
     run.valueText = ShortestValueText(run.value);
     if (cancel != nullptr && cancel->load()) {

@@ -44,7 +44,7 @@ void PrepareRun(Model& model, const typename Model::Parameters& values) {
 // Zeroes the system and builds it. Returns whether every population is
 // observed (always false for the program's fixed observation).
 template <class Model>
-bool BuildSystem(Model& model, LiouvilleSystem<Model::Order>& system, const Observation& observation) {
+bool BuildSystem(Model& model, LiouvilleSystem<Model::Order>& system, const BoxObservation& observation) {
   system.Order = Model::Order;
   system.Clear();
   ClearArithmeticFlags(&system);
@@ -158,7 +158,7 @@ ArithmeticError WithFaultHint(const ArithmeticError& error, const typename Model
 // The spectrum of a program at any frequencies (Hz): the intensity of each.
 // Raises the error of the first point that faults, or of the build.
 template <class Model>
-std::vector<double> Simulate(const typename Model::Parameters& values, const Observation& observation,
+std::vector<double> Simulate(const typename Model::Parameters& values, const BoxObservation& observation,
                              std::span<const double> frequencies, const SweepOptions& options = {}) {
   struct Run {
     Model model;

@@ -160,7 +160,7 @@ std::span<const ParameterRule> FitRules();
 // Fits the program's spectrum, from the start values, with the keys in
 // `vary` varied. Throws VaryError for a bad list, FitError, FitCancelled.
 template <class Model>
-FitResult FitSpectrum(const typename Model::Parameters& start, const engine::Observation& observation,
+FitResult FitSpectrum(const typename Model::Parameters& start, const engine::BoxObservation& observation,
                       const MeasuredData& data, std::span<const std::string> vary, const FitOptions& options);
 
 // The start parameters with the fitted values put in.

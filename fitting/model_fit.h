@@ -64,7 +64,7 @@ std::vector<FitParameter> ResolveVaryList(const typename Model::Parameters& star
 }  // namespace detail
 
 template <class Model>
-FitResult FitSpectrum(const typename Model::Parameters& start, const engine::Observation& observation,
+FitResult FitSpectrum(const typename Model::Parameters& start, const engine::BoxObservation& observation,
                       const MeasuredData& data, std::span<const std::string> vary, const FitOptions& options) {
   using Parameters = typename Model::Parameters;
   const std::vector<FitParameter> parameters = detail::ResolveVaryList<Model>(start, vary);

@@ -54,7 +54,7 @@ struct ModelRules<trilex::ThreeSpinModel> {
 };
 
 template std::span<const ParameterRule> FitRules<trilex::ThreeSpinModel>();
-template FitResult FitSpectrum<trilex::ThreeSpinModel>(const trilex::RunParameters&, const engine::Observation&,
+template FitResult FitSpectrum<trilex::ThreeSpinModel>(const trilex::RunParameters&, const engine::BoxObservation&,
                                                        const MeasuredData&, std::span<const std::string>,
                                                        const FitOptions&);
 

@@ -44,7 +44,7 @@ struct ModelRules<duolex::TwoSpinModel> {
 };
 
 template std::span<const ParameterRule> FitRules<duolex::TwoSpinModel>();
-template FitResult FitSpectrum<duolex::TwoSpinModel>(const duolex::RunParameters&, const engine::Observation&,
+template FitResult FitSpectrum<duolex::TwoSpinModel>(const duolex::RunParameters&, const engine::BoxObservation&,
                                                      const MeasuredData&, std::span<const std::string>,
                                                      const FitOptions&);
 

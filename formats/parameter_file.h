@@ -50,7 +50,7 @@ struct ParameterSchema {
 // OBSERVE = default: the program's fixed observation (densityMatrix false;
 // the boxes are then not written). OBSERVE = none: observation by density
 // matrix with no box ticked. OBSERVE = P11,P12Im: those boxes ticked.
-using ObservationChoice = engine::Observation;
+using ObservationChoice = engine::BoxObservation;
 
 struct ParameterSet {
   std::vector<std::pair<std::string, std::string>> values;  // KEY -> edit text, float and int keys, in file order

@@ -12,6 +12,7 @@
 
 #include "engine/dump.h"
 #include "engine/liouville.h"
+#include "engine/model.h"
 #include "engine/observation.h"
 #include "engine/parameters.h"
 #include "engine/plot_settings.h"
@@ -78,6 +79,9 @@ class ThreeSpinModel {
   RelaxationTensor relaxation_;
   ThreeSpinSweepSolver solver_;
 };
+
+// The system as the engine runs it: its keys, elements and run.
+const engine::Model& ThreeSpin();
 
 using Program = engine::Program<ThreeSpinModel>;
 

@@ -15,6 +15,7 @@
 
 #include "engine/dump.h"
 #include "engine/liouville.h"
+#include "engine/model.h"
 #include "engine/observation.h"
 #include "engine/parameters.h"
 #include "engine/plot_settings.h"
@@ -113,6 +114,9 @@ class TwoSpinModel {
   Derived derived_{};
   double f_ = 0;
 };
+
+// The system as the engine runs it: its keys, elements and run.
+const engine::Model& TwoSpin();
 
 using Program = engine::Program<TwoSpinModel>;
 

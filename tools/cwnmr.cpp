@@ -252,7 +252,7 @@ int Scan(CommandLine& line) {
       },
       line.threads);
 
-  std::vector<const engine::ScanRun<Model>*> done;
+  std::vector<const engine::ProgramScanRun<Model>*> done;
   for (const auto& run : runs) {
     if (run.program) {
       done.push_back(&run);
@@ -308,7 +308,7 @@ int Scan(CommandLine& line) {
   }
   if (plot) {
     const auto& program = *done.front()->program;
-    const auto traces = display::StackTraces<engine::ScanRun<Model>>(done, range.key);
+    const auto traces = display::StackTraces<engine::ProgramScanRun<Model>>(done, range.key);
     auto inputs = display::PlotInputsOf(program, display::Surface::Window);
     inputs.stacked = true;
     CheckDrawing(cwnmr::Drawings().writeImage(line.pictures.plotPath, line.pictures.width, line.pictures.height,

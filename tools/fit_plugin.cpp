@@ -28,7 +28,7 @@ int Fit(CommandLine line) {
   const cwnmr::PlotTexts texts = cwnmr::ApplyParams<Model>(line);
   auto program = std::make_unique<engine::Program<Model>>();
   program->FirstRunIntake(line.inputs);  // the start: the values a run would take
-  const engine::Observation observation = engine::ObservationOf(Model::ObservationBoxes(), line.inputs);
+  const engine::BoxObservation observation = engine::ObservationOf(Model::ObservationBoxes(), line.inputs);
 
   const formats::MeasuredSpectrum measured = cwnmr::ReadMeasured(line);
   const fitting::FitResult result = fitting::FitSpectrum<Model>(program->RunParameters, observation,

@@ -73,7 +73,7 @@ formats::ParameterSet ParameterSetOf(const engine::RunInputs& inputs, const Plot
   set.title = texts.title;
   set.xLabel = texts.xLabel;
   set.yLabel = texts.yLabel;
-  const engine::Observation observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
+  const engine::BoxObservation observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
   set.observe = observation;
   return set;
 }
@@ -84,7 +84,7 @@ std::vector<std::pair<std::string, std::string>> UserLabelsOf(const std::string&
                                                               const engine::RunInputs& inputs) {
   std::vector<std::pair<std::string, std::string>> labels{{"PROGRAM", program}};
   for (const auto& field : Model::Fields()) labels.emplace_back(field.key, inputs.EditText(field.edit));
-  const engine::Observation observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
+  const engine::BoxObservation observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
   std::string observe = observation.densityMatrix ? "" : "default";
   for (const auto& box : observation.boxes) observe += (observe.empty() ? "" : ",") + box;
   labels.emplace_back("OBSERVE", observe.empty() ? "none" : observe);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/model.h"
 #include "engine/parameters.h"
 
 namespace polylex {
@@ -52,10 +53,7 @@ struct RunParameters {
 
 // A bad input that is not a number: N out of range, a key that does not
 // exist for N, an unknown element name, a sweep without points.
-class InputError : public engine::Error {
- public:
-  using engine::Error::Error;
-};
+using InputError = engine::InputError;
 
 // One key of the parameter table.
 struct ParameterField {

@@ -36,13 +36,6 @@ int SpinOf(std::string_view name) {
   return spin;
 }
 
-// The estimate to one significant digit, in the general number form: 3E-13.
-std::string OneDigit(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 0).ptr;
-  return engine::GeneralNumberText(engine::TextToFloat(std::string_view(text, static_cast<std::size_t>(end - text))));
-}
-
 }  // namespace
 
 ObservationChoice ParseObservation(std::string_view text) {
@@ -118,14 +111,6 @@ std::string EditOfKey(std::string_view key) {
     if (field.key == key) return std::string(field.edit);
   }
   return {};
-}
-
-std::string MethodText(const SolverReport& report) {
-  std::string text(MethodName(report.method));
-  if (report.method == Method::Dense) text += " solve at every point";
-  if (report.estimatedError) text += ", estimated error " + OneDigit(*report.estimatedError);
-  if (!report.reason.empty()) text += " (" + report.reason + ")";
-  return text;
 }
 
 std::string FinishMessage(int N, std::int32_t pointCount, std::int64_t milliseconds, const SolverReport& report) {

@@ -21,6 +21,7 @@
 #include "engine/program.h"
 #include "engine/run_io.h"
 #include "engine/sweep.h"
+#include "models/polylex/description.h"
 #include "models/polylex/observation.h"
 #include "models/polylex/parameters.h"
 #include "models/polylex/solver.h"
@@ -62,9 +63,6 @@ class TextInputs : public engine::RunInputs {
 // The edit of a parameter or plot-option key: "V3" -> "V3t"; "" for none.
 std::string EditOfKey(std::string_view key);
 
-// "pole expansion, estimated error 3E-13": the method and its estimated
-// error to one significant digit; the reason for a fallback follows.
-std::string MethodText(const SolverReport& report);
 
 // The message at the end of a completed run.
 std::string FinishMessage(int N, std::int32_t pointCount, std::int64_t milliseconds, const SolverReport& report);

@@ -25,7 +25,7 @@ struct Case {
 
 fitting::FitResult FitPair(const duolex::RunParameters& start, const MeasuredData& data,
                            const std::vector<std::string>& vary, const FitOptions& options = {},
-                           const engine::Observation& observation = {}) {
+                           const engine::BoxObservation& observation = {}) {
   return fitting::FitSpectrum<TwoSpinModel>(start, observation, data, vary, options);
 }
 

@@ -194,7 +194,7 @@ TEST(FitOptions, TheFitLeavesGlogsThresholdAlone) {
 TEST(FitOptions, ValuesTheDataDoNotDetermineAreReportedSo) {
   const auto data = fit_testing::ExchangingPairMeasured();
   // Observed through the four "Im" boxes, the dispersion share has no effect.
-  const engine::Observation boxes{true, {"P12Im", "P13Im", "P24Im", "P34Im"}};
+  const engine::BoxObservation boxes{true, {"P12Im", "P13Im", "P24Im", "P34Im"}};
   const std::vector<std::string> vary{"RT", "PHASE"};
   auto start = PairStart();
   start.DELTA = 6;

@@ -29,7 +29,7 @@ typename Model::Parameters Defaults() {
 // standard deviation `noise` times its largest magnitude.
 template <class Model>
 fitting::MeasuredData Measured(const typename Model::Parameters& p, double lo, double hi, double step, double noise,
-                               std::uint64_t seed, const engine::Observation& observation = {}) {
+                               std::uint64_t seed, const engine::BoxObservation& observation = {}) {
   fitting::MeasuredData data;
   for (int k = 0; lo + k * step <= hi + step / 2; ++k) data.x.push_back(lo + k * step);
   data.y = engine::Simulate<Model>(p, observation, data.x, engine::SweepOptions{1});

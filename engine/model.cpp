@@ -1,0 +1,215 @@
+#include "engine/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/arithmetic.h"
+#include "engine/conversions.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kSpin = "SPIN";
+
+std::string_view Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// "SPIN3" -> 3; 0 for a name that does not start with SPIN.
+int SpinOf(std::string_view name) {
+  if (!name.starts_with(kSpin)) return 0;
+  const std::string_view digits = name.substr(kSpin.size());
+  if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') {
+    throw InputError("\"" + std::string(name) + "\": the spin observed is SPIN1 to SPIN9");
+  }
+  return digits[0] - '0';
+}
+
+// "N must be 2, 3, 4 or 5".
+std::string CountRule(const Parameter& parameter) {
+  std::string rule = parameter.key + " must be ";
+  const int low = static_cast<int>(parameter.lower), high = static_cast<int>(parameter.upper);
+  for (int n = low; n <= high; ++n) {
+    rule += std::to_string(n);
+    if (n + 1 < high) rule += ", ";
+    if (n + 1 == high) rule += " or ";
+  }
+  return rule;
+}
+
+}  // namespace
+
+std::string ObservationText(const Observation& observation) {
+  switch (observation.kind) {
+    case Observation::Kind::Spin:
+      return std::string(kSpin) + std::to_string(observation.spin);
+    case Observation::Kind::Elements: {
+      if (observation.elements.empty()) return "none";
+      std::string text;
+      for (const std::string& name : observation.elements) text += (text.empty() ? "" : ",") + name;
+      return text;
+    }
+    default:
+      return "default";
+  }
+}
+
+Observation ParseObservation(std::string_view text) {
+  text = Trimmed(text);
+  Observation observation;
+  if (text == "default") return observation;
+  observation.kind = Observation::Kind::Elements;
+  if (text == "none") return observation;
+  if (text.empty()) {
+    throw InputError("The observation is empty: write default, SPIN1 to SPIN5, none, or elements such as P12Im,P11");
+  }
+  std::vector<std::string> names;
+  while (true) {
+    const auto comma = text.find(',');
+    const std::string_view name = Trimmed(text.substr(0, comma));
+    if (name.empty()) throw InputError("An empty element name in the observation list \"" + std::string(text) + "\"");
+    names.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  for (const std::string& name : names) {
+    if (const int spin = SpinOf(name); spin != 0) {
+      if (names.size() > 1) {
+        throw InputError(name + " observes a spin's magnetisation and stands alone, without elements beside it");
+      }
+      observation.kind = Observation::Kind::Spin;
+      observation.spin = spin;
+      return observation;
+    }
+  }
+  observation.elements = std::move(names);
+  return observation;
+}
+
+ParameterSet::ParameterSet(const Model& model) : model_(&model) {
+  for (const Parameter& parameter : model.Parameters()) values_.push_back(ValueOfText(parameter, parameter.defaultText));
+}
+
+double ParameterSet::operator[](std::string_view key) const {
+  const int index = model_->IndexOf(key);
+  if (index < 0) throw std::logic_error(std::string(model_->Name()) + " has no parameter " + std::string(key));
+  return values_[static_cast<std::size_t>(index)];
+}
+
+void ParameterSet::Set(std::string_view key, double value) {
+  const int index = model_->IndexOf(key);
+  if (index < 0) throw std::logic_error(std::string(model_->Name()) + " has no parameter " + std::string(key));
+  values_[static_cast<std::size_t>(index)] = value;
+}
+
+int ParameterSet::Structure() const {
+  const auto parameters = model_->Parameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].role == Role::Structure) return static_cast<int>(values_[i]);
+  }
+  return 0;
+}
+
+bool ParameterSet::Exists(const Parameter& parameter) const {
+  return parameter.structureNeeded == 0 || parameter.structureNeeded <= Structure();
+}
+
+const Parameter* Model::Find(std::string_view key) const {
+  const int index = IndexOf(key);
+  return index < 0 ? nullptr : &Parameters()[static_cast<std::size_t>(index)];
+}
+
+int Model::IndexOf(std::string_view key) const {
+  const auto parameters = Parameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].key == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<double> Model::SweepFrequencies(const ParameterSet& values, std::int32_t count) const {
+  const double FMIN = values["FMIN"], FINC = values["FINC"];
+  std::vector<double> frequencies(static_cast<std::size_t>(count) + 1);
+  // Point j lies at (FMIN - FINC) + j FINC: one multiplication, no running sum.
+  ClearArithmeticFlags(frequencies.data());
+  for (std::int32_t j = 1; j <= count + 1; ++j) frequencies[static_cast<std::size_t>(j - 1)] = (FMIN - FINC) + j * FINC;
+  CheckArithmetic(frequencies.data());
+  return frequencies;
+}
+
+void Model::Check(const ParameterSet& values) const {
+  const auto parameters = Parameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const Parameter& parameter = parameters[i];
+    if (parameter.quantity != Quantity::Count) continue;
+    const double value = values.At(i);
+    if (!(value >= parameter.lower && value <= parameter.upper) || value != std::trunc(value)) {
+      throw InputError(CountRule(parameter) + ": \"" + std::to_string(static_cast<long long>(value)) + "\"");
+    }
+  }
+  CheckObservation(values);
+}
+
+void Model::CheckObservation(const ParameterSet& values) const {
+  const Observation& observation = values.observation;
+  if (observation.kind == Observation::Kind::Spin) {
+    if (!ObservesOneSpin()) {
+      throw InputError("SPIN" + std::to_string(observation.spin) + ": " + std::string(Name()) +
+                       " observes density-matrix elements, not one spin's magnetisation");
+    }
+    const int spins = values.Structure();
+    if (observation.spin < 1 || observation.spin > spins) {
+      throw InputError("Spin " + std::to_string(observation.spin) + " does not exist: the spins are 1 to " +
+                       std::to_string(spins));
+    }
+  }
+  if (observation.kind == Observation::Kind::Elements) {
+    const std::vector<std::string> elements = Elements(values);
+    for (const std::string& name : observation.elements) {
+      if (std::find(elements.begin(), elements.end(), name) == elements.end()) {
+        throw InputError("\"" + name + "\" is no density-matrix element of " + std::string(Name()));
+      }
+    }
+  }
+}
+
+std::string MissingKeyMessage(const ParameterSet& values, const Parameter& parameter) {
+  const Model& model = values.GetModel();
+  for (const Parameter& structure : model.Parameters()) {
+    if (structure.role != Role::Structure) continue;
+    std::string text = parameter.key + " needs " + structure.key + " = " + std::to_string(parameter.structureNeeded);
+    const int most = static_cast<int>(structure.upper);
+    for (int n = parameter.structureNeeded + 1; n <= most; ++n) text += (n == most ? " or " : ", ") + std::to_string(n);
+    return text + "; " + structure.key + " is " + std::to_string(values.Structure());
+  }
+  return parameter.key + " does not exist";
+}
+
+double ValueOfText(const Parameter& parameter, std::string_view text) {
+  if (parameter.quantity != Quantity::Count) return TextToFloat(text);
+  std::int32_t count = 0;
+  try {
+    count = TextToInt32(text);
+  } catch (const ConversionError&) {
+    throw InputError(CountRule(parameter) + ": \"" + std::string(text) + "\"");
+  }
+  if (count < parameter.lower || count > parameter.upper) {
+    throw InputError(CountRule(parameter) + ": \"" + std::string(text) + "\"");
+  }
+  return count;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+double ValueOfTypedText(const Parameter& parameter, std::string_view text) {
+  double value = ValueOfText(parameter, text);
+  if (parameter.nearZero && value > -1e-6 && value < 1e-6) value = 1e-5;
+  return value;
+}
+
+}  // namespace engine

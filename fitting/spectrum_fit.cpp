@@ -1,0 +1,104 @@
+#include "fitting/spectrum_fit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "engine/run.h"
+
+namespace fitting {
+namespace {
+
+Quantity QuantityOf(engine::Quantity quantity) {
+  switch (quantity) {
+    case engine::Quantity::Frequency: return Quantity::Frequency;
+    case engine::Quantity::Lifetime: return Quantity::Lifetime;
+    case engine::Quantity::Fraction: return Quantity::Fraction;
+    default: return Quantity::Amount;
+  }
+}
+
+std::string KeyList(const engine::ParameterSet& values) {
+  std::string list;
+  for (const std::string& key : VariableKeys(values)) list += (list.empty() ? "" : ", ") + key;
+  return list;
+}
+
+}  // namespace
+
+ParameterRule RuleOf(const engine::Parameter& parameter) {
+  return {parameter.key, QuantityOf(parameter.quantity), parameter.lower, parameter.upper, parameter.typical,
+          parameter.trySign};
+}
+
+std::vector<std::string> VariableKeys(const engine::ParameterSet& values) {
+  std::vector<std::string> keys;
+  for (const engine::Parameter& parameter : values.GetModel().Parameters()) {
+    if (parameter.Varies() && values.Exists(parameter)) keys.push_back(parameter.key);
+  }
+  return keys;
+}
+
+std::vector<FitParameter> ResolveVary(const engine::ParameterSet& start, std::span<const std::string> vary) {
+  const engine::Model& model = start.GetModel();
+  std::vector<FitParameter> parameters;
+  for (const std::string& key : vary) {
+    const engine::Parameter* parameter = model.Find(key);
+    if (parameter == nullptr) {
+      throw VaryError("Unknown parameter \"" + key + "\" to vary; the parameters that can be fitted are " +
+                      KeyList(start));
+    }
+    switch (parameter->role) {
+      case engine::Role::Scale:
+        throw VaryError(key + " cannot be varied: the scale of the simulated spectrum is always fitted");
+      case engine::Role::Sweep:
+        throw VaryError(key + " cannot be varied: the measured frequencies are the points of the simulation");
+      case engine::Role::Structure:
+        throw VaryError(key + " cannot be varied: it is the " + parameter->meaning);
+      default:
+        break;
+    }
+    if (!start.Exists(*parameter)) throw VaryError(engine::MissingKeyMessage(start, *parameter) + ": it cannot be varied");
+    if (std::any_of(parameters.begin(), parameters.end(), [&](const FitParameter& p) { return p.key == key; })) {
+      throw VaryError(key + " is listed twice among the parameters to vary");
+    }
+    parameters.push_back({key, parameter->meaning, RuleOf(*parameter), start[key]});
+  }
+  return parameters;
+}
+
+FitResult FitSpectrum(const engine::ParameterSet& start, const MeasuredData& data, std::span<const std::string> vary,
+                      const FitOptions& options) {
+  const std::vector<FitParameter> parameters = ResolveVary(start, vary);
+  start.GetModel().Check(start);
+  std::vector<std::size_t> indices;
+  for (const FitParameter& parameter : parameters) {
+    indices.push_back(static_cast<std::size_t>(start.GetModel().IndexOf(parameter.key)));
+  }
+  const engine::Model::LineWidth width = start.GetModel().Width();
+  const auto widthIndex = static_cast<std::size_t>(start.GetModel().IndexOf(width.key));
+  // The first spectrum's solver choice is confirmed by dense solves at a
+  // few points; the trial values rely on the solver's error estimate, which
+  // still turns to a safer method where lines come close to coalescing.
+  auto confirmed = std::make_shared<std::atomic<bool>>(false);
+  const int threads = options.threads;
+  const SpectrumFunction spectrum = [=](std::span<const double> values, std::span<const double> x,
+                                        double broadening) {
+    engine::ParameterSet run = start;
+    for (std::size_t k = 0; k < indices.size(); ++k) run.At(indices[k]) = values[k];
+    run.At(widthIndex) += width.perHalfWidth * broadening;
+    engine::SolveOptions solve;
+    solve.confirm = !confirmed->exchange(true);
+    return engine::Simulate(run, x, threads, solve);
+  };
+  return FitParameters(parameters, spectrum, data, options);
+}
+
+engine::ParameterSet WithFittedValues(engine::ParameterSet start, const FitResult& result) {
+  for (const FittedValue& fitted : result.parameters) {
+    if (start.GetModel().Find(fitted.key) != nullptr) start.Set(fitted.key, fitted.value);
+  }
+  return start;
+}
+
+}  // namespace fitting
