@@ -28,11 +28,11 @@ void FormShell::OpenParametersClick() {
     if (text) SetEditText(option.edit, *text);
   }
   if (set.observe) {
-    checkBoxes_.at(std::string(engine::kDensityMatrixSelect))->setChecked(set.observe->densityMatrix);
-    if (set.observe->densityMatrix) {
+    const engine::BoxObservation observe = engine::ToBoxObservation(*set.observe);
+    checkBoxes_.at(std::string(engine::kDensityMatrixSelect))->setChecked(observe.densityMatrix);
+    if (observe.densityMatrix) {
       for (const std::string& name : Schema().observationNames) {
-        const bool ticked = std::find(set.observe->boxes.begin(), set.observe->boxes.end(), name) !=
-                            set.observe->boxes.end();
+        const bool ticked = std::find(observe.boxes.begin(), observe.boxes.end(), name) != observe.boxes.end();
         checkBoxes_.at(name + "CheckBox")->setChecked(ticked);
       }
     }
@@ -50,13 +50,13 @@ formats::ParameterSet FormShell::ParametersNow() const {
   set.title = EditText(display::PlotTextOptions()[0].edit);
   set.xLabel = EditText(display::PlotTextOptions()[1].edit);
   set.yLabel = EditText(display::PlotTextOptions()[2].edit);
-  formats::ObservationChoice observation{IsChecked(engine::kDensityMatrixSelect), {}};
+  engine::BoxObservation observation{IsChecked(engine::kDensityMatrixSelect), {}};
   if (observation.densityMatrix) {
     for (const std::string& name : schema.observationNames) {
       if (IsChecked(name + "CheckBox")) observation.boxes.push_back(name);
     }
   }
-  set.observe = observation;
+  set.observe = engine::ToObservation(observation);
   return set;
 }
 

@@ -27,4 +27,24 @@ std::string ObservationText(const BoxObservation& observation) {
   return text;
 }
 
+Observation ToObservation(const BoxObservation& boxes) {
+  Observation observation;
+  if (!boxes.densityMatrix) return observation;
+  if (boxes.boxes.size() == 1 && boxes.boxes[0].starts_with("SPIN")) return ParseObservation(boxes.boxes[0]);
+  observation.kind = Observation::Kind::Elements;
+  observation.elements = boxes.boxes;
+  return observation;
+}
+
+BoxObservation ToBoxObservation(const Observation& observation) {
+  switch (observation.kind) {
+    case Observation::Kind::Spin:
+      return {true, {ObservationText(observation)}};
+    case Observation::Kind::Elements:
+      return {true, observation.elements};
+    default:
+      return {};
+  }
+}
+
 }  // namespace engine

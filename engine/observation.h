@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/liouville.h"
+#include "engine/model.h"
 #include "engine/run_io.h"
 
 namespace engine {
@@ -41,6 +42,10 @@ struct BoxObservation {
   std::vector<std::string> boxes;  // names of the ticked boxes ("P12Im"), when densityMatrix
   friend bool operator==(const BoxObservation&, const BoxObservation&) = default;
 };
+
+// The same observation as the engine's runs take it, and back.
+Observation ToObservation(const BoxObservation& boxes);
+BoxObservation ToBoxObservation(const Observation& observation);
 
 // The observation that the window's controls select.
 BoxObservation ObservationOf(std::span<const ObservationBox> boxes, const RunInputs& inputs);

@@ -175,22 +175,30 @@ class Parser {
     return lines.size();
   }
 
-  ObservationChoice Observation(std::string_view value, const detail::Line& line) const {
-    if (value == "default") return {};
-    if (value == "none") return {true, {}};
+  engine::Observation Observation(std::string_view value, const detail::Line& line) const {
     if (value.empty()) {
       Fail(line.number, "OBSERVE needs default, none, or element boxes such as P11,P12Im", line.text);
     }
-    ObservationChoice choice{true, {}};
+    if (value == "default") return {};
+    engine::Observation observation;
+    observation.kind = engine::Observation::Kind::Elements;
+    if (value == "none") return observation;
     for (const auto name : SplitList(value)) {
       if (name.empty()) Fail(line.number, "an empty box name in the list", line.text);
       if (!Contains(schema_.observationNames, name)) {
         Fail(line.number, "unknown element box " + Quoted(name) + " for " + schema_.program, line.text);
       }
-      if (Contains(choice.boxes, name)) Fail(line.number, "box " + std::string(name) + " named twice", line.text);
-      choice.boxes.emplace_back(name);
+      if (Contains(observation.elements, name)) {
+        Fail(line.number, "box " + std::string(name) + " named twice", line.text);
+      }
+      observation.elements.emplace_back(name);
     }
-    return choice;
+    // One spin's magnetisation stands alone.
+    try {
+      return engine::ParseObservation(value);
+    } catch (const engine::InputError& error) {
+      Fail(line.number, error.what(), line.text);
+    }
   }
 
   std::string_view file_;
@@ -198,6 +206,27 @@ class Parser {
 };
 
 }  // namespace
+
+ParameterSchema SchemaOf(const engine::Model& model) {
+  ParameterSchema schema;
+  schema.program = std::string(model.Name());
+  int structure = 0;
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    (parameter.quantity == engine::Quantity::Count ? schema.intKeys : schema.floatKeys).push_back(parameter.key);
+    if (parameter.role == engine::Role::Structure) structure = static_cast<int>(parameter.upper);
+  }
+  for (const auto& field : engine::TwoSpinPlotNumberFields()) schema.intKeys.emplace_back(field.key);
+  // The elements of the largest structure hold those of every smaller one.
+  engine::ParameterSet largest(model);
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (parameter.role == engine::Role::Structure) largest.Set(parameter.key, parameter.upper);
+  }
+  if (model.ObservesOneSpin()) {
+    for (int spin = 1; spin <= structure; ++spin) schema.observationNames.push_back("SPIN" + std::to_string(spin));
+  }
+  for (std::string& name : model.Elements(largest)) schema.observationNames.push_back(std::move(name));
+  return schema;
+}
 
 ParameterSet ParseParameterFile(std::string_view content, std::string_view fileName, const ParameterSchema& schema) {
   return Parser(fileName, schema).Parse(content);
@@ -238,26 +267,20 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
     out += '\n';
   }
   if (set.observe) {
-    std::string list;
-    if (!set.observe->densityMatrix) {
-      list = "default";
-    } else if (set.observe->boxes.empty()) {
-      list = "none";
-    } else {
-      std::vector<std::string_view> named;
-      for (const auto& box : set.observe->boxes) {
-        if (!Contains(schema.observationNames, box)) {
-          throw std::invalid_argument("FormatParameterFile: " + box + " is not a " + schema.program + " box");
-        }
-        if (std::find(named.begin(), named.end(), box) != named.end()) {
-          throw std::invalid_argument("FormatParameterFile: box " + box + " given twice");
-        }
-        named.push_back(box);
-        if (!list.empty()) list += ',';
-        list += box;
+    std::vector<std::string_view> named;
+    std::vector<std::string> names = set.observe->elements;
+    if (set.observe->kind == engine::Observation::Kind::Spin) names = {engine::ObservationText(*set.observe)};
+    if (set.observe->kind == engine::Observation::Kind::Default) names.clear();
+    for (const auto& name : names) {
+      if (!Contains(schema.observationNames, name)) {
+        throw std::invalid_argument("FormatParameterFile: " + name + " is not a " + schema.program + " box");
       }
+      if (std::find(named.begin(), named.end(), name) != named.end()) {
+        throw std::invalid_argument("FormatParameterFile: box " + name + " given twice");
+      }
+      named.push_back(name);
     }
-    ((out += kObserveKey) += " = ") += list;
+    ((out += kObserveKey) += " = ") += engine::ObservationText(*set.observe);
     out += '\n';
   }
   (out += kEndLine) += '\n';

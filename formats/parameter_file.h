@@ -28,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model.h"
 #include "engine/observation.h"
+#include "engine/plot_settings.h"
 #include "formats/limits.h"
 #include "formats/read_file.h"
 
@@ -47,10 +49,10 @@ struct ParameterSchema {
   std::vector<std::string> observationNames;
 };
 
-// OBSERVE = default: the program's fixed observation (densityMatrix false;
-// the boxes are then not written). OBSERVE = none: observation by density
-// matrix with no box ticked. OBSERVE = P11,P12Im: those boxes ticked.
-using ObservationChoice = engine::BoxObservation;
+// OBSERVE = default: the program's fixed observation. OBSERVE = none:
+// observation by density matrix with no element. OBSERVE = P11,P12Im: those
+// elements. OBSERVE = SPIN2: the magnetisation of spin 2 (polylex).
+using ObservationChoice = engine::Observation;
 
 struct ParameterSet {
   std::vector<std::pair<std::string, std::string>> values;  // KEY -> edit text, float and int keys, in file order
@@ -88,6 +90,12 @@ ParameterSet ParseParameterFile(std::string_view content, std::string_view fileN
 // it), and std::invalid_argument for a key or box name that the schema does
 // not know or that is given twice.
 std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSet& set);
+
+// The schema of a model: its keys (N and the plot options as whole numbers,
+// every other key as a float), and the names OBSERVE may hold: the
+// elements of its largest system and SPIN1 ... SPINn where one spin can be
+// observed.
+ParameterSchema SchemaOf(const engine::Model& model);
 
 // The schema of a program's model (duolex::TwoSpinModel, trilex::ThreeSpinModel):
 //   formats::SchemaOf<trilex::ThreeSpinModel>("trilex")

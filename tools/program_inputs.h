@@ -42,10 +42,11 @@ PlotTexts ApplyParams(CommandLine& line) {
     inputs.edits[edit] = text;
   }
   if (set.observe) {
-    inputs.boxes[std::string(engine::kDensityMatrixSelect)] = set.observe->densityMatrix;
-    if (set.observe->densityMatrix) {
+    const engine::BoxObservation observe = engine::ToBoxObservation(*set.observe);
+    inputs.boxes[std::string(engine::kDensityMatrixSelect)] = observe.densityMatrix;
+    if (observe.densityMatrix) {
       for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = false;
-      for (const auto& name : set.observe->boxes) {
+      for (const auto& name : observe.boxes) {
         inputs.boxes[std::string(engine::FindBox(Model::ObservationBoxes(), name)->control)] = true;
       }
     }
@@ -74,7 +75,7 @@ formats::ParameterSet ParameterSetOf(const engine::RunInputs& inputs, const Plot
   set.xLabel = texts.xLabel;
   set.yLabel = texts.yLabel;
   const engine::BoxObservation observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
-  set.observe = observation;
+  set.observe = engine::ToObservation(observation);
   return set;
 }
 

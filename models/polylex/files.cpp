@@ -56,15 +56,7 @@ formats::ParameterSet ParameterSetOf(const engine::RunInputs& inputs, const Plot
 }
 
 formats::ObservationChoice FileObservation(std::string_view observationText) {
-  const ObservationChoice choice = ParseObservation(observationText);
-  switch (choice.kind) {
-    case ObservationChoice::Kind::Spin:
-      return {true, {ObservationText(choice)}};
-    case ObservationChoice::Kind::Selected:
-      return {true, choice.names};
-    default:
-      return {};
-  }
+  return engine::ParseObservation(observationText);
 }
 
 std::string ObservationTextOf(const formats::ObservationChoice& choice) { return engine::ObservationText(choice); }

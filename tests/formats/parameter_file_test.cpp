@@ -27,7 +27,7 @@ ParameterSet Everything(const std::vector<std::string>& boxes) {
   set.title = "  Run = 3 # of 5  ";
   set.xLabel = "";
   set.yLabel = "Y axis label (Intensity)";
-  set.observe = formats::ObservationChoice{true, boxes};
+  set.observe = formats::ObservationChoice{formats::ObservationChoice::Kind::Elements, 0, boxes};
   return set;
 }
 
@@ -49,7 +49,7 @@ TEST(ParameterFile, EveryKeyTextAndObservationSurvivesARoundTrip) {
     EXPECT_TRUE(text.starts_with("# " + schema->program + " parameters, version 2\nFNORM = 1.0\n"));
     EXPECT_TRUE(text.ends_with("\n# end\n"));
     EXPECT_EQ(ParseParameterFile(text, "p.par", *schema), set);
-    for (const auto& observe : {formats::ObservationChoice{}, formats::ObservationChoice{true, {}}}) {
+    for (const auto& observe : {formats::ObservationChoice{}, formats::ObservationChoice{formats::ObservationChoice::Kind::Elements, 0, {}}}) {
       ParameterSet other = set;
       other.observe = observe;
       EXPECT_EQ(ParseParameterFile(formats::FormatParameterFile(*schema, other), "p.par", *schema), other);
@@ -83,7 +83,7 @@ TEST(ParameterFile, ReadsHandWrittenFilesAndLeavesOmittedKeysOut) {
   expected.values = {{"VA", "610"}, {"VB", "-5e-7"}, {"FONTSCALE", "+8"}};
   expected.xLabel = "";
   expected.yLabel = " two blanks";
-  expected.observe = formats::ObservationChoice{true, {"P11", "P22", "P58Im"}};
+  expected.observe = formats::ObservationChoice{formats::ObservationChoice::Kind::Elements, 0, {"P11", "P22", "P58Im"}};
   EXPECT_EQ(ParseParameterFile(file, "t.par", schema), expected);
 }
 
@@ -201,7 +201,7 @@ TEST(ParameterFile, SavesOnlyWhatReadsBack) {
   set.values = {{"WO", "1"}, {"WO", "2"}};
   EXPECT_THROW(formats::FormatParameterFile(schema, set), std::invalid_argument);
   set.values.clear();
-  set.observe = formats::ObservationChoice{true, {"P88"}};
+  set.observe = formats::ObservationChoice{formats::ObservationChoice::Kind::Elements, 0, {"P88"}};
   EXPECT_THROW(formats::FormatParameterFile(schema, set), std::invalid_argument);
 }
 

@@ -222,7 +222,7 @@ TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
   } bad[] = {
       {"# polylex parameters\nN = 7\n", "run.par: N must be 2, 3, 4 or 5: \"7\""},
       {"# polylex parameters\nN = 4.5\n", "run.par, line 2: \"4.5\" is an invalid integer"},
-      {"# polylex parameters\nOBSERVE = SPIN2,P11\n", "run.par: SPIN2 observes a spin's magnetisation"},
+      {"# polylex parameters\nOBSERVE = SPIN2,P11\n", "run.par, line 2: SPIN2 observes a spin's magnetisation"},
       {"# polylex parameters\nOBSERVE = P3333\n", "run.par, line 2: unknown element box \"P3333\""},
       {"# polylex parameters\nVA = 610\n", "run.par, line 2: unknown key \"VA\""},
       {"# trilex parameters\nVA = 610\n", "run.par, line 1: the file holds trilex parameters, not polylex"},
