@@ -156,6 +156,9 @@ class Solution {
   // How the points were solved, for the log and the finish message; "" for
   // the one way of the model.
   virtual std::string Method() const { return {}; }
+  // The solver's full report: its choice, error estimate, condition and
+  // checks; "" for the model's one way.
+  virtual std::string Report() const { return {}; }
   // Whether the observation holds every population (the plot's top is then
   // 2.0); nothing for the model's default observation, which leaves the
   // window's flag as it was.

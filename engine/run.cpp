@@ -118,6 +118,7 @@ RunResult Run(const ParameterSet& values, const RunOptions& options) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     result.pointCount = count;
     result.method = solution->Method();
+    result.report = solution->Report();
     result.allPopulationsObserved = solution->AllPopulationsObserved();
     result.unknowns = solution->Unknowns();
   } catch (const RunFault&) {

@@ -65,7 +65,8 @@ struct RunResult {
   std::int32_t pointCount = 0;           // N: the sweep has N + 1 points
   std::vector<double> frequency, intensity;  // the points computed, in sweep order
   std::int64_t milliseconds = 0;         // of the sweep
-  std::string method;                    // the solver's report, "" for the model's one way
+  std::string method;                    // how the points were solved, "" for the model's one way
+  std::string report;                    // the solver's full report, "" for the model's one way
   std::optional<bool> allPopulationsObserved;  // see Solution::AllPopulationsObserved
   std::int64_t unknowns = 0;
   // A fault at a point ends the sweep there: the points before it are kept

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model.h"
+
 namespace formats {
 
 // One JCAMP-DX spectrum block.
@@ -18,6 +20,11 @@ struct JcampSpectrum {
   std::string origin;  // ##ORIGIN; "unknown" when empty
   std::string owner;   // ##OWNER; "unknown" when empty
 };
+
+// The labels of a run: PROGRAM (the model's name), each key that exists for
+// the run's structure with its value in the shortest text that reads back to
+// the same double, then OBSERVE.
+std::vector<std::pair<std::string, std::string>> RunLabels(const engine::ParameterSet& values);
 
 // One file, one block. An evenly spaced x (a sweep) is written as
 // ##XYDATA=(X++(Y..Y)) in DIFDUP form: integer ordinates with YFACTOR chosen

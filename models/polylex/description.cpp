@@ -165,9 +165,9 @@ class NSpinSolution final : public engine::Solution {
   }
 
   std::string Method() const override { return solver_ ? MethodText(solver_->Report()) : std::string(); }
+  std::string Report() const override { return solver_ ? solver_->Report().Text() : std::string(); }
   std::optional<bool> AllPopulationsObserved() const override { return allPopulations_; }
   std::int64_t Unknowns() const override { return model_.GetBasis().Unknowns(); }
-  const SolverReport& Report() const { return solver_->Report(); }
 
  private:
   Model model_;
