@@ -369,9 +369,9 @@ class StageResiduals : public ceres::CostFunction {
   }
 
   // The simulation at theta (nullptr: refused or cancelled).
-  const std::vector<double>* Simulated(const std::vector<double>& theta) const {
+  const std::vector<double>* Simulated(std::span<const double> theta) const {
     if (!SameBits(theta, centreTheta_)) {
-      centreTheta_ = theta;
+      centreTheta_.emplace(theta.begin(), theta.end());
       centre_ = simulator_.At(theta, data_.x, data_.broadening);
     }
     return centre_ ? &*centre_ : nullptr;
@@ -380,7 +380,7 @@ class StageResiduals : public ceres::CostFunction {
   const StageData& Data() const { return data_; }
 
  private:
-  static bool SameBits(const std::vector<double>& a, const std::optional<std::vector<double>>& b) {
+  static bool SameBits(std::span<const double> a, const std::optional<std::vector<double>>& b) {
     return b && a.size() == b->size() && (a.empty() || std::memcmp(a.data(), b->data(), a.size() * sizeof(double)) == 0);
   }
 
@@ -445,10 +445,34 @@ class StageResiduals : public ceres::CostFunction {
 // ---------------------------------------------------------------------------
 // One stage's problem on Ceres.
 
-struct State {
-  std::vector<double> theta;
-  double scale = 0;
-  double baseline = 0;
+// Where the minimiser is: the varied parameters in its coordinates, then the
+// scale and the baseline, in one array that Ceres works on. Ceres's
+// covariance orders its parameter blocks by their addresses and reads each
+// correlation from one triangle of a matrix that rounding leaves a little
+// asymmetric; in one array that order is the blocks' own, so that a
+// correlation does not depend on where the heap put the scale.
+class State {
+ public:
+  explicit State(std::span<const double> theta = {}) : values_(theta.begin(), theta.end()) {
+    values_.resize(theta.size() + 2);
+  }
+  std::span<const double> Theta() const { return {values_.data(), values_.size() - 2}; }
+  double Scale() const { return values_[values_.size() - 2]; }
+  double Baseline() const { return values_.back(); }
+  void SetScale(double scale, double baseline) {
+    values_[values_.size() - 2] = scale;
+    values_.back() = baseline;
+  }
+  // The parameter blocks, one value each: the varied parameters, the scale,
+  // and the baseline when it is fitted.
+  std::vector<double*> Blocks(bool baseline) {
+    std::vector<double*> blocks;
+    for (std::size_t k = 0; k < values_.size() - (baseline ? 0 : 1); ++k) blocks.push_back(&values_[k]);
+    return blocks;
+  }
+
+ private:
+  std::vector<double> values_;
 };
 
 // Scale and baseline that fit the simulation best, by linear least squares;
@@ -515,10 +539,7 @@ class Stage {
     ceres::Problem::Options options;
     options.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     problem_ = std::make_unique<ceres::Problem>(options);
-    blocks_.clear();
-    for (double& t : state.theta) blocks_.push_back(&t);
-    blocks_.push_back(&state.scale);
-    if (baseline_) blocks_.push_back(&state.baseline);
+    blocks_ = state.Blocks(baseline_);
     problem_->AddResidualBlock(&residuals_, nullptr, blocks_);
     for (std::size_t k = 0; k < parameters_.size(); ++k) {
       const ParameterRule& rule = parameters_[k].rule;
@@ -630,7 +651,7 @@ class Descent {
       attempt.stage = std::make_unique<Stage>(parameters_, MakeStageData(points_, schedule_[s], blockCount_),
                                               points_.spacing, options_.baseline, simulator_);
       Stage& stage = *attempt.stage;
-      const std::vector<double>* simulated = stage.Residuals().Simulated(state.theta);
+      const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());
       if (simulated == nullptr) {
         if (simulator_.Cancelled()) throw FitCancelled();
         attempt.failure = "The run refuses the values of the fit: " + simulator_.LastFailure();
@@ -642,8 +663,7 @@ class Descent {
             "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to "
             "the measured one");
       }
-      state.scale = linear->first;
-      state.baseline = linear->second;
+      state.SetScale(linear->first, linear->second);
       stage.Build(state);
       const FitProgress progress{static_cast<int>(s) + 1, static_cast<int>(schedule_.size()), schedule_[s], 0, 0, 0,
                                  attempt.start, starts_};
@@ -795,7 +815,7 @@ Uncertainty Errors(Stage& stage, std::span<const FitParameter> parameters, const
     // An error too large to mean anything: the data do not fix the value.
     if (j < m) {
       const ParameterRule& rule = parameters[j].rule;
-      const double value = ToValue(rule, state.theta[j]);
+      const double value = ToValue(rule, state.Theta()[j]);
       double limit = 0;
       switch (rule.quantity) {
         case Quantity::Frequency: limit = points.span; break;
@@ -876,7 +896,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   for (int a = 0; a < startCount && found == nullptr; ++a) {
     auto attempt = std::make_unique<Attempt>();
     attempt->start = a + 1;
-    attempt->state.theta = starts[a];
+    attempt->state = State(starts[a]);
     if (end > 1) {
       descent.Run(*attempt, 1, false);
       if (failed(*attempt)) continue;
@@ -913,13 +933,13 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   Stage& stage = *best->stage;
 
   // The residuals at the solution.
-  const std::vector<double>* simulated = stage.Residuals().Simulated(state.theta);
+  const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());
   if (simulated == nullptr) throw FitError("The run refuses the values the fit ended at: " + simulator.LastFailure());
   const std::size_t n = points.x.size();
   std::vector<double> fitted(n), residual(n);
   double rss = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    fitted[i] = state.scale * (*simulated)[i] + state.baseline;
+    fitted[i] = state.Scale() * (*simulated)[i] + state.Baseline();
     residual[i] = fitted[i] - points.y[i];
     rss += residual[i] * residual[i];
   }
@@ -927,7 +947,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
 
   FitResult result;
   for (std::size_t k = 0; k < m; ++k) {
-    FittedValue value{parameters[k].key, ToValue(parameters[k].rule, state.theta[k]), std::nullopt};
+    FittedValue value{parameters[k].key, ToValue(parameters[k].rule, state.Theta()[k]), std::nullopt};
     // A lifetime's error from that of its logarithm: d(RT) = RT d(ln RT).
     if (uncertainty.error[k]) {
       value.error = IsLogarithmic(parameters[k].rule) ? value.value * *uncertainty.error[k] : *uncertainty.error[k];
@@ -939,10 +959,10 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
     if (!e) return std::nullopt;
     return *e * points.yUnit;
   };
-  result.scale = {"scale", state.scale * points.yUnit, inUnits(uncertainty.error[m])};
+  result.scale = {"scale", state.Scale() * points.yUnit, inUnits(uncertainty.error[m])};
   result.correlationNames.push_back("scale");
   if (options.baseline) {
-    result.baseline = FittedValue{"baseline", state.baseline * points.yUnit, inUnits(uncertainty.error[m + 1])};
+    result.baseline = FittedValue{"baseline", state.Baseline() * points.yUnit, inUnits(uncertainty.error[m + 1])};
     result.correlationNames.push_back("baseline");
   }
   result.correlation = uncertainty.correlation;
