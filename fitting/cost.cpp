@@ -1,0 +1,225 @@
+// The cost a fit minimises: coordinates and bounds, the counted simulation,
+// one stage's residuals with their numerical Jacobian, and its Ceres problem.
+#include "fitting/cost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fitting::detail {
+
+namespace {
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+}  // namespace
+
+bool IsLogarithmic(const ParameterRule& rule) { return rule.quantity == Quantity::Lifetime; }
+double ToInternal(const ParameterRule& rule, double value) { return IsLogarithmic(rule) ? std::log(value) : value; }
+double ToValue(const ParameterRule& rule, double internal) { return IsLogarithmic(rule) ? std::exp(internal) : internal; }
+double InternalLower(const ParameterRule& rule) { return IsLogarithmic(rule) ? -kInfinity : rule.lower; }
+double InternalUpper(const ParameterRule& rule) { return IsLogarithmic(rule) ? kInfinity : rule.upper; }
+
+void CheckStart(const FitParameter& p) {
+  const std::string name = p.key + " (" + p.caption + ")";
+  const ParameterRule& rule = p.rule;
+  if (!std::isfinite(p.start)) throw FitError("The start value of " + name + " is not a finite number");
+  if (IsLogarithmic(rule)) {
+    if (!(p.start > 0)) {
+      throw FitError("The start value of " + name + " must be above 0 for the fit; it is " + RoundTripText(p.start));
+    }
+    return;
+  }
+  const bool low = std::isfinite(rule.lower), high = std::isfinite(rule.upper);
+  if ((low && p.start < rule.lower) || (high && p.start > rule.upper)) {
+    const std::string bounds = low && high ? "between " + RoundTripText(rule.lower) + " and " + RoundTripText(rule.upper)
+                               : low       ? "at least " + RoundTripText(rule.lower)
+                                           : "at most " + RoundTripText(rule.upper);
+    throw FitError("The start value of " + name + " must be " + bounds + " for the fit; it is " +
+                   RoundTripText(p.start));
+  }
+}
+
+// Small against the scale on which the spectrum changes (a line spans
+// several points, so a thousandth of the point spacing for frequencies),
+// large against the rounding of the value itself.
+double DerivativeStep(const ParameterRule& rule, double internal, double spacing) {
+  double step = 0;
+  switch (rule.quantity) {
+    case Quantity::Frequency: step = 1e-3 * spacing; break;
+    case Quantity::Lifetime: step = 1e-4; break;
+    case Quantity::Fraction: step = 1e-5 * (rule.upper - rule.lower); break;
+    case Quantity::Amount: step = 1e-5 * std::max(std::abs(internal), rule.typical); break;
+  }
+  return std::max(step, 1e-9 * std::abs(internal));
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, std::span<const double> x,
+                                                 double broadening) {
+  if (Cancelled()) return std::nullopt;
+  std::vector<double> values(theta.size());
+  for (std::size_t k = 0; k < theta.size(); ++k) {
+    values[k] = ToValue(parameters_[k].rule, theta[k]);
+    if (!std::isfinite(values[k])) {
+      ++failed_;
+      lastFailure_ = parameters_[k].key + " out of range";
+      return std::nullopt;
+    }
+  }
+  ++evaluations_;
+  std::vector<double> spectrum;
+  try {
+    spectrum = spectrum_(values, x, broadening);
+  } catch (const engine::Error& error) {
+    ++failed_;
+    lastFailure_ = error.what();
+    return std::nullopt;
+  }
+  if (spectrum.size() != x.size()) throw FitError("The simulation returned the wrong number of points");
+  return spectrum;
+}
+
+bool Simulator::Cancelled() {
+  if (options_.cancel != nullptr && options_.cancel->load()) cancelled_ = true;
+  return cancelled_;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool SameBits(std::span<const double> a, const std::optional<std::vector<double>>& b) {
+  return b && a.size() == b->size() && (a.empty() || std::memcmp(a.data(), b->data(), a.size() * sizeof(double)) == 0);
+}
+
+}  // namespace
+
+StageResiduals::StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing,
+                               bool baseline, Simulator& simulator)
+    : parameters_(parameters), data_(data), spacing_(spacing), baseline_(baseline), simulator_(simulator) {
+  for (std::size_t k = 0; k < parameters.size() + (baseline ? 2 : 1); ++k) {
+    mutable_parameter_block_sizes()->push_back(1);
+  }
+  set_num_residuals(static_cast<int>(data.x.size()));
+}
+
+bool StageResiduals::Evaluate(double const* const* blocks, double* residuals, double** jacobians) const {
+  const std::size_t m = parameters_.size();
+  std::vector<double> theta(m);
+  for (std::size_t k = 0; k < m; ++k) theta[k] = blocks[k][0];
+  const double scale = blocks[m][0];
+  const double baseline = baseline_ ? blocks[m + 1][0] : 0.0;
+
+  const std::vector<double>* simulated = Simulated(theta);
+  if (simulated == nullptr) return false;
+  const std::size_t rows = data_.x.size();
+  for (std::size_t r = 0; r < rows; ++r) {
+    residuals[r] = scale * (*simulated)[r] + baseline * data_.mass[r] - data_.measured[r];
+  }
+  if (jacobians == nullptr) return true;
+
+  for (std::size_t k = 0; k < m; ++k) {
+    if (jacobians[k] == nullptr) continue;
+    const std::vector<double>* derivative = Derivative(theta, k);
+    if (derivative == nullptr) return false;
+    for (std::size_t r = 0; r < rows; ++r) jacobians[k][r] = scale * (*derivative)[r];
+  }
+  if (jacobians[m] != nullptr) std::copy(simulated->begin(), simulated->end(), jacobians[m]);
+  if (baseline_ && jacobians[m + 1] != nullptr) std::copy(data_.mass.begin(), data_.mass.end(), jacobians[m + 1]);
+  return true;
+}
+
+const std::vector<double>* StageResiduals::Simulated(std::span<const double> theta) const {
+  if (!SameBits(theta, centreTheta_)) {
+    centreTheta_.emplace(theta.begin(), theta.end());
+    centre_ = simulator_.At(theta, data_.x, data_.broadening);
+  }
+  return centre_ ? &*centre_ : nullptr;
+}
+
+const std::vector<double>* StageResiduals::Derivative(const std::vector<double>& theta, std::size_t k) const {
+  if (!SameBits(theta, derivativeTheta_)) {
+    derivativeTheta_ = theta;
+    derivatives_.assign(parameters_.size(), std::nullopt);
+  }
+  if (!derivatives_[k]) derivatives_[k] = Difference(theta, k);
+  return derivatives_[k] ? &*derivatives_[k] : nullptr;
+}
+
+// Central difference; one-sided (second order) where the centred pair would
+// leave the bounds or the run refuses one side of it.
+std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<double>& theta, std::size_t k) const {
+  const ParameterRule& rule = parameters_[k].rule;
+  const double h = DerivativeStep(rule, theta[k], spacing_);
+  const double lower = InternalLower(rule), upper = InternalUpper(rule);
+  const std::vector<double>& f0 = *centre_;
+  auto at = [&](double offset) {
+    std::vector<double> shifted = theta;
+    shifted[k] = theta[k] + offset;
+    return simulator_.At(shifted, data_.x, data_.broadening);
+  };
+  auto oneSided = [&](double direction) -> std::optional<std::vector<double>> {
+    if (direction > 0 ? theta[k] + 2 * h > upper : theta[k] - 2 * h < lower) return std::nullopt;
+    const auto f1 = at(direction * h);
+    if (!f1) return std::nullopt;
+    const auto f2 = at(direction * 2 * h);
+    if (!f2) return std::nullopt;
+    std::vector<double> d(f0.size());
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = direction * (-3 * f0[i] + 4 * (*f1)[i] - (*f2)[i]) / (2 * h);
+    return d;
+  };
+  if (theta[k] - h >= lower && theta[k] + h <= upper) {
+    const auto plus = at(h);
+    const auto minus = plus ? at(-h) : std::nullopt;
+    if (plus && minus) {
+      std::vector<double> d(f0.size());
+      for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plus)[i] - (*minus)[i]) / (2 * h);
+      return d;
+    }
+    if (simulator_.Cancelled()) return std::nullopt;
+    return plus ? oneSided(+1) : oneSided(-1);
+  }
+  return theta[k] + h <= upper ? oneSided(+1) : oneSided(-1);
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<std::pair<double, double>> LinearScale(const std::vector<double>& simulated, const StageData& data,
+                                                     bool baseline) {
+  double ss = 0, sy = 0, sm = 0, my = 0, mm = 0;
+  for (std::size_t r = 0; r < simulated.size(); ++r) {
+    ss += simulated[r] * simulated[r];
+    sy += simulated[r] * data.measured[r];
+    sm += simulated[r] * data.mass[r];
+    my += data.mass[r] * data.measured[r];
+    mm += data.mass[r] * data.mass[r];
+  }
+  if (!baseline) {
+    if (!(ss > 0)) return std::nullopt;
+    return std::pair{sy / ss, 0.0};
+  }
+  const double det = ss * mm - sm * sm;
+  if (!(det > 1e-12 * ss * mm)) return std::nullopt;
+  return std::pair{(sy * mm - sm * my) / det, (ss * my - sm * sy) / det};
+}
+
+Stage::Stage(std::span<const FitParameter> parameters, StageData data, double spacing, bool baseline,
+             Simulator& simulator)
+    : parameters_(parameters), baseline_(baseline), data_(std::move(data)),
+      residuals_(parameters, data_, spacing, baseline, simulator) {}
+
+void Stage::Build(State& state) {
+  ceres::Problem::Options options;
+  options.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+  problem_ = std::make_unique<ceres::Problem>(options);
+  blocks_ = state.Blocks(baseline_);
+  problem_->AddResidualBlock(&residuals_, nullptr, blocks_);
+  for (std::size_t k = 0; k < parameters_.size(); ++k) {
+    const ParameterRule& rule = parameters_[k].rule;
+    if (std::isfinite(InternalLower(rule))) problem_->SetParameterLowerBound(blocks_[k], 0, InternalLower(rule));
+    if (std::isfinite(InternalUpper(rule))) problem_->SetParameterUpperBound(blocks_[k], 0, InternalUpper(rule));
+  }
+}
+
+}  // namespace fitting::detail

@@ -1,0 +1,181 @@
+// The cost a fit minimises on Ceres Solver: the varied parameters in the
+// minimiser's coordinates with their bounds, the simulation counted, and the
+// residuals of one stage with their Jacobian by numerical differences.
+// Internal to nmr_fitting.
+#pragma once
+
+#include <ceres/ceres.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fitting/fit.h"
+
+namespace fitting::detail {
+
+// ---------------------------------------------------------------------------
+// Coordinates of the minimiser. A lifetime is fitted as its logarithm (it
+// stays positive, and a step is the same relative change at any size); every
+// other parameter as itself, with its bounds given to Ceres.
+
+bool IsLogarithmic(const ParameterRule& rule);
+double ToInternal(const ParameterRule& rule, double value);
+double ToValue(const ParameterRule& rule, double internal);
+double InternalLower(const ParameterRule& rule);
+double InternalUpper(const ParameterRule& rule);
+
+// Throws FitError, naming the parameter, for a start value that is not
+// finite or lies outside its bounds (a lifetime: not above 0).
+void CheckStart(const FitParameter& parameter);
+
+// The step of the numerical derivative in the minimiser's coordinate at
+// `internal`, for points `spacing` Hz apart.
+double DerivativeStep(const ParameterRule& rule, double internal, double spacing);
+
+// ---------------------------------------------------------------------------
+// The simulation, counted, with the run's refusals turned into "no value"
+// and the cancel flag honoured before every sweep.
+
+class Simulator {
+ public:
+  Simulator(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum, const FitOptions& options)
+      : parameters_(parameters), spectrum_(spectrum), options_(options) {}
+
+  // The spectrum at the minimiser's coordinates theta; nullopt when the run
+  // refuses the values or the fit is cancelled. Throws FitError for a
+  // spectrum of the wrong length.
+  std::optional<std::vector<double>> At(std::span<const double> theta, std::span<const double> x, double broadening);
+
+  bool Cancelled();
+  int Evaluations() const { return evaluations_; }
+  int Failed() const { return failed_; }
+  const std::string& LastFailure() const { return lastFailure_; }
+
+ private:
+  std::span<const FitParameter> parameters_;
+  const SpectrumFunction& spectrum_;
+  const FitOptions& options_;
+  int evaluations_ = 0;
+  int failed_ = 0;
+  bool cancelled_ = false;
+  std::string lastFailure_;
+};
+
+// ---------------------------------------------------------------------------
+// What one stage compares: the measured spectrum at the points x, broadened
+// by a Lorentzian of half width `broadening` (0: as measured), and the
+// baseline's column there.
+
+struct StageData {
+  double broadening = 0;
+  std::vector<double> x;         // where the residuals are taken
+  std::vector<double> measured;  // the measured spectrum there (broadened)
+  std::vector<double> mass;      // the baseline's column
+  double noiseFactor = 1;        // variance of broadened white noise over that of the noise
+};
+
+// The residuals of one stage, scale * I(theta) + baseline * mass - measured.
+// Parameter blocks of one value each: one per varied parameter, then the
+// scale, then the baseline when fitted.
+//
+// The Jacobian is computed here rather than by ceres::NumericDiffCostFunction:
+// the scale and baseline columns are exact (I and the mass) instead of two
+// more pairs of sweeps; a difference that would step across a bound is taken
+// one-sided inward; a trial point the run refuses falls back to the other
+// side; and the spectrum at the point itself, already simulated for the
+// residuals, is not simulated again.
+class StageResiduals : public ceres::CostFunction {
+ public:
+  StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing, bool baseline,
+                 Simulator& simulator);
+
+  bool Evaluate(double const* const* blocks, double* residuals, double** jacobians) const override;
+
+  // The simulation at theta (nullptr: refused or cancelled).
+  const std::vector<double>* Simulated(std::span<const double> theta) const;
+
+  const StageData& Data() const { return data_; }
+
+ private:
+  // dI/d theta_k at theta, after Simulated(theta).
+  const std::vector<double>* Derivative(const std::vector<double>& theta, std::size_t k) const;
+  std::optional<std::vector<double>> Difference(const std::vector<double>& theta, std::size_t k) const;
+
+  std::span<const FitParameter> parameters_;
+  const StageData& data_;
+  double spacing_;
+  bool baseline_;
+  Simulator& simulator_;
+
+  mutable std::optional<std::vector<double>> centreTheta_;  // where centre_ was simulated
+  mutable std::optional<std::vector<double>> centre_;
+  mutable std::optional<std::vector<double>> derivativeTheta_;
+  mutable std::vector<std::optional<std::vector<double>>> derivatives_;
+};
+
+// Where the minimiser is: the varied parameters in its coordinates, then the
+// scale and the baseline, in one array that Ceres works on. Ceres's
+// covariance orders its parameter blocks by their addresses and reads each
+// correlation from one triangle of a matrix that rounding leaves a little
+// asymmetric; in one array that order is the blocks' own, so that a
+// correlation does not depend on where the heap put the scale.
+class State {
+ public:
+  explicit State(std::span<const double> theta = {}) : values_(theta.begin(), theta.end()) {
+    values_.resize(theta.size() + 2);
+  }
+  std::span<const double> Theta() const { return {values_.data(), values_.size() - 2}; }
+  double Scale() const { return values_[values_.size() - 2]; }
+  double Baseline() const { return values_.back(); }
+  void SetScale(double scale, double baseline) {
+    values_[values_.size() - 2] = scale;
+    values_.back() = baseline;
+  }
+  // The parameter blocks, one value each: the varied parameters, the scale,
+  // and the baseline when it is fitted.
+  std::vector<double*> Blocks(bool baseline) {
+    std::vector<double*> blocks;
+    for (std::size_t k = 0; k < values_.size() - (baseline ? 0 : 1); ++k) blocks.push_back(&values_[k]);
+    return blocks;
+  }
+
+ private:
+  std::vector<double> values_;
+};
+
+// Scale and baseline that fit the simulation best, by linear least squares;
+// nullopt when the simulation cannot be scaled to the data (no signal in the
+// fitted points, or with a baseline, nothing a constant could not do).
+std::optional<std::pair<double, double>> LinearScale(const std::vector<double>& simulated, const StageData& data,
+                                                     bool baseline);
+
+// One stage's problem on Ceres: its residuals on a State's storage, with the
+// bounds of the parameters.
+class Stage {
+ public:
+  Stage(std::span<const FitParameter> parameters, StageData data, double spacing, bool baseline,
+        Simulator& simulator);
+
+  StageResiduals& Residuals() { return residuals_; }
+  const StageData& Data() const { return data_; }
+  ceres::Problem& Problem() { return *problem_; }
+  const std::vector<double*>& Blocks() const { return blocks_; }
+
+  // The problem on `state`'s storage, with the bounds.
+  void Build(State& state);
+
+ private:
+  std::span<const FitParameter> parameters_;
+  bool baseline_;
+  StageData data_;
+  StageResiduals residuals_;
+  std::unique_ptr<ceres::Problem> problem_;  // after residuals_: destroyed before it
+  std::vector<double*> blocks_;
+};
+
+}  // namespace fitting::detail

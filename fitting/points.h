@@ -1,0 +1,43 @@
+// The measured points a fit compares, and the noise they show. Internal to
+// nmr_fitting.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "fitting/fit.h"
+
+namespace fitting::detail {
+
+// The measured points in rising order, restricted to the range, and scaled
+// to a largest magnitude of 1 so that the scale and baseline columns of the
+// Jacobian are of the size of the others.
+struct Points {
+  std::vector<double> x, y;        // rising x, y / yUnit
+  std::vector<std::size_t> index;  // position of each point in the caller's data
+  double yUnit = 1;
+  double spacing = 0;  // median gap between neighbours, Hz
+  double span = 0;     // x range, Hz
+};
+
+// The points of `data` inside options.range. Throws FitError for data that
+// are not a spectrum (lengths that differ, fewer than 2 points, a value that
+// is not finite, x that neither rise nor fall throughout), a range without a
+// point or with a limit that is not finite, no more points than the fit's
+// `parameterCount` values, or points that are all zero.
+Points PreparePoints(const MeasuredData& data, const FitOptions& options, int parameterCount);
+
+// A residual this small (of the largest measured magnitude) is as exact as
+// the simulation and the convergence of the fit make it: no noise estimate
+// is taken below it.
+inline constexpr double kExact = 1e-9;
+
+// The noise of the measured points y (a standard deviation, in their units)
+// from the spread of their second differences; at least kExact.
+double NoiseLevel(std::span<const double> y);
+
+// The median of v (the upper one of an even count).
+double Median(std::vector<double> v);
+
+}  // namespace fitting::detail
