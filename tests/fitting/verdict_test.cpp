@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "fitting/verdict.h"
 #include "tests/fitting/synthetic.h"
 
 namespace {
@@ -80,6 +82,51 @@ TEST(FitVerdict, ResidualAgainstTheNoiseTheMeasuredPointsShow) {
     EXPECT_EQ(report.find("not meaningful") == std::string::npos, c.misfit == Misfit::None) << c.what << "\n"
                                                                                           << report;
   }
+}
+
+// The thresholds on their own: twice the noise; a lag-1 correlation beyond
+// both 4/sqrt(n) and 0.2; no judging of structure below half the noise.
+TEST(FitVerdict, Thresholds) {
+  using fitting::detail::JudgeResidual;
+  const struct {
+    double deviation, correlation;
+    std::size_t points;
+    Misfit misfit;
+  } cases[] = {
+      {2.01, 0, 1000, Misfit::AboveNoise},
+      {2.0, 0, 1000, Misfit::None},         // twice the noise is still within it
+      {1.0, 0.25, 1000, Misfit::Structured},  // chance gives 0.13 here
+      {1.0, 0.19, 1000, Misfit::None},        // but a fifth is asked for
+      {1.0, 0.3, 100, Misfit::None},          // chance gives 0.4 on 100 points
+      {1.0, 0.45, 100, Misfit::Structured},
+      {0.49, 0.99, 1000, Misfit::None},  // below half the noise: as exact as it gets
+      {0.5, 0.99, 1000, Misfit::Structured},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JudgeResidual(c.deviation, 1.0, c.correlation, c.points), c.misfit)
+        << "deviation " << c.deviation << ", correlation " << c.correlation << ", " << c.points << " points";
+  }
+}
+
+// White noise is judged noise, with its deviation counted on n - fitted
+// values; a smooth residual of the same size is not.
+TEST(FitVerdict, WhiteNoiseAgainstASmoothResidual) {
+  constexpr std::size_t n = 2000;
+  std::vector<double> noise(n), smooth(n);
+  std::mt19937_64 random(77);
+  std::normal_distribution<double> gauss(0, 0.01);
+  for (std::size_t i = 0; i < n; ++i) {
+    noise[i] = gauss(random);
+    smooth[i] = 0.01 * std::sqrt(2.0) * std::sin(0.05 * static_cast<double>(i));
+  }
+  const auto white = fitting::detail::Judge(noise, 3, 0.01);
+  EXPECT_EQ(white.misfit, Misfit::None);
+  EXPECT_NEAR(white.noiseRatio, 1, 0.05);
+  EXPECT_LT(std::abs(white.residualCorrelation), 4 / std::sqrt(static_cast<double>(n)));
+  const auto structured = fitting::detail::Judge(smooth, 3, 0.01);
+  EXPECT_EQ(structured.misfit, Misfit::Structured);
+  EXPECT_NEAR(structured.residualCorrelation, std::cos(0.05), 1e-3);
+  EXPECT_EQ(fitting::detail::LagOneCorrelation(std::vector<double>(10, 0.0)), 0);
 }
 
 }  // namespace
