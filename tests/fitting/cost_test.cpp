@@ -1,0 +1,125 @@
+// The residuals of one stage and their Jacobian by numerical differences, on
+// a spectrum whose derivatives are known: one Lorentzian line of centre V,
+// its height scaled by 1 + P^2 with P a fraction bounded to [0, 1].
+#include "fitting/cost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/arithmetic.h"
+#include "engine/errors.h"
+
+namespace {
+
+using fitting::detail::Simulator;
+using fitting::detail::StageData;
+using fitting::detail::StageResiduals;
+
+constexpr double kHalfWidth = 0.5;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+double Line(double x, double centre) {
+  const double d = x - centre;
+  return kHalfWidth * kHalfWidth / (d * d + kHalfWidth * kHalfWidth);
+}
+double LineSlope(double x, double centre) {  // d Line / d centre
+  const double d = x - centre, q = d * d + kHalfWidth * kHalfWidth;
+  return 2 * kHalfWidth * kHalfWidth * d / (q * q);
+}
+
+const std::vector<fitting::FitParameter> kParameters{
+    {"V", "Shift", {"V", fitting::Quantity::Frequency}, 0},
+    {"P", "Share", {"P", fitting::Quantity::Fraction, 0, 1}, 0},
+};
+
+struct Evaluation {
+  bool ok = false;
+  std::vector<double> residuals;
+  std::vector<std::vector<double>> jacobian;  // V, P, scale, baseline
+};
+
+TEST(FitCost, JacobianByDifferencesInsideAndAtTheBounds) {
+  StageData data;
+  for (int k = -100; k <= 100; ++k) data.x.push_back(0.05 * k);
+  data.measured.assign(data.x.size(), 0.1);
+  data.mass.assign(data.x.size(), 1.0);
+  const double scale = 2, baseline = 0.25;
+
+  const struct {
+    const char* what;
+    double V, P;
+    double refuseAbove;  // the run refuses a centre above this
+  } cases[] = {
+      {"inside the bounds", 0.3, 0.5, kInfinity},
+      {"P on its upper bound: one-sided below", 0.3, 1, kInfinity},
+      {"P on its lower bound: one-sided above", 0.3, 0, kInfinity},
+      {"the run refuses V + h: one-sided below", 0.3, 0.5, 0.3},
+  };
+  for (const auto& c : cases) {
+    const fitting::FitOptions options;
+    const fitting::SpectrumFunction spectrum = [&](std::span<const double> values, std::span<const double> x,
+                                                   double) {
+      if (values[0] > c.refuseAbove) throw engine::ArithmeticError(engine::kOverflow);
+      std::vector<double> y;
+      for (double xi : x) y.push_back((1 + values[1] * values[1]) * Line(xi, values[0]));
+      return y;
+    };
+    Simulator simulator(kParameters, spectrum, options);
+    const StageResiduals residuals(kParameters, data, 0.05, true, simulator);
+
+    Evaluation e;
+    const std::size_t n = data.x.size();
+    e.residuals.resize(n);
+    e.jacobian.assign(4, std::vector<double>(n));
+    const double theta[2] = {c.V, c.P};
+    const double* blocks[4] = {&theta[0], &theta[1], &scale, &baseline};
+    double* jacobians[4] = {e.jacobian[0].data(), e.jacobian[1].data(), e.jacobian[2].data(), e.jacobian[3].data()};
+    ASSERT_TRUE(residuals.Evaluate(blocks, e.residuals.data(), jacobians)) << c.what;
+
+    double worstV = 0, worstP = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = data.x[i], height = 1 + c.P * c.P, line = Line(x, c.V);
+      EXPECT_EQ(e.residuals[i], scale * (height * line) + baseline * 1.0 - 0.1) << c.what;
+      // The scale and baseline columns are exact: the spectrum and the mass.
+      EXPECT_EQ(e.jacobian[2][i], height * line) << c.what;
+      EXPECT_EQ(e.jacobian[3][i], 1.0) << c.what;
+      worstV = std::max(worstV, std::abs(e.jacobian[0][i] - scale * height * LineSlope(x, c.V)));
+      worstP = std::max(worstP, std::abs(e.jacobian[1][i] - scale * 2 * c.P * line));
+    }
+    // Differences of second order leave 2e-7 of the steepest slope (about 5
+    // here); one of first order would leave 1e-4, a wrong side or step more.
+    EXPECT_LT(worstV, 1e-6) << c.what;
+    EXPECT_LT(worstP, 1e-8) << c.what;
+    EXPECT_EQ(simulator.Failed(), c.refuseAbove < kInfinity ? 1 : 0) << c.what;
+
+    // The spectrum at the point itself is simulated once: a second
+    // evaluation there costs no sweep.
+    const int evaluations = simulator.Evaluations();
+    ASSERT_TRUE(residuals.Evaluate(blocks, e.residuals.data(), jacobians)) << c.what;
+    EXPECT_EQ(simulator.Evaluations(), evaluations) << c.what;
+  }
+}
+
+// A point the run refuses is no residual at all: Ceres rejects the step.
+TEST(FitCost, APointTheRunRefusesHasNoResiduals) {
+  const fitting::FitOptions options;
+  const fitting::SpectrumFunction refuse = [](std::span<const double>, std::span<const double>,
+                                              double) -> std::vector<double> {
+    throw engine::ArithmeticError(engine::kOverflow);
+  };
+  Simulator simulator(kParameters, refuse, options);
+  StageData data{0, {0, 1, 2}, {0, 0, 0}, {1, 1, 1}, 1};
+  const StageResiduals residuals(kParameters, data, 1, false, simulator);
+  const double theta[2] = {0, 0.5}, scale = 1;
+  const double* blocks[3] = {&theta[0], &theta[1], &scale};
+  double r[3];
+  EXPECT_FALSE(residuals.Evaluate(blocks, r, nullptr));
+  EXPECT_EQ(simulator.LastFailure(), engine::kOverflow);
+}
+
+}  // namespace
