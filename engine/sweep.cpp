@@ -4,17 +4,165 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace engine {
 namespace {
 
-// Set on the threads of a parallel loop while they run it: a loop started
-// there (the sweep of one run of a scan) finds the cores busy already and
-// runs on the thread that started it.
+using ChunkWork = std::function<void(std::int32_t, int)>;
+
+// Set on the pool's threads, and on a calling thread while it takes part in
+// a loop: a loop started there (the sweep of one run of a scan) finds the
+// cores busy already and runs on the thread that started it.
 thread_local bool insideParallelLoop = false;
+
+// Set when the pool has ended (the process is exiting): a loop started after
+// that, from the destructor of another static object, runs on its own thread.
+std::atomic<bool> poolEnded{false};
+
+// Threads of the standard library that wait for loops. A loop is a job: its
+// caller offers it, takes chunks itself, and helpers that are free join it
+// until it has as many workers as it asked for; the caller returns once every
+// helper that joined has left it.
+class Pool {
+ public:
+  explicit Pool(int helpers) : helpers_(static_cast<std::size_t>(helpers)) {
+    if (helpers <= 0) return;
+    // The first helper starts the others, so that the caller of the first
+    // loop goes to work at once and the helpers join it as they come up.
+    try {
+      helpers_[0] = std::thread([this] {
+        for (std::size_t i = 1; i < helpers_.size(); ++i) {
+          try {
+            helpers_[i] = std::thread([this] { Help(); });
+          } catch (const std::system_error&) {
+            break;  // the process may have no more threads: the loops use those it has
+          }
+        }
+        Help();
+      });
+    } catch (const std::system_error&) {
+      // No thread at all: every loop runs on its caller's thread.
+    }
+  }
+
+  ~Pool() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    // The first helper has started the others before it waits for work, so
+    // once it has ended every other slot holds its thread (or none).
+    for (std::thread& helper : helpers_) {
+      if (helper.joinable()) helper.join();
+    }
+  }
+
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // The threads a loop can have: the helpers and its caller.
+  int Capacity() const { return static_cast<int>(helpers_.size()) + 1; }
+
+  void Run(std::int32_t chunks, int workers, const ChunkWork& work) {
+    Job job(work, chunks, workers);
+    {
+      const std::lock_guard lock(mutex_);
+      jobs_.push_back(&job);
+    }
+    if (workers - 1 >= static_cast<int>(helpers_.size())) {
+      wake_.notify_all();
+    } else {
+      for (int i = 1; i < workers; ++i) wake_.notify_one();
+    }
+    const bool outer = insideParallelLoop;
+    insideParallelLoop = true;
+    TakeChunks(job, 0);
+    insideParallelLoop = outer;
+    {
+      std::unique_lock lock(mutex_);
+      jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+      left_.wait(lock, [&] { return job.helping == 0; });
+    }
+    if (job.failure) std::rethrow_exception(job.failure);
+  }
+
+ private:
+  struct Job {
+    Job(const ChunkWork& work, std::int32_t chunks, int workers) : work(&work), chunks(chunks), workers(workers) {}
+    const ChunkWork* work;
+    std::int32_t chunks;
+    int workers;                         // the most it may have, its caller included
+    std::atomic<std::int32_t> next{0};   // the next chunk to take
+    int joined = 1;                      // workers so far, its caller included (under mutex_)
+    int helping = 0;                     // helpers inside it now (under mutex_)
+    std::exception_ptr failure;          // the first exception of a chunk (under mutex_)
+  };
+
+  // Chunks until none is left; after an exception the others stop at their
+  // next chunk.
+  void TakeChunks(Job& job, int worker) {
+    for (std::int32_t chunk; (chunk = job.next.fetch_add(1, std::memory_order_relaxed)) < job.chunks;) {
+      try {
+        (*job.work)(chunk, worker);
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        if (!job.failure) job.failure = std::current_exception();
+        job.next.store(job.chunks, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  // A job that a helper can join: chunks left and room for a worker.
+  Job* OpenJob() const {
+    for (Job* job : jobs_) {
+      if (job->joined < job->workers && job->next.load(std::memory_order_relaxed) < job->chunks) return job;
+    }
+    return nullptr;
+  }
+
+  void Help() {
+    insideParallelLoop = true;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      Job* job = nullptr;
+      wake_.wait(lock, [&] { return (job = OpenJob()) != nullptr || stopping_; });
+      if (job == nullptr) return;  // stopping, and no loop waits for help
+      const int worker = job->joined++;
+      ++job->helping;
+      lock.unlock();
+      TakeChunks(*job, worker);
+      lock.lock();
+      if (--job->helping == 0) left_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // helpers: a loop to join, or the end
+  std::condition_variable left_;  // callers: the last helper has left a loop
+  std::vector<Job*> jobs_;        // loops that helpers may still join
+  bool stopping_ = false;
+  std::vector<std::thread> helpers_;
+};
+
+std::atomic<bool> poolStarted{false};
+
+// Made by the first loop that wants more than its own thread; ended when the
+// process exits, before the statics made before it.
+Pool& ThePool() {
+  struct Owner {
+    Pool pool{HardwareThreads() - 1};
+    ~Owner() { poolEnded = true; }
+  };
+  static Owner owner;
+  poolStarted.store(true, std::memory_order_relaxed);
+  return owner.pool;
+}
 
 }  // namespace
 
@@ -28,35 +176,21 @@ int HardwareThreads() {
   return threads;
 }
 
-void RunChunks(std::int32_t chunks, int threads, const std::function<void(std::int32_t)>& runChunk) {
+bool PoolStarted() { return poolStarted.load(std::memory_order_relaxed) && !poolEnded; }
+
+void RunChunksOnWorkers(std::int32_t chunks, int threads, const ChunkWork& runChunk) {
   if (threads <= 0) threads = HardwareThreads();
-  const auto workers = static_cast<int>(std::min<std::int64_t>(threads, chunks));
-  if (insideParallelLoop || workers <= 1) {
-    for (std::int32_t chunk = 0; chunk < chunks; ++chunk) runChunk(chunk);
+  const auto wanted = static_cast<int>(std::min<std::int64_t>(threads, chunks));
+  if (insideParallelLoop || wanted <= 1 || poolEnded) {
+    for (std::int32_t chunk = 0; chunk < chunks; ++chunk) runChunk(chunk, 0);
     return;
   }
-  std::atomic<std::int32_t> next{0};
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    const bool outer = insideParallelLoop;
-    insideParallelLoop = true;
-    try {
-      for (std::int32_t chunk; (chunk = next.fetch_add(1)) < chunks;) runChunk(chunk);
-    } catch (...) {
-      const std::lock_guard lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-      next = chunks;  // the others stop at their next chunk
-    }
-    insideParallelLoop = outer;
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(static_cast<std::size_t>(workers - 1));
-    for (int i = 1; i < workers; ++i) helpers.emplace_back(work);
-    work();  // the calling thread takes part
-  }  // and waits for the others here
-  if (failure) std::rethrow_exception(failure);
+  Pool& pool = ThePool();
+  pool.Run(chunks, std::min(wanted, pool.Capacity()), runChunk);
+}
+
+void RunChunks(std::int32_t chunks, int threads, const std::function<void(std::int32_t)>& runChunk) {
+  RunChunksOnWorkers(chunks, threads, [&runChunk](std::int32_t chunk, int) { runChunk(chunk); });
 }
 
 }  // namespace engine

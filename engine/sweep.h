@@ -2,11 +2,16 @@
 //
 // The points of a sweep are independent of each other: each one sets its own
 // per-point cells on a copy of the run's system and solves it. They are split
-// into contiguous chunks that run on threads of the standard library, each
-// chunk with a working copy of its own (the system and, where the model has
-// one, the solver's once-per-run state), so every point gets exactly the
-// operations it would get in a plain loop and the results are the same bits
-// for any number of threads.
+// into contiguous chunks that the threads of one pool take in turn (the
+// calling thread among them), each chunk with a working copy of its own (the
+// system and, where the model has one, the solver's once-per-run state), so
+// every point gets exactly the operations it would get in a plain loop and
+// the results are the same bits for any number of threads.
+//
+// The pool's threads are made once per process, when a loop first asks for
+// them (a run too short to gain makes none), as many as the process may use
+// cores, and they wait for work between loops: a fit or a scan of hundreds of
+// sweeps starts no thread of its own. They end when the process exits.
 //
 // A point that faults (an arithmetic fault, say) ends the sweep as a plain
 // loop would have ended it: every point before the first faulty one is
@@ -20,9 +25,9 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <vector>
-
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -38,12 +43,26 @@ struct SweepOutcome {
 // The number of cores a sweep with threads = 0 uses.
 int HardwareThreads();
 
-// Runs runChunk(0 .. chunks-1) on up to `threads` threads (0: every core),
-// the calling thread among them, and returns when all are done; the first
-// exception a chunk raises is raised again here. Called from a chunk of
-// another such loop (the sweep of one run in a parallel scan), it runs on the
-// calling thread: the cores are busy already.
+// Runs runChunk(0 .. chunks-1) on up to `threads` threads of the pool (0:
+// every core), the calling thread among them, and returns when all are done;
+// the first exception a chunk raises is raised again here. Called from a
+// chunk of another such loop (the sweep of one run in a parallel scan), it
+// runs on the calling thread: the cores are busy already. Loops started at
+// once from several threads share the pool's threads.
 void RunChunks(std::int32_t chunks, int threads, const std::function<void(std::int32_t)>& runChunk);
+
+// The same, telling each chunk which of the loop's threads runs it: worker 0
+// is the calling thread, the others are numbered from 1 in the order they
+// join, all below `threads` (or HardwareThreads() for 0). A worker runs one
+// chunk at a time, so what it keeps under its number needs no lock.
+void RunChunksOnWorkers(std::int32_t chunks, int threads,
+                        const std::function<void(std::int32_t chunk, int worker)>& runChunk);
+
+// Whether the process has started the pool's threads: a loop has asked for
+// more than its own thread. Work that gains from threads only when they are
+// there already (the text of a long table) asks this, so that a process that
+// runs on one thread stays on one.
+bool PoolStarted();
 
 // Evaluates points 0 .. count-1: evaluate(workspace, k) for each, where every
 // chunk of points has a workspace made by make(). evaluate raises to report a
