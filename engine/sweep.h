@@ -3,10 +3,11 @@
 // The points of a sweep are independent of each other: each one sets its own
 // per-point cells on a copy of the run's system and solves it. They are split
 // into contiguous chunks that the threads of one pool take in turn (the
-// calling thread among them), each chunk with a working copy of its own (the
-// system and, where the model has one, the solver's once-per-run state), so
-// every point gets exactly the operations it would get in a plain loop and
-// the results are the same bits for any number of threads.
+// calling thread among them). Each thread works on a copy of its own (the
+// system and, where the model has one, the solver's once-per-run state), and
+// a point's result depends only on the point and those copies as the run
+// made them, so every point gets exactly the operations it would get in a
+// plain loop and the results are the same bits for any number of threads.
 //
 // The pool's threads are made once per process, when a loop first asks for
 // them (a run too short to gain makes none), as many as the process may use
@@ -64,9 +65,10 @@ void RunChunksOnWorkers(std::int32_t chunks, int threads,
 // runs on one thread stays on one.
 bool PoolStarted();
 
-// Evaluates points 0 .. count-1: evaluate(workspace, k) for each, where every
-// chunk of points has a workspace made by make(). evaluate raises to report a
-// fault of point k.
+// Evaluates points 0 .. count-1: evaluate(workspace, k) for each, where each
+// thread has a workspace made by make() (the calling thread one for all its
+// points). evaluate raises to report a fault of point k; a point's result
+// must depend only on the point and the workspace as make() made it.
 template <class MakeWorkspace, class Evaluate>
 SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, MakeWorkspace&& make,
                            Evaluate&& evaluate) {
@@ -103,10 +105,14 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
     return outcome;
   }
 
-  // A chunk should be worth the copy of the workspace it starts with.
+  // Each thread copies the workspace once, so a chunk costs no more than its
+  // points: small chunks keep every thread busy to the end of the sweep, even
+  // where one of them starts late or is held up by other work on the core.
   constexpr std::int32_t kSmallestChunk = 32;
+  constexpr std::int32_t kChunksPerThread = 32;
   const std::int32_t rest = count - probe;
-  const std::int32_t chunks = std::min<std::int32_t>(4 * threads, (rest + kSmallestChunk - 1) / kSmallestChunk);
+  const std::int32_t chunks =
+      std::min<std::int32_t>(kChunksPerThread * threads, (rest + kSmallestChunk - 1) / kSmallestChunk);
 
   // The first faulty point so far only ever moves down: a chunk stops at a
   // point beyond it, so every point below the final one has been computed.
@@ -116,15 +122,21 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
     std::exception_ptr error;
   };
   std::vector<Fault> faults(static_cast<std::size_t>(chunks));
-  const auto runChunk = [&](std::int32_t chunk) {
+  // The calling thread goes on with the workspace of the first points; the
+  // others make theirs with their first chunk.
+  using Workspace = decltype(make());
+  std::vector<std::optional<Workspace>> workspaces(static_cast<std::size_t>(threads));
+  const auto runChunk = [&](std::int32_t chunk, int worker) {
     const auto begin = probe + static_cast<std::int32_t>(std::int64_t{rest} * chunk / chunks);
     const auto end = probe + static_cast<std::int32_t>(std::int64_t{rest} * (chunk + 1) / chunks);
     if (begin >= firstFault.load(std::memory_order_relaxed)) return;
-    auto own = make();
+    auto& own = workspaces[static_cast<std::size_t>(worker)];
+    if (worker != 0 && !own) own.emplace(make());
+    Workspace& space = worker == 0 ? workspace : *own;
     for (std::int32_t k = begin; k < end; ++k) {
       if (k >= firstFault.load(std::memory_order_relaxed)) return;
       try {
-        evaluate(own, k);
+        evaluate(space, k);
       } catch (...) {
         faults[static_cast<std::size_t>(chunk)] = {k, std::current_exception()};
         std::int32_t seen = firstFault.load();
@@ -134,7 +146,7 @@ SweepOutcome ParallelSweep(std::int32_t count, const SweepOptions& options, Make
       }
     }
   };
-  RunChunks(chunks, threads, runChunk);
+  RunChunksOnWorkers(chunks, threads, runChunk);
 
   outcome.completed = firstFault.load();
   for (const Fault& fault : faults) {
