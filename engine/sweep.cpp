@@ -186,7 +186,12 @@ void RunChunksOnWorkers(std::int32_t chunks, int threads, const ChunkWork& runCh
     return;
   }
   Pool& pool = ThePool();
-  pool.Run(chunks, std::min(wanted, pool.Capacity()), runChunk);
+  const int workers = std::min(wanted, pool.Capacity());
+  if (workers <= 1) {
+    for (std::int32_t chunk = 0; chunk < chunks; ++chunk) runChunk(chunk, 0);
+    return;
+  }
+  pool.Run(chunks, workers, runChunk);
 }
 
 void RunChunks(std::int32_t chunks, int threads, const std::function<void(std::int32_t)>& runChunk) {
