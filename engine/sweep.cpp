@@ -1,10 +1,12 @@
 #include "engine/sweep.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -152,17 +154,48 @@ class Pool {
 
 std::atomic<bool> poolStarted{false};
 
-// Made by the first loop that wants more than its own thread; ended when the
-// process exits, before the statics made before it.
-Pool& ThePool() {
-  struct Owner {
-    Pool pool{HardwareThreads() - 1};
-    ~Owner() { poolEnded = true; }
-  };
-  static Owner owner;
-  poolStarted.store(true, std::memory_order_relaxed);
-  return owner.pool;
-}
+// The pool of the process: made by the first loop that wants more than its
+// own thread, ended when the process exits. A child made by fork() has none
+// of its parent's threads: it drops the parent's pool without touching it
+// and makes one of its own if it wants one.
+class ProcessPool {
+ public:
+  static ProcessPool& Get() {
+    static ProcessPool owner;
+    return owner;
+  }
+
+  Pool& Started() {
+    const std::lock_guard lock(mutex_);
+    if (!pool_) {
+      static const bool registered = [] {
+        ::pthread_atfork([] { Get().mutex_.lock(); }, [] { Get().mutex_.unlock(); },
+                         [] {
+                           ProcessPool& owner = Get();
+                           (void)owner.pool_.release();  // its threads are the parent's
+                           poolStarted = false;
+                           owner.mutex_.unlock();
+                         });
+        return true;
+      }();
+      (void)registered;
+      pool_ = std::make_unique<Pool>(HardwareThreads() - 1);
+      poolStarted = true;
+    }
+    return *pool_;
+  }
+
+  ~ProcessPool() {
+    poolEnded = true;
+    const std::lock_guard lock(mutex_);
+    pool_.reset();
+  }
+
+ private:
+  ProcessPool() = default;
+  std::mutex mutex_;
+  std::unique_ptr<Pool> pool_;
+};
 
 }  // namespace
 
@@ -185,7 +218,7 @@ void RunChunksOnWorkers(std::int32_t chunks, int threads, const ChunkWork& runCh
     for (std::int32_t chunk = 0; chunk < chunks; ++chunk) runChunk(chunk, 0);
     return;
   }
-  Pool& pool = ThePool();
+  Pool& pool = ProcessPool::Get().Started();
   const int workers = std::min(wanted, pool.Capacity());
   if (workers <= 1) {
     for (std::int32_t chunk = 0; chunk < chunks; ++chunk) runChunk(chunk, 0);

@@ -20,6 +20,7 @@
 #include "engine/simulation.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "tests/process_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -283,6 +284,22 @@ TEST(SweepPool, LoopsFromSeveralThreadsAtOnceShareThePool) {
     EXPECT_EQ(outcome.count, serial.count);
     EXPECT_TRUE(outcome.intensity == serial.intensity);
   }
+}
+
+// A child made by fork() has none of its parent's threads: its sweeps make a
+// pool of its own and give the parent's bits.
+TEST(SweepPool, AChildProcessMakesItsOwnThreads) {
+  using trilex::ThreeSpinModel;
+  const auto inputs = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.02");
+  const Outcome parent = RunOn<ThreeSpinModel>(0, inputs);  // the parent's pool is up
+  const std::string child = testing_support::InChild([&] {
+    const Outcome outcome = RunOn<ThreeSpinModel>(0, inputs);
+    std::atomic<int> runs{0};
+    engine::RunChunks(100, 0, [&](std::int32_t) { ++runs; });
+    return std::string(outcome.intensity == parent.intensity && runs == 100 ? "same bits" : "different") + ", " +
+           std::to_string(ProcessThreads()) + " threads";
+  });
+  EXPECT_EQ(child, "same bits, " + std::to_string(engine::HardwareThreads()) + " threads");
 }
 
 // In a process of its own: runs that do not use threads start none (a
