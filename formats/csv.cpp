@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/conversions.h"
 #include "engine/sweep.h"
 #include "formats/format_error.h"
 #include "formats/limits.h"
@@ -154,15 +155,15 @@ std::vector<std::string_view> Fields(std::string_view line, Separator separator)
   return fields;
 }
 
-bool IsNumber(std::string_view field) { return ParseDecimal(field).status == NumberStatus::Ok; }
+bool IsNumber(std::string_view field) { return engine::ParseDecimal(field).status == engine::NumberStatus::Ok; }
 
 double FieldValue(std::string_view field, int column, std::string_view fileName, int line) {
-  const auto number = ParseDecimal(field);
-  if (number.status == NumberStatus::Ok) return number.value;
+  const auto number = engine::ParseDecimal(field);
+  if (number.status == engine::NumberStatus::Ok) return number.value;
   std::string what = "column " + std::to_string(column) + ": ";
   if (field.empty()) {
     what += "the field is empty";
-  } else if (number.status == NumberStatus::OutOfRange) {
+  } else if (number.status == engine::NumberStatus::OutOfRange) {
     what += Quoted(field) + " is beyond the range of a double";
   } else {
     what += Quoted(field) + " is not a number";
