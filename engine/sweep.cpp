@@ -32,23 +32,18 @@ std::atomic<bool> poolEnded{false};
 // helper that joined has left it.
 class Pool {
  public:
-  explicit Pool(int helpers) : helpers_(static_cast<std::size_t>(helpers)) {
-    if (helpers <= 0) return;
-    // The first helper starts the others, so that the caller of the first
-    // loop goes to work at once and the helpers join it as they come up.
-    try {
-      helpers_[0] = std::thread([this] {
-        for (std::size_t i = 1; i < helpers_.size(); ++i) {
-          try {
-            helpers_[i] = std::thread([this] { Help(); });
-          } catch (const std::system_error&) {
-            break;  // the process may have no more threads: the loops use those it has
-          }
-        }
-        Help();
-      });
-    } catch (const std::system_error&) {
-      // No thread at all: every loop runs on its caller's thread.
+  // The threads are started here, each by a call that returns at once: the
+  // caller of the first loop goes to work while they come up (on a virtual
+  // machine a thread's first run on an idle core may wait milliseconds) and
+  // they join the loop as they arrive.
+  explicit Pool(int helpers) {
+    helpers_.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
+    for (int i = 0; i < helpers; ++i) {
+      try {
+        helpers_.emplace_back([this] { Help(); });
+      } catch (const std::system_error&) {
+        break;  // the process may have no more threads: the loops use those it has
+      }
     }
   }
 
@@ -58,11 +53,7 @@ class Pool {
       stopping_ = true;
     }
     wake_.notify_all();
-    // The first helper has started the others before it waits for work, so
-    // once it has ended every other slot holds its thread (or none).
-    for (std::thread& helper : helpers_) {
-      if (helper.joinable()) helper.join();
-    }
+    for (std::thread& helper : helpers_) helper.join();
   }
 
   Pool(const Pool&) = delete;

@@ -177,9 +177,8 @@ int ProcessThreads() {
   return static_cast<int>(std::distance(begin(tasks), end(tasks)));
 }
 
-// The pool's first helper starts the others while the first loop runs:
-// the process's threads once they have all come up (or what there is after
-// ten seconds).
+// The pool's threads come up while the first loop runs: the process's
+// threads once they have all come up (or what there is after ten seconds).
 int ProcessThreadsOnceUp(int expected) {
   for (int wait = 0; wait < 1000 && ProcessThreads() != expected; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
