@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <memory>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,8 +22,8 @@ using ChunkWork = std::function<void(std::int32_t, int)>;
 // cores busy already and runs on the thread that started it.
 thread_local bool insideParallelLoop = false;
 
-// Set when the pool has ended (the process is exiting): a loop started after
-// that, from the destructor of another static object, runs on its own thread.
+// Set when the process is exiting: a loop started after that (from the
+// destructor of a static object) runs on its own thread.
 std::atomic<bool> poolEnded{false};
 
 // Threads of the standard library that wait for loops. A loop is a job: its
@@ -47,13 +47,16 @@ class Pool {
     }
   }
 
-  ~Pool() {
+  // At the process's end: the helpers end as they wake. The process does not
+  // wait for them (on a virtual machine waking a sleeping thread may take
+  // milliseconds, which a process of one run would spend doing nothing); the
+  // pool is never destroyed, so a helper that wakes late finds it whole.
+  void Stop() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& helper : helpers_) helper.join();
   }
 
   Pool(const Pool&) = delete;
@@ -146,46 +149,48 @@ class Pool {
 std::atomic<bool> poolStarted{false};
 
 // The pool of the process: made by the first loop that wants more than its
-// own thread, ended when the process exits. A child made by fork() has none
-// of its parent's threads: it drops the parent's pool without touching it
+// own thread, told to stop when the process exits. A child made by fork()
+// has none of its parent's threads: it leaves the parent's pool untouched
 // and makes one of its own if it wants one.
 class ProcessPool {
  public:
   static ProcessPool& Get() {
-    static ProcessPool owner;
-    return owner;
+    static ProcessPool* const owner = new ProcessPool;  // outlives every static object that might run a loop
+    return *owner;
   }
 
   Pool& Started() {
     const std::lock_guard lock(mutex_);
-    if (!pool_) {
+    if (pool_ == nullptr) {
       static const bool registered = [] {
         ::pthread_atfork([] { Get().mutex_.lock(); }, [] { Get().mutex_.unlock(); },
                          [] {
                            ProcessPool& owner = Get();
-                           (void)owner.pool_.release();  // its threads are the parent's
+                           if (owner.pool_ != nullptr) owner.inherited_ = owner.pool_;  // its threads are not here
+                           owner.pool_ = nullptr;
                            poolStarted = false;
                            owner.mutex_.unlock();
                          });
+        std::atexit([] {
+          poolEnded = true;
+          ProcessPool& owner = Get();
+          const std::lock_guard lock(owner.mutex_);
+          if (owner.pool_ != nullptr) owner.pool_->Stop();
+        });
         return true;
       }();
       (void)registered;
-      pool_ = std::make_unique<Pool>(HardwareThreads() - 1);
+      pool_ = new Pool(HardwareThreads() - 1);  // never destroyed: see Pool::Stop
       poolStarted = true;
     }
     return *pool_;
   }
 
-  ~ProcessPool() {
-    poolEnded = true;
-    const std::lock_guard lock(mutex_);
-    pool_.reset();
-  }
-
  private:
   ProcessPool() = default;
   std::mutex mutex_;
-  std::unique_ptr<Pool> pool_;
+  Pool* pool_ = nullptr;
+  Pool* inherited_ = nullptr;  // in a child of fork(): the parent's pool, left as it was
 };
 
 }  // namespace
