@@ -1,6 +1,5 @@
 #include "engine/conversions.h"
 
-#include <cctype>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -10,8 +9,11 @@
 namespace engine {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+[[noreturn]] void Invalid(std::string_view text, const char* what) {
+  throw ConversionError("\"" + std::string(text) + "\" is an invalid " + what);
+}
+
+}  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -19,75 +21,70 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-[[noreturn]] void Invalid(std::string_view text, const char* what) {
-  throw ConversionError("\"" + std::string(text) + "\" is an invalid " + what);
-}
-
-}  // namespace
-
-double TextToFloat(std::string_view text) {
-  const std::string_view number = TrimBlanks(text);
+ParsedNumber ParseDecimal(std::string_view text) {
+  constexpr ParsedNumber kMalformed{NumberStatus::Malformed, 0.0};
   std::size_t i = 0;
-  bool negative = false;
-  if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
-  const std::size_t mantissaStart = i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t unsignedStart = i;
 
-  // Mantissa: digits with at most one point, and at least one digit. Note the
-  // decimal place of the first non-zero digit (0 for units, -1 for tenths).
-  int mantissaDigits = 0;
-  int integerDigits = 0;
-  int fractionDigits = 0;
-  long leadingPlace = 0;
-  bool seenNonZero = false;
+  // Mantissa, noting the decimal place of its first non-zero digit so that an
+  // out-of-range result can be told apart: too large or too small.
+  bool digits = false;
   bool point = false;
-  for (; i < number.size(); ++i) {
-    const char c = number[i];
+  bool nonZero = false;
+  std::int64_t place = 0;  // integer digits from the first non-zero one, or minus the zeros after the point
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
     if (IsDigit(c)) {
-      ++mantissaDigits;
-      point ? ++fractionDigits : ++integerDigits;
-      if (c != '0' && !seenNonZero) {
-        seenNonZero = true;
-        leadingPlace = point ? -fractionDigits : integerDigits;  // integer case fixed below
-      }
+      digits = true;
+      if (!nonZero && c != '0') nonZero = true;
+      if (nonZero && !point) ++place;
+      if (!nonZero && point) --place;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (mantissaDigits == 0) Invalid(text, "float");
-  if (seenNonZero && leadingPlace > 0) leadingPlace = integerDigits - leadingPlace;
-
-  // Exponent: e or E, optional sign, at least one digit.
-  long exponent = 0;
-  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+  if (!digits) return kMalformed;
+  // The exponent's digits beyond a quadrillion no longer change which side of
+  // the range a result falls on: |place| is at most the length of the text.
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     bool negativeExponent = false;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negativeExponent = number[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
     const std::size_t exponentStart = i;
-    for (; i < number.size() && IsDigit(number[i]); ++i) {
-      if (exponent < 100000) exponent = exponent * 10 + (number[i] - '0');
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      if (exponent < 1'000'000'000'000'000) exponent = exponent * 10 + (text[i] - '0');
     }
-    if (i == exponentStart) Invalid(text, "float");
+    if (i == exponentStart) return kMalformed;
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != number.size()) Invalid(text, "float");
+  if (i != text.size()) return kMalformed;
 
-  // from_chars takes no leading '+' and no sign at all here; the sign is applied after.
+  // from_chars takes no leading '+', and the sign is applied after.
   double value = 0;
-  const char* begin = number.data() + mantissaStart;
-  const char* end = number.data() + number.size();
+  const char* begin = text.data() + unsignedStart;
+  const char* end = text.data() + text.size();
   const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-  if (result.ptr != end) Invalid(text, "float");
+  if (result.ptr != end) return kMalformed;
   if (result.ec == std::errc::result_out_of_range) {
-    // Out of range either way: too large is an error, too small is zero.
-    // The decimal magnitude is the first significant digit's place plus the exponent.
-    if (leadingPlace + exponent > 0) Invalid(text, "float");
+    // Too large is out of range, too small is zero: the magnitude is 10 to
+    // the power place + exponent, give or take one.
+    if (place + exponent > 0) return {NumberStatus::OutOfRange, 0.0};
     value = 0;
   } else if (result.ec != std::errc()) {
-    Invalid(text, "float");
+    return kMalformed;
   }
-  return negative ? -value : value;
+  return {NumberStatus::Ok, negative ? -value : value};
+}
+
+double TextToFloat(std::string_view text) {
+  const ParsedNumber number = ParseDecimal(TrimBlanks(text));
+  if (number.status != NumberStatus::Ok) Invalid(text, "float");
+  return number.value;
 }
 
 std::int32_t TextToInt32(std::string_view text) {

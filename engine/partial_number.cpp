@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "engine/conversions.h"
+
 namespace engine {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
 
 // Trailing blanks end a number; anything after them cannot be mended.

@@ -1,9 +1,13 @@
 #include "formats/csv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/conversions.h"
+#include "engine/sweep.h"
 #include "formats/format_error.h"
 #include "formats/limits.h"
 #include "formats/readers.h"
@@ -33,6 +37,44 @@ void AppendHeaderField(std::string& out, std::string_view field) {
   out += '"';
 }
 
+// Appends rows 0 .. rows-1, each written by appendRow(text, row). A long
+// table is written in chunks of rows on the threads the process has started
+// already (a process that runs on one thread stays on it), each chunk into a
+// text of its own, whose pages its thread touches first; the chunks are then
+// joined in order. An error is that of the first row that raises one, as a
+// plain loop would find it.
+template <class AppendRow>
+void AppendRows(std::string& out, std::size_t rows, const AppendRow& appendRow) {
+  constexpr std::size_t kRowsPerChunk = 1024;
+  constexpr std::size_t kBytesPerRow = 40;
+  if (rows < 4 * kRowsPerChunk || !engine::PoolStarted()) {
+    out.reserve(out.size() + rows * kBytesPerRow);
+    for (std::size_t r = 0; r < rows; ++r) appendRow(out, r);
+    return;
+  }
+  const std::size_t chunks = (rows + kRowsPerChunk - 1) / kRowsPerChunk;
+  std::vector<std::string> texts(chunks);
+  std::vector<std::exception_ptr> errors(chunks);
+  engine::RunChunks(static_cast<std::int32_t>(chunks), 0, [&](std::int32_t chunk) {
+    const auto c = static_cast<std::size_t>(chunk);
+    const std::size_t end = std::min(rows, (c + 1) * kRowsPerChunk);
+    std::string& text = texts[c];
+    text.reserve(kRowsPerChunk * kBytesPerRow);
+    try {
+      for (std::size_t r = c * kRowsPerChunk; r < end; ++r) appendRow(text, r);
+    } catch (...) {
+      errors[c] = std::current_exception();
+    }
+  });
+  std::size_t size = out.size();
+  for (std::size_t c = 0; c < chunks; ++c) {
+    if (errors[c]) std::rethrow_exception(errors[c]);
+    size += texts[c].size();
+  }
+  out.reserve(size);
+  for (const std::string& text : texts) out += text;
+}
+
 }  // namespace
 
 std::string SpectrumCsv(std::span<const double> frequency, std::span<const double> intensity) {
@@ -41,13 +83,12 @@ std::string SpectrumCsv(std::span<const double> frequency, std::span<const doubl
   }
   CheckSpectrumSize(frequency.size());
   std::string out;
-  out.reserve(frequency.size() * 40);
-  for (std::size_t i = 0; i < frequency.size(); ++i) {
-    AppendFinite(out, frequency[i], i);
-    out += ',';
-    AppendFinite(out, intensity[i], i);
-    out += '\n';
-  }
+  AppendRows(out, frequency.size(), [&](std::string& text, std::size_t i) {
+    AppendFinite(text, frequency[i], i);
+    text += ',';
+    AppendFinite(text, intensity[i], i);
+    text += '\n';
+  });
   CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
 }
@@ -65,13 +106,13 @@ std::string CsvTable(std::span<const std::string> header, std::span<const std::s
     AppendHeaderField(out, header[c]);
   }
   out += '\n';
-  for (std::size_t r = 0; r < rows; ++r) {
+  AppendRows(out, rows, [&](std::string& text, std::size_t r) {
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (c > 0) out += ',';
-      AppendFinite(out, columns[c][r], r);
+      if (c > 0) text += ',';
+      AppendFinite(text, columns[c][r], r);
     }
-    out += '\n';
-  }
+    text += '\n';
+  });
   CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
 }
@@ -114,15 +155,15 @@ std::vector<std::string_view> Fields(std::string_view line, Separator separator)
   return fields;
 }
 
-bool IsNumber(std::string_view field) { return ParseDecimal(field).status == NumberStatus::Ok; }
+bool IsNumber(std::string_view field) { return engine::ParseDecimal(field).status == engine::NumberStatus::Ok; }
 
 double FieldValue(std::string_view field, int column, std::string_view fileName, int line) {
-  const auto number = ParseDecimal(field);
-  if (number.status == NumberStatus::Ok) return number.value;
+  const auto number = engine::ParseDecimal(field);
+  if (number.status == engine::NumberStatus::Ok) return number.value;
   std::string what = "column " + std::to_string(column) + ": ";
   if (field.empty()) {
     what += "the field is empty";
-  } else if (number.status == NumberStatus::OutOfRange) {
+  } else if (number.status == engine::NumberStatus::OutOfRange) {
     what += Quoted(field) + " is beyond the range of a double";
   } else {
     what += Quoted(field) + " is not a number";

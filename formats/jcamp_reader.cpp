@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversions.h"
 #include "formats/format_error.h"
 #include "formats/grid.h"
 #include "formats/limits.h"
@@ -148,11 +149,11 @@ class Reader {
   }
 
   double Number(std::string_view text, std::string_view what, int line) const {
-    const auto number = ParseDecimal(TrimBlanks(text));
-    if (number.status != NumberStatus::Ok) {
-      Fail(line,
-           std::string(what) + " " + Quoted(TrimBlanks(text)) +
-               (number.status == NumberStatus::OutOfRange ? " is beyond the range of a double" : " is not a number"));
+    const auto number = engine::ParseDecimal(TrimBlanks(text));
+    if (number.status != engine::NumberStatus::Ok) {
+      Fail(line, std::string(what) + " " + Quoted(TrimBlanks(text)) +
+                     (number.status == engine::NumberStatus::OutOfRange ? " is beyond the range of a double"
+                                                                        : " is not a number"));
     }
     return number.value;
   }
@@ -338,10 +339,10 @@ class Reader {
   }
 
   double NumberOf(std::string_view number, std::string_view written, int line) const {
-    const auto parsed = ParseDecimal(number);
-    if (parsed.status == NumberStatus::Ok) return parsed.value;
-    Fail(line, Quoted(written) + (parsed.status == NumberStatus::OutOfRange ? " is beyond the range of a double"
-                                                                            : " is not a number"));
+    const auto parsed = engine::ParseDecimal(number);
+    if (parsed.status == engine::NumberStatus::Ok) return parsed.value;
+    Fail(line, Quoted(written) + (parsed.status == engine::NumberStatus::OutOfRange ? " is beyond the range of a double"
+                                                                                    : " is not a number"));
   }
 
   // The ordinates of an (X++(Y..Y)) table in file units (before YFACTOR),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <system_error>
 
 #include "formats/format_error.h"
 
@@ -36,67 +35,6 @@ std::vector<Line> SplitLines(std::string_view content) {
     content.remove_prefix(end + 1);
   }
   return lines;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-ParsedNumber ParseDecimal(std::string_view text) {
-  constexpr ParsedNumber kMalformed{NumberStatus::Malformed, 0.0};
-  std::size_t i = 0;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t unsignedStart = i;
-
-  // Mantissa, noting the decimal place of its first non-zero digit so that an
-  // out-of-range result can be told apart: too large or too small.
-  int digits = 0;
-  bool point = false;
-  bool nonZero = false;
-  long place = 0;  // integer digits from the first non-zero one, or minus the zeros after the point
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      ++digits;
-      if (!nonZero && c != '0') nonZero = true;
-      if (nonZero && !point) ++place;
-      if (!nonZero && point) --place;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return kMalformed;
-  long exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
-    const std::size_t exponentStart = i;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-      if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (i == exponentStart) return kMalformed;
-    if (negativeExponent) exponent = -exponent;
-  }
-  if (i != text.size()) return kMalformed;
-
-  double value = 0;
-  const char* begin = text.data() + unsignedStart;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-  if (result.ptr != end) return kMalformed;
-  if (result.ec == std::errc::result_out_of_range) {
-    if (place + exponent > 0) return {NumberStatus::OutOfRange, 0.0};
-    value = 0;
-  } else if (result.ec != std::errc()) {
-    return kMalformed;
-  }
-  return {NumberStatus::Ok, negative ? -value : value};
 }
 
 std::string Quoted(std::string_view text, std::size_t limit) {

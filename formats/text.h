@@ -1,5 +1,6 @@
 // Small text tools shared by the readers and writers of this library: line
-// splitting, trimming, strict decimal numbers and excerpts for messages.
+// splitting, trimming and excerpts for messages. Numbers are read by the
+// engine's one strict parser, engine::ParseDecimal.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/conversions.h"
 #include "formats/shortest_text.h"
 
 namespace formats::detail {
@@ -20,21 +22,9 @@ struct Line {
 // line end. A UTF-8 byte order mark at the start is dropped.
 std::vector<Line> SplitLines(std::string_view content);
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-std::string_view TrimBlanks(std::string_view text);
-
-enum class NumberStatus { Ok, Malformed, OutOfRange };
-struct ParsedNumber {
-  NumberStatus status;
-  double value;
-};
-
-// A whole text as a decimal number: optional sign ('+' or '-'), digits with at
-// most one point (".5" and "5." too), optional exponent. No blanks, no "inf",
-// "nan" or hexadecimal. A magnitude beyond the largest double is OutOfRange;
-// one below the smallest subnormal becomes a zero of the same sign.
-ParsedNumber ParseDecimal(std::string_view text);
+using engine::IsBlank;
+using engine::IsDigit;
+using engine::TrimBlanks;
 
 // The text in double quotes for a message: bytes that are not printable ASCII
 // as \xNN, cut with "..." where the quoted text would pass `limit`

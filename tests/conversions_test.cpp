@@ -44,6 +44,49 @@ TEST(TextToFloat, RejectsEverythingElseWithTheConversionMessage) {
   }
 }
 
+// The one parser under the edits and the file readers: the whole text, no
+// blanks, and a value out of range told apart from a malformed text.
+TEST(ParseDecimal, TellsNumbersMalformedTextsAndValuesBeyondRangeApart) {
+  using engine::NumberStatus;
+  const struct {
+    std::string text;
+    NumberStatus status;
+    double value;
+  } cases[] = {
+      {"610.5", NumberStatus::Ok, 610.5},
+      {"+.5", NumberStatus::Ok, 0.5},
+      {"-5.", NumberStatus::Ok, -5.0},
+      {"-1e-400", NumberStatus::Ok, -0.0},
+      {"000.000001e-318", NumberStatus::Ok, 0.0},
+      {"1e308", NumberStatus::Ok, 1e308},
+      {"0e99999999999999999999", NumberStatus::Ok, 0.0},
+      {"1.8e308", NumberStatus::OutOfRange, 0.0},
+      {"-99999e99999999999999999999", NumberStatus::OutOfRange, 0.0},
+      {"0.000012e308", NumberStatus::Ok, 1.2e303},
+      // The exponent beyond its first digits and many zeros before the first
+      // digit: still on the right side of the range.
+      {"0." + std::string(2'000'000, '0') + "1e10000000", NumberStatus::OutOfRange, 0.0},
+      {"0." + std::string(150000, '0') + "1e150001", NumberStatus::Ok, 1.0},
+      {std::string(400, '9') + "e-100", NumberStatus::Ok, 1e300},
+      {"", NumberStatus::Malformed, 0.0},
+      {" 1", NumberStatus::Malformed, 0.0},
+      {"1 ", NumberStatus::Malformed, 0.0},
+      {"1,5", NumberStatus::Malformed, 0.0},
+      {"inf", NumberStatus::Malformed, 0.0},
+      {"0x10", NumberStatus::Malformed, 0.0},
+      {"1e", NumberStatus::Malformed, 0.0},
+      {".", NumberStatus::Malformed, 0.0},
+      {"+-1", NumberStatus::Malformed, 0.0},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = engine::ParseDecimal(c.text);
+    const std::string shown = c.text.substr(0, 40);
+    EXPECT_EQ(parsed.status, c.status) << shown;
+    EXPECT_EQ(parsed.value, c.value) << shown;
+    EXPECT_EQ(std::signbit(parsed.value), std::signbit(c.value)) << shown;
+  }
+}
+
 TEST(TextToInt32, AcceptsWholeNumbersInTheSignedRangeOnly) {
   EXPECT_EQ(TextToInt32("14"), 14);
   EXPECT_EQ(TextToInt32(" -3 "), -3);

@@ -3,15 +3,24 @@
 // frequencies gives the run's bits at the run's own points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/simulation.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "tests/process_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -158,6 +167,171 @@ TEST(Simulation, GivesTheRunBitsAtTheRunPointsAndAnyFrequencyElsewhere) {
   } catch (const engine::ArithmeticError& error) {
     EXPECT_STREQ(error.what(), "Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0");
   }
+}
+
+// The threads of the pool: made once, reused by every loop, shared by loops
+// started from several threads, ended with the process.
+
+int ProcessThreads() {
+  const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+  return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The pool's threads come up while the first loop runs: the process's
+// threads once they have all come up (or what there is after ten seconds).
+int ProcessThreadsOnceUp(int expected) {
+  for (int wait = 0; wait < 1000 && ProcessThreads() != expected; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ProcessThreads();
+}
+
+// What the chunks of one loop saw: the thread of each worker number, and
+// whether two chunks ever ran under one number at once.
+struct Workers {
+  std::mutex mutex;
+  std::vector<std::set<std::thread::id>> threads;
+  std::vector<std::atomic<int>> busy;
+  std::atomic<bool> overlapped{false};
+  explicit Workers(int count) : threads(static_cast<std::size_t>(count)), busy(static_cast<std::size_t>(count)) {}
+  void Seen(int worker) {
+    if (busy[static_cast<std::size_t>(worker)]++ != 0) overlapped = true;
+    {
+      const std::lock_guard lock(mutex);
+      threads[static_cast<std::size_t>(worker)].insert(std::this_thread::get_id());
+    }
+    volatile double x = 0;
+    for (int k = 0; k < 20000; ++k) x = x + 1;  // long enough for the others to join
+    --busy[static_cast<std::size_t>(worker)];
+  }
+};
+
+TEST(SweepPool, LoopsReuseTheThreadsOfThePool) {
+  const int cores = engine::HardwareThreads();
+  if (cores < 2) GTEST_SKIP() << "one core: every loop runs on its caller's thread";
+  std::set<std::thread::id> everyThread;
+  for (int loop = 0; loop < 50; ++loop) {
+    const int threads = loop % 2 == 0 ? 0 : 3;
+    Workers workers(cores);
+    std::vector<std::atomic<int>> runs(64);
+    engine::RunChunksOnWorkers(64, threads, [&](std::int32_t chunk, int worker) {
+      ASSERT_GE(worker, 0);
+      ASSERT_LT(worker, threads == 0 ? cores : threads);
+      ++runs[static_cast<std::size_t>(chunk)];
+      workers.Seen(worker);
+    });
+    for (const auto& count : runs) ASSERT_EQ(count, 1) << "loop " << loop;
+    EXPECT_FALSE(workers.overlapped) << "loop " << loop;
+    // Worker 0 is the caller (when it came to a chunk before the others took
+    // them all); each number is one thread within a loop.
+    EXPECT_TRUE(workers.threads[0].empty() || *workers.threads[0].begin() == std::this_thread::get_id());
+    for (const auto& seen : workers.threads) {
+      EXPECT_LE(seen.size(), 1u) << "loop " << loop;
+      everyThread.insert(seen.begin(), seen.end());
+    }
+  }
+  EXPECT_LE(static_cast<int>(everyThread.size()), cores);
+}
+
+TEST(SweepPool, ALoopInsideALoopRunsOnItsCallersThread) {
+  std::atomic<int> inner{0}, elsewhere{0};
+  engine::RunChunks(16, 0, [&](std::int32_t) {
+    const auto outer = std::this_thread::get_id();
+    engine::RunChunksOnWorkers(8, 0, [&](std::int32_t, int worker) {
+      ++inner;
+      if (std::this_thread::get_id() != outer || worker != 0) ++elsewhere;
+    });
+  });
+  EXPECT_EQ(inner, 16 * 8);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(SweepPool, AnErrorOfAChunkReachesTheCallerAndThePoolGoesOn) {
+  std::atomic<int> started{0};
+  try {
+    engine::RunChunks(1000, 0, [&](std::int32_t chunk) {
+      ++started;
+      if (chunk == 3) throw std::runtime_error("chunk 3");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "chunk 3");
+  }
+  EXPECT_LT(started, 100);  // the others stopped at their next chunk
+  std::atomic<int> runs{0};
+  engine::RunChunks(1000, 0, [&](std::int32_t) { ++runs; });
+  EXPECT_EQ(runs, 1000);
+}
+
+// Loops started at once from several threads (a fit in the background and a
+// Calculate in the window) each run all their chunks, once, and the sweeps
+// keep their bits.
+TEST(SweepPool, LoopsFromSeveralThreadsAtOnceShareThePool) {
+  using trilex::ThreeSpinModel;
+  const auto inputs = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.02");
+  const Outcome serial = RunOn<ThreeSpinModel>(1, inputs);
+  std::vector<std::thread> callers;
+  std::vector<Outcome> outcomes(3);
+  std::atomic<int> wrongCounts{0};
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    callers.emplace_back([&, i] {
+      outcomes[i] = RunOn<ThreeSpinModel>(0, inputs);
+      for (int loop = 0; loop < 20; ++loop) {
+        std::atomic<int> runs{0};
+        engine::RunChunks(100, 0, [&](std::int32_t) { ++runs; });
+        if (runs != 100) ++wrongCounts;
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrongCounts, 0);
+  for (const Outcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.count, serial.count);
+    EXPECT_TRUE(outcome.intensity == serial.intensity);
+  }
+}
+
+// A child made by fork() has none of its parent's threads: its sweeps make a
+// pool of its own and give the parent's bits.
+TEST(SweepPool, AChildProcessMakesItsOwnThreads) {
+  using trilex::ThreeSpinModel;
+  const auto inputs = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.02");
+  const Outcome parent = RunOn<ThreeSpinModel>(0, inputs);  // the parent's pool is up
+  const std::string child = testing_support::InChild([&] {
+    const Outcome outcome = RunOn<ThreeSpinModel>(0, inputs);
+    std::atomic<int> runs{0};
+    engine::RunChunks(100, 0, [&](std::int32_t) { ++runs; });
+    return std::string(outcome.intensity == parent.intensity && runs == 100 ? "same bits" : "different") + ", " +
+           std::to_string(ProcessThreadsOnceUp(engine::HardwareThreads())) + " threads";
+  });
+  EXPECT_EQ(child, "same bits, " + std::to_string(engine::HardwareThreads()) + " threads");
+}
+
+// In a process of its own: runs that do not use threads start none (a
+// one-point run, any run on one thread); the
+// first long run starts the pool, the next ones start no more; and the
+// process ends normally with the pool's threads waiting for work.
+TEST(SweepPool, ThreadsAreMadeOnlyForRunsThatUseThemAndEndWithTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using duolex::TwoSpinModel;
+  using trilex::ThreeSpinModel;
+  const auto check = [] {
+    const int atStart = ProcessThreads();
+    const auto onePoint = FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FMIN", "0").Set<TwoSpinModel>(
+        "FMAX", "0");
+    const auto long3 = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.01");
+    RunOn<TwoSpinModel>(0, onePoint);
+    RunOn<ThreeSpinModel>(1, long3);
+    if (ProcessThreads() != atStart) std::_Exit(2);
+    RunOn<ThreeSpinModel>(0, long3);
+    const int withPool = ProcessThreadsOnceUp(atStart + engine::HardwareThreads() - 1);
+    if (withPool != atStart + engine::HardwareThreads() - 1) std::_Exit(3);
+    for (int run = 0; run < 5; ++run) RunOn<ThreeSpinModel>(0, long3);
+    if (ProcessThreads() != withPool) std::_Exit(4);
+    std::exit(0);
+  };
+  EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

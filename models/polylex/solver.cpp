@@ -438,21 +438,36 @@ std::unique_ptr<SweepSolver::Poles> MakePoles(const SweepSolver::Schur& schur) {
   return poles;
 }
 
-// The sweep points nearest to the given frequencies, then the middle, the
-// first and the last point, without repeats, at most `count`.
-std::vector<double> CheckFrequencies(std::span<const double> sweep, std::initializer_list<double> wanted, int count) {
-  std::vector<double> points;
-  auto add = [&](double f) {
-    if (static_cast<int>(points.size()) < count && std::find(points.begin(), points.end(), f) == points.end()) {
-      points.push_back(f);
-    }
-  };
-  for (double target : wanted) {
-    add(*std::min_element(sweep.begin(), sweep.end(),
-                          [target](double a, double b) { return std::fabs(a - target) < std::fabs(b - target); }));
+// Where the pole expansion is largest and errs most: the largest |signal|
+// and the largest error bound at the line centres inside the sweep and at
+// its ends.
+struct PoleEstimates {
+  double largest = 0, fLargest = 0;
+  double worst = 0, fWorst = 0;
+};
+
+PoleEstimates EstimatePoles(const SweepSolver::Poles& poles, double norm1, double fmin, double fmax) {
+  PoleEstimates estimates{0, fmin, 0, fmin};
+  KeptFlags kept;
+  std::vector<double> candidates = {fmin, fmax};
+  for (const auto& pole : poles.poles) candidates.push_back(std::clamp(poles.f0 - pole.re, fmin, fmax));
+  for (double f : candidates) {
+    const double signal = std::fabs(poles.Sum(f)), bound = poles.ErrorBound(f, norm1);
+    if (signal > estimates.largest) estimates.largest = signal, estimates.fLargest = f;
+    if (!(bound <= estimates.worst)) estimates.worst = bound, estimates.fWorst = f;
   }
-  for (double f : {sweep[sweep.size() / 2], sweep.front(), sweep.back()}) add(f);
-  return points;
+  return estimates;
+}
+
+// The Schur form is backward stable: its error is that of the problem,
+// eps |M|_1 over the closest approach of the sweep to an eigenvalue.
+double SchurError(const SweepSolver::Schur& schur, double fmin, double fmax) {
+  double closest = INFINITY;
+  for (int k = 0; k < schur.m; ++k) {
+    const double f = std::clamp(schur.f0 - schur.wr[k], fmin, fmax);
+    closest = std::min(closest, std::hypot(schur.wr[k] + f - schur.f0, schur.wi[k]));
+  }
+  return kEpsilon * schur.norm1 / closest;
 }
 
 }  // namespace
@@ -483,125 +498,140 @@ std::string SolverReport::Text() const {
   return text;
 }
 
+std::vector<double> CheckFrequencies(std::span<const double> sweep, std::initializer_list<double> wanted, int count) {
+  std::vector<double> points;
+  auto add = [&](double f) {
+    if (static_cast<int>(points.size()) < count && std::find(points.begin(), points.end(), f) == points.end()) {
+      points.push_back(f);
+    }
+  };
+  for (double target : wanted) {
+    add(*std::min_element(sweep.begin(), sweep.end(),
+                          [target](double a, double b) { return std::fabs(a - target) < std::fabs(b - target); }));
+  }
+  for (double f : {sweep[sweep.size() / 2], sweep.front(), sweep.back()}) add(f);
+  return points;
+}
+
+SolverReport ChooseMethod(const SolverOptions& options, const MethodEvidence& evidence) {
+  SolverReport report;
+  report.method = Method::Dense;
+  if (options.method == Method::Dense) return report;
+  if (evidence.schur == MethodEvidence::SchurForm::SingularFixedBlock) {
+    report.reason = "the block of the populations and zero-quantum elements is singular";
+    return report;
+  }
+  if (evidence.schur == MethodEvidence::SchurForm::NotConverged) {
+    report.reason = "the Schur form did not converge";
+    return report;
+  }
+
+  auto useSchur = [&](std::string reason) {
+    report.method = Method::Schur;
+    report.estimatedError = evidence.schurError;
+    report.reason = std::move(reason);
+  };
+  if (options.method == Method::Schur || !evidence.condition) {
+    useSchur("");
+    return report;
+  }
+
+  report.condition = *evidence.condition;
+  report.nearDefective = evidence.defective || !(*evidence.condition <= kConditionLimit);
+  const std::string defect = evidence.defective ? "two lines coalesce: the system is defective"
+                                                : "two lines nearly coalesce: the system is close to defective";
+  if (options.method == Method::PoleExpansion ? evidence.defective : report.nearDefective) {
+    useSchur(defect);
+  } else if (options.method != Method::PoleExpansion && !(evidence.poleError <= options.tolerance)) {
+    useSchur("the estimated error of the pole expansion, " + Number(evidence.poleError) + ", exceeds " +
+             Number(options.tolerance));
+  } else {
+    report.method = Method::PoleExpansion;
+    report.estimatedError = evidence.poleError;
+  }
+  return report;
+}
+
+SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, double tolerance,
+                           std::span<const double> points, const std::function<double(double)>& dense,
+                           const std::function<double(Method, double)>& signal) {
+  SolverReport report = std::move(chosen);
+  std::vector<double> exact;
+  double scale = report.nearDefective ? 0 : evidence.largestSignal;
+  for (double f : points) {
+    exact.push_back(dense(f));
+    scale = std::max(scale, std::fabs(exact.back()));
+  }
+  auto deviation = [&](Method method) {
+    double most = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) most = std::max(most, std::fabs(signal(method, points[k]) - exact[k]));
+    return most == 0 ? 0 : most / scale;
+  };
+  report.checkedPoints = static_cast<int>(points.size());
+  if (report.method == Method::PoleExpansion) {
+    report.checkedDeviation = deviation(Method::PoleExpansion);
+    if (!(*report.checkedDeviation <= tolerance)) {
+      report.method = Method::Schur;
+      report.estimatedError = evidence.schurError;
+      report.reason = "the pole expansion deviates from the dense solve by " + Number(*report.checkedDeviation) +
+                      " of the largest |signal|";
+    }
+  }
+  if (report.method == Method::Schur) {
+    report.checkedDeviation = deviation(Method::Schur);
+    if (!(*report.checkedDeviation <= tolerance)) {
+      report.method = Method::Dense;
+      report.estimatedError.reset();
+      report.reason = "the Schur form deviates from the dense solve by " + Number(*report.checkedDeviation) +
+                      " of the largest |signal|";
+    }
+  }
+  return report;
+}
+
 SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
                          const SolverOptions& options) {
   if (frequencies.empty()) throw std::invalid_argument("a sweep without frequencies");
   dense_ = std::make_unique<Dense>(model, system);
-  report_.method = Method::Dense;
-  if (options.method == Method::Dense) return;
 
-  const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
-  const double fmin = *low, fmax = *high;
-  auto reduced = Reduce(*dense_, model.GetBasis().FixedUnknowns(), fmin + (fmax - fmin) / 2);
-  if (!reduced) {
-    report_.reason = "the block of the populations and zero-quantum elements is singular";
-    return;
-  }
-  schur_ = MakeSchur(std::move(*reduced));
-  if (!schur_) {
-    report_.reason = "the Schur form did not converge";
-    return;
-  }
-
-  // The Schur form is backward stable: its error is that of the problem,
-  // eps |M|_1 over the closest approach of the sweep to an eigenvalue.
-  const double f0 = schur_->f0;
-  double closest = INFINITY;
-  for (int k = 0; k < schur_->m; ++k) {
-    const double f = std::clamp(f0 - schur_->wr[k], fmin, fmax);
-    closest = std::min(closest, std::hypot(schur_->wr[k] + f - f0, schur_->wi[k]));
-  }
-  const double schurError = kEpsilon * schur_->norm1 / closest;
-
-  auto useSchur = [&](std::string reason) {
-    report_.method = Method::Schur;
-    report_.estimatedError = schurError;
-    report_.reason = std::move(reason);
-  };
-  if (options.method == Method::Schur) {
-    useSchur("");
-    dense_.reset();
-    return;
-  }
-
-  poles_ = MakePoles(*schur_);
-  const double condition = *std::max_element(poles_->condition.begin(), poles_->condition.end());
-  report_.condition = condition;
-  report_.nearDefective = poles_->defective || !(condition <= kConditionLimit);
-
-  // The largest |signal| and the largest error bound, at the line centres
-  // inside the sweep and at its ends.
-  double largest = 0, fLargest = fmin, worst = 0, fWorst = fmin;
-  {
-    KeptFlags kept;
-    std::vector<double> candidates = {fmin, fmax};
-    for (const auto& pole : poles_->poles) candidates.push_back(std::clamp(f0 - pole.re, fmin, fmax));
-    for (double f : candidates) {
-      const double signal = std::fabs(poles_->Sum(f)), bound = poles_->ErrorBound(f, schur_->norm1);
-      if (signal > largest) largest = signal, fLargest = f;
-      if (!(bound <= worst)) worst = bound, fWorst = f;
-    }
-  }
-  const double poleError = worst == 0 ? 0 : worst / largest;
-
-  auto usePoles = [&] {
-    report_.method = Method::PoleExpansion;
-    report_.estimatedError = poleError;
-  };
-  const std::string defect = poles_->defective ? "two lines coalesce: the system is defective"
-                                               : "two lines nearly coalesce: the system is close to defective";
-  if (options.method == Method::PoleExpansion) {
-    if (poles_->defective)
-      useSchur(defect);
-    else
-      usePoles();
-  } else if (report_.nearDefective) {
-    useSchur(defect);
-  } else if (!(poleError <= options.tolerance)) {
-    useSchur("the estimated error of the pole expansion, " + Number(poleError) + ", exceeds " +
-             Number(options.tolerance));
-  } else {
-    usePoles();
-  }
-
-  // Dense solves at a few points confirm the automatic choice.
-  if (options.method == Method::Automatic && options.checkPoints > 0) {
-    const auto points = CheckFrequencies(frequencies, {fLargest, fWorst}, options.checkPoints);
-    std::vector<double> exact;
-    double scale = report_.nearDefective ? 0 : largest;
-    for (double f : points) {
-      exact.push_back(dense_->Solve(f));
-      scale = std::max(scale, std::fabs(exact.back()));
-    }
-    auto deviation = [&](auto&& solve) {
-      double most = 0;
-      for (std::size_t k = 0; k < points.size(); ++k) most = std::max(most, std::fabs(solve(points[k]) - exact[k]));
-      return most == 0 ? 0 : most / scale;
-    };
-    report_.checkedPoints = static_cast<int>(points.size());
-    auto single = [](const auto& method) {
-      return [&method](double f) {
-        double signal;
-        method.Solve({&f, 1}, {&signal, 1});
-        return signal;
-      };
-    };
-    if (report_.method == Method::PoleExpansion) {
-      report_.checkedDeviation = deviation(single(*poles_));
-      if (!(*report_.checkedDeviation <= options.tolerance)) {
-        useSchur("the pole expansion deviates from the dense solve by " + Number(*report_.checkedDeviation) +
-                 " of the largest |signal|");
+  // What the choice needs, as far as the options ask: the Schur form of the
+  // reduced system about the sweep's centre, then the pole expansion.
+  MethodEvidence evidence;
+  PoleEstimates estimates;
+  if (options.method != Method::Dense) {
+    const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
+    const double fmin = *low, fmax = *high;
+    if (auto reduced = Reduce(*dense_, model.GetBasis().FixedUnknowns(), fmin + (fmax - fmin) / 2); !reduced) {
+      evidence.schur = MethodEvidence::SchurForm::SingularFixedBlock;
+    } else if (schur_ = MakeSchur(std::move(*reduced)); !schur_) {
+      evidence.schur = MethodEvidence::SchurForm::NotConverged;
+    } else {
+      evidence.schurError = SchurError(*schur_, fmin, fmax);
+      if (options.method != Method::Schur) {
+        poles_ = MakePoles(*schur_);
+        evidence.condition = *std::max_element(poles_->condition.begin(), poles_->condition.end());
+        evidence.defective = poles_->defective;
+        estimates = EstimatePoles(*poles_, schur_->norm1, fmin, fmax);
+        evidence.poleError = estimates.worst == 0 ? 0 : estimates.worst / estimates.largest;
+        evidence.largestSignal = estimates.largest;
       }
     }
-    if (report_.method == Method::Schur) {
-      report_.checkedDeviation = deviation(single(*schur_));
-      if (!(*report_.checkedDeviation <= options.tolerance)) {
-        report_.method = Method::Dense;
-        report_.estimatedError.reset();
-        report_.reason = "the Schur form deviates from the dense solve by " + Number(*report_.checkedDeviation) +
-                         " of the largest |signal|";
-      }
-    }
+  }
+  report_ = ChooseMethod(options, evidence);
+
+  if (options.method == Method::Automatic && options.checkPoints > 0 && report_.method != Method::Dense) {
+    const auto single = [](const auto& method, double f) {
+      double signal;
+      method.Solve({&f, 1}, {&signal, 1});
+      return signal;
+    };
+    report_ = ConfirmMethod(
+        std::move(report_), evidence, options.tolerance,
+        CheckFrequencies(frequencies, {estimates.fLargest, estimates.fWorst}, options.checkPoints),
+        [&](double f) { return dense_->Solve(f); },
+        [&](Method method, double f) {
+          return method == Method::PoleExpansion ? single(*poles_, f) : single(*schur_, f);
+        });
   }
 
   if (report_.method != Method::Dense) dense_.reset();

@@ -47,11 +47,14 @@
 // left as they were.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "models/polylex/model.h"
 
@@ -86,6 +89,44 @@ struct SolverReport {
   // points: deviation 4.2e-15".
   std::string Text() const;
 };
+
+// The choice of method comes in two steps, each of which can be tried on its
+// own: a pure choice from what the run's preparation found, then dense solves
+// at a few points that confirm it or make it give way.
+
+// What the choice is made from: how far the preparation went and what it
+// estimated.
+struct MethodEvidence {
+  enum class SchurForm { Made, SingularFixedBlock, NotConverged };
+  SchurForm schur = SchurForm::Made;  // the reduced system in Schur form, or why not
+  double schurError = 0;              // estimated error of the Schur form
+  // The pole expansion, where it was made (not for a forced Schur form):
+  std::optional<double> condition;  // largest kappa_k; NaN or infinite where some y_k^H x_k vanishes
+  bool defective = false;           // some y_k^H x_k vanishes or a term is not finite
+  double poleError = 0;             // estimated error, relative to the largest |signal|
+  double largestSignal = 0;         // the largest |signal| at the line centres and the ends of the sweep
+};
+
+// The method for these options and this evidence, with its estimates and,
+// where it is not the first choice, the reason. No arithmetic of LAPACK here:
+// the dense solve where the Schur form is missing or asked for, the Schur
+// form where asked for or where the pole expansion is (close to) defective
+// or its estimate exceeds the tolerance, the pole expansion otherwise.
+SolverReport ChooseMethod(const SolverOptions& options, const MethodEvidence& evidence);
+
+// The sweep points nearest to the given frequencies, then the middle, the
+// first and the last point, without repeats, at most `count`.
+std::vector<double> CheckFrequencies(std::span<const double> sweep, std::initializer_list<double> wanted, int count);
+
+// Dense solves at `points` confirm a chosen method: its largest deviation
+// from them, relative to the largest |signal| seen (the evidence's, unless
+// the system is close to defective, and the dense values'), is reported, and
+// a method that deviates by more than the tolerance gives way, the pole
+// expansion to the Schur form, the Schur form to the dense solve.
+// dense(f) is the dense solve at f, signal(method, f) the method's signal.
+SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, double tolerance,
+                           std::span<const double> points, const std::function<double(double)>& dense,
+                           const std::function<double(Method, double)>& signal);
 
 class SweepSolver {
  public:

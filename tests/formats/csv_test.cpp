@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sweep.h"
 #include "formats/format_error.h"
 #include "formats/measured_spectrum.h"
 #include "formats/shortest_text.h"
@@ -85,6 +86,38 @@ TEST(CsvTable, WritesHeaderAndColumnsQuotingWhereNeeded) {
   const std::vector<std::span<const double>> uneven{a, shorter, c};
   EXPECT_THROW(formats::CsvTable(header, uneven), std::invalid_argument);
   EXPECT_THROW(formats::CsvTable(std::span(header).first(2), columns), std::invalid_argument);
+}
+
+// A long table in a process that has its threads is written in chunks on
+// them: the same text as line by line, and the error of the first bad row.
+TEST(SpectrumCsv, ALongTableOnThreadsIsTheTextOfThePlainLoop) {
+  engine::RunChunks(2, 2, [](std::int32_t) {});  // the process's threads, as a sweep starts them
+  std::vector<double> x, y;
+  std::string expected;
+  for (int i = 0; i < 25001; ++i) {
+    x.push_back(600 + i * 0.0016001);
+    y.push_back(std::sin(i * 1e-3) / (1 + i));
+    expected += formats::ShortestText(x.back()) + "," + formats::ShortestText(y.back()) + "\n";
+  }
+  EXPECT_EQ(formats::SpectrumCsv(x, y), expected);
+  std::string table = "f,y,y2\n";
+  for (int i = 0; i < 25001; ++i) {
+    table += formats::ShortestText(x[i]) + "," + formats::ShortestText(y[i]) + "," + formats::ShortestText(-y[i]) + "\n";
+  }
+  std::vector<double> minus(y.size());
+  for (std::size_t i = 0; i < y.size(); ++i) minus[i] = -y[i];
+  const std::vector<std::string> header{"f", "y", "y2"};
+  const std::vector<std::span<const double>> columns{x, y, minus};
+  EXPECT_EQ(formats::CsvTable(header, columns), table);
+
+  y[24000] = INFINITY;
+  y[7000] = std::nan("");
+  try {
+    formats::SpectrumCsv(x, y);
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& error) {
+    EXPECT_STREQ(error.what(), "cannot write the value nan of row 7001: only finite numbers are written");
+  }
 }
 
 TEST(ReadCsv, ReadsTheFilesPeopleHave) {

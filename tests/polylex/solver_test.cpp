@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,143 @@ TEST(PolylexSolvers, ANearlyDefectiveSystemFallsBackToTheSchurForm) {
   // Far from it the same system takes the pole expansion.
   p.F[0] = 1.0;
   EXPECT_EQ(Prepared(p).Solver(frequencies).Report().method, Method::PoleExpansion);
+}
+
+// The choice from what the preparation found, case by case: the options,
+// how far the Schur form came, the pole expansion's condition, defect and
+// estimated error against the tolerance.
+TEST(PolylexMethodChoice, FollowsTheEvidence) {
+  using Form = MethodEvidence::SchurForm;
+  const auto evidence = [](Form form, std::optional<double> condition, bool defective, double poleError) {
+    MethodEvidence e;
+    e.schur = form;
+    e.schurError = 3e-12;
+    e.condition = condition;
+    e.defective = defective;
+    e.poleError = poleError;
+    e.largestSignal = 2.0;
+    return e;
+  };
+  const struct {
+    const char* what;
+    Method asked;
+    MethodEvidence evidence;
+    Method method;
+    std::optional<double> estimatedError;
+    bool nearDefective;
+    std::string reason;
+  } cases[] = {
+      {"dense asked for", Method::Dense, evidence(Form::Made, 1.0, false, 1e-14), Method::Dense, {}, false, ""},
+      {"singular fixed block", Method::Automatic, evidence(Form::SingularFixedBlock, {}, false, 0), Method::Dense, {},
+       false, "the block of the populations and zero-quantum elements is singular"},
+      {"singular block, Schur asked for", Method::Schur, evidence(Form::SingularFixedBlock, {}, false, 0),
+       Method::Dense, {}, false, "the block of the populations and zero-quantum elements is singular"},
+      {"no convergence", Method::PoleExpansion, evidence(Form::NotConverged, {}, false, 0), Method::Dense, {}, false,
+       "the Schur form did not converge"},
+      {"Schur asked for", Method::Schur, evidence(Form::Made, {}, false, 0), Method::Schur, 3e-12, false, ""},
+      {"a normal system", Method::Automatic, evidence(Form::Made, 1.0, false, 5e-14), Method::PoleExpansion, 5e-14,
+       false, ""},
+      {"error at the tolerance", Method::Automatic, evidence(Form::Made, 100.0, false, 1e-9), Method::PoleExpansion,
+       1e-9, false, ""},
+      {"error above the tolerance", Method::Automatic, evidence(Form::Made, 2.0, false, 2e-9), Method::Schur, 3e-12,
+       false, "the estimated error of the pole expansion, 2e-09, exceeds 1e-09"},
+      {"error not a number", Method::Automatic, evidence(Form::Made, 2.0, false, NAN), Method::Schur, 3e-12, false,
+       "the estimated error of the pole expansion, nan, exceeds 1e-09"},
+      {"close to defective", Method::Automatic, evidence(Form::Made, 101.0, false, 1e-13), Method::Schur, 3e-12, true,
+       "two lines nearly coalesce: the system is close to defective"},
+      {"condition not a number", Method::Automatic, evidence(Form::Made, NAN, false, 1e-13), Method::Schur, 3e-12,
+       true, "two lines nearly coalesce: the system is close to defective"},
+      {"defective", Method::Automatic, evidence(Form::Made, INFINITY, true, 1e-13), Method::Schur, 3e-12, true,
+       "two lines coalesce: the system is defective"},
+      {"poles asked for, close to defective", Method::PoleExpansion, evidence(Form::Made, 500.0, false, 1e-6),
+       Method::PoleExpansion, 1e-6, true, ""},
+      {"poles asked for, defective", Method::PoleExpansion, evidence(Form::Made, INFINITY, true, 1e-13),
+       Method::Schur, 3e-12, true, "two lines coalesce: the system is defective"},
+  };
+  for (const auto& c : cases) {
+    SolverOptions options;
+    options.method = c.asked;
+    const SolverReport report = ChooseMethod(options, c.evidence);
+    EXPECT_EQ(report.method, c.method) << c.what;
+    EXPECT_EQ(report.estimatedError, c.estimatedError) << c.what;
+    EXPECT_EQ(report.nearDefective, c.nearDefective) << c.what;
+    EXPECT_EQ(report.reason, c.reason) << c.what;
+    // The condition is reported wherever the pole expansion was made.
+    EXPECT_EQ(report.condition.has_value(), c.evidence.condition.has_value() && c.asked != Method::Dense &&
+                                                c.asked != Method::Schur && c.evidence.schur == Form::Made)
+        << c.what;
+    EXPECT_FALSE(report.checkedDeviation) << c.what;
+  }
+}
+
+// The confirmation with stand-in solvers: each method's deviation from the
+// dense values decides whether it stays or gives way.
+TEST(PolylexMethodChoice, DenseChecksConfirmOrOverrule) {
+  MethodEvidence evidence;
+  evidence.schurError = 3e-12;
+  evidence.condition = 1.0;
+  evidence.largestSignal = 4.0;
+  const std::vector<double> points = {600, 610, 620};
+  const auto dense = [](double f) { return f / 100; };  // at most 6.2: the scale of the deviations
+  const struct {
+    const char* what;
+    Method chosen;
+    double poleOffset, schurOffset;  // what each method adds to the dense value
+    Method method;
+    double deviation;
+    std::string reason;
+  } cases[] = {
+      {"poles agree", Method::PoleExpansion, 6.2e-12, 0, Method::PoleExpansion, 1e-12, ""},
+      {"poles off, Schur agrees", Method::PoleExpansion, 6.2e-6, 6.2e-14, Method::Schur, 1e-14,
+       "the pole expansion deviates from the dense solve by 1e-06 of the largest |signal|"},
+      {"both off", Method::PoleExpansion, 6.2e-6, 6.2e-8, Method::Dense, 1e-8,
+       "the Schur form deviates from the dense solve by 1e-08 of the largest |signal|"},
+      {"Schur chosen, agrees", Method::Schur, 1.0, 0, Method::Schur, 0, "two lines nearly coalesce"},
+      {"Schur chosen, off", Method::Schur, 0, 6.2e-8, Method::Dense, 1e-8,
+       "the Schur form deviates from the dense solve by 1e-08 of the largest |signal|"},
+  };
+  for (const auto& c : cases) {
+    SolverReport chosen;
+    chosen.method = c.chosen;
+    chosen.estimatedError = 1e-13;
+    if (c.chosen == Method::Schur) chosen.reason = "two lines nearly coalesce";
+    std::vector<Method> asked;
+    const SolverReport report = ConfirmMethod(chosen, evidence, 1e-9, points, dense, [&](Method method, double f) {
+      asked.push_back(method);
+      return dense(f) + (method == Method::PoleExpansion ? c.poleOffset : c.schurOffset);
+    });
+    EXPECT_EQ(report.method, c.method) << c.what;
+    EXPECT_NEAR(*report.checkedDeviation, c.deviation, 0.02 * c.deviation) << c.what;  // rounding of 6.2 + offset
+    EXPECT_EQ(report.checkedPoints, 3) << c.what;
+    EXPECT_EQ(report.reason, c.reason) << c.what;
+    if (report.method == Method::Dense) {
+      EXPECT_FALSE(report.estimatedError) << c.what;
+    }
+    if (report.method == Method::Schur && c.chosen == Method::PoleExpansion) {
+      EXPECT_EQ(report.estimatedError, 3e-12) << c.what;
+    }
+    // Each method is checked at every point, the pole expansion first.
+    EXPECT_EQ(asked.size(), c.chosen == Method::Schur || c.method == Method::PoleExpansion ? 3u : 6u) << c.what;
+  }
+  // Close to defective, the evidence's largest signal is not trusted: the
+  // dense values alone set the scale.
+  SolverReport chosen;
+  chosen.method = Method::Schur;
+  chosen.nearDefective = true;
+  evidence.largestSignal = 1e6;
+  const auto off = [&](Method, double f) { return dense(f) + 6.2e-6; };
+  EXPECT_NEAR(*ConfirmMethod(chosen, evidence, 1e-9, points, dense, off).checkedDeviation, 1e-6, 1e-12);
+  chosen.nearDefective = false;
+  EXPECT_NEAR(*ConfirmMethod(chosen, evidence, 1e-9, points, dense, off).checkedDeviation, 6.2e-12, 1e-18);
+}
+
+TEST(PolylexMethodChoice, ChecksAtTheWantedPointsThenTheMiddleAndTheEnds) {
+  const std::vector<double> sweep = Range(600, 610, 1);  // 600 ... 610
+  EXPECT_EQ(CheckFrequencies(sweep, {603.4, 607.6}, 3), (std::vector<double>{603, 608, 605}));
+  EXPECT_EQ(CheckFrequencies(sweep, {603.4, 603.2}, 3), (std::vector<double>{603, 605, 600}));
+  EXPECT_EQ(CheckFrequencies(sweep, {1e9, -1e9}, 5), (std::vector<double>{610, 600, 605}));
+  EXPECT_EQ(CheckFrequencies(sweep, {603.4, 607.6}, 1), (std::vector<double>{603}));
+  EXPECT_EQ(CheckFrequencies(std::vector<double>{620}, {1, 2}, 3), (std::vector<double>{620}));
 }
 
 TEST(PolylexSolvers, BlocksThreadsAndSinglePointsGiveTheSameSignals) {
