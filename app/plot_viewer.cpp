@@ -19,39 +19,6 @@ std::optional<std::size_t> NearestPoint(std::span<const double> frequency, doubl
   return k;
 }
 
-display::PeakMark ParabolicPeak(std::span<const double> frequency, std::span<const double> intensity,
-                                std::size_t k) {
-  const display::PeakMark point{frequency[k], intensity[k]};
-  if (k == 0 || k + 1 >= frequency.size() || k + 1 >= intensity.size()) return point;
-  // The parabola y1 + b u + a u² in u = f - f[k] through the three points.
-  const double u0 = frequency[k - 1] - frequency[k], u2 = frequency[k + 1] - frequency[k];
-  if (u0 == 0 || u2 == 0 || u0 == u2) return point;
-  const double y0 = intensity[k - 1], y1 = intensity[k], y2 = intensity[k + 1];
-  if (y1 < y0 || y1 < y2) return point;
-  const double s0 = (y0 - y1) / u0, s2 = (y2 - y1) / u2;
-  const double a = (s0 - s2) / (u0 - u2);
-  if (!(a < 0)) return point;  // three points on a line: a plateau or a flank
-  const double b = s0 - a * u0;
-  const double u = -b / (2 * a);
-  return {frequency[k] + u, y1 + b * u / 2};
-}
-
-std::optional<std::size_t> PeakNear(const display::PlotFrame& frame, std::span<const double> frequency,
-                                    std::span<const double> drawn, double x, double radius) {
-  const std::size_t n = std::min(frequency.size(), drawn.size());
-  std::optional<std::size_t> best;
-  for (std::size_t k = 1; k + 1 < n; ++k) {
-    const double y = drawn[k];
-    if (y < drawn[k - 1] || y < drawn[k + 1] || (y == drawn[k - 1] && y == drawn[k + 1])) continue;
-    const double px = frame.X(frequency[k]), py = frame.Y(y);
-    if (std::fabs(px - x) > radius || px < frame.left || px > frame.right || py < frame.top || py > frame.bottom) {
-      continue;
-    }
-    if (!best || y > drawn[*best]) best = k;
-  }
-  return best;
-}
-
 std::optional<display::PlotView> ZoomToRectangle(const display::PlotFrame& frame, double x0, double y0, double x1,
                                                  double y1) {
   if (std::fabs(x1 - x0) < kMinimumDrag && std::fabs(y1 - y0) < kMinimumDrag) return std::nullopt;
@@ -100,37 +67,6 @@ display::PlotFrame FrameOfView(const display::PlotFrame& frame, const display::P
   result.vBottom = view.vBottom;
   result.vTop = view.vTop;
   return result;
-}
-
-namespace {
-
-bool RangeWithinLimits(double low, double high, double designedLow, double designedHigh) {
-  constexpr double kWidest = 1e6, kNarrowest = 1e-9, kFurthest = 1e6;
-  if (!std::isfinite(low) || !std::isfinite(high) || !(high > low)) return false;
-  const double designed = designedHigh - designedLow;
-  if (!(designed > 0) || !std::isfinite(designed)) return true;  // nothing to judge by
-  const double span = high - low;
-  return std::isfinite(span) && span / designed <= kWidest && span / designed >= kNarrowest &&
-         std::fabs(low - designedLow) / designed <= kFurthest && std::fabs(high - designedHigh) / designed <= kFurthest;
-}
-
-}  // namespace
-
-bool WithinZoomLimits(const display::PlotView& view, const display::PlotView& designed) {
-  return RangeWithinLimits(view.fLeft, view.fRight, designed.fLeft, designed.fRight) &&
-         RangeWithinLimits(view.vBottom, view.vTop, designed.vBottom, designed.vTop);
-}
-
-std::string ChangedParameters(const ParameterTexts& held, const ParameterTexts& current) {
-  std::string text;
-  std::size_t named = 0;
-  for (const auto& [key, value] : held) {
-    const auto now = std::find_if(current.begin(), current.end(), [&](const auto& entry) { return entry.first == key; });
-    if (now == current.end() || now->second == value) continue;
-    if (named == kMostNamedChanges) return text + ", …";
-    text += (named++ == 0 ? "" : ", ") + key + " = " + value;
-  }
-  return text;
 }
 
 std::string ReadOutText(double frequency, double intensity, double spacing) {

@@ -23,14 +23,20 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "app/plot_viewer.h"
+#include "display/draw_plot.h"
+#include "display/peak_marks.h"
+#include "display/plot_scale.h"
+#include "display/plot_view_history.h"
 #include "engine/errors.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -56,45 +62,24 @@ constexpr const char* kHint =
     "Drag: zoom  ·  wheel: zoom (Ctrl: height)  ·  Shift-drag: pan  ·  click: mark a peak  ·  "
     "Home: whole spectrum  ·  right button: menu";
 
-// The points of the spectrum that the table holds (0 .. PointCount).
-std::size_t PointsOf(const engine::SpectrumTable& table) {
-  const std::int32_t L = std::min(table.PointCount, engine::MaxPointCount);
-  return static_cast<std::size_t>(std::max(L + 1, 0));
-}
-
-// What a trace is divided by when the plot normalises it: its largest
-// magnitude, as the drawing does.
-double DivisorOf(std::span<const double> intensity, bool normalised) {
-  if (!normalised) return 1;
-  double largest = 0;
-  for (double v : intensity) largest = std::max(largest, std::fabs(v));
-  return largest > 0 ? largest : 1;
-}
-
-// The hash of everything a drawing depends on, so that a paint draws anew
-// exactly when something in it has changed.
-class Fingerprint {
- public:
-  void Bytes(const void* data, std::size_t size) {
-    Mix(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size)));
-  }
-  template <class T>
-  void Value(const T& value) {
-    Bytes(&value, sizeof value);
-  }
-  void Text(const std::string& text) {
-    Value(text.size());
-    Bytes(text.data(), text.size());
-  }
-  void Doubles(std::span<const double> values) {
-    Value(values.size());
-    Bytes(values.data(), values.size_bytes());
-  }
-  std::size_t Result() const { return hash_; }
-
- private:
-  void Mix(std::size_t h) { hash_ ^= h + 0x9e3779b97f4a7c15ULL + (hash_ << 6) + (hash_ >> 2); }
-  std::size_t hash_ = 0;
+// What a picture of the plot shows besides the traces: the plot area's size
+// and pixel ratio, the settings and the inputs' own values, and the
+// revisions of what changes in place (the content's traces, the view, the
+// held traces, the marks). A paint draws anew exactly when it differs from
+// the picture's, without going through the points of any trace.
+struct PictureKey {
+  int width = 0, height = 0;
+  qreal ratio = 1;
+  std::uint64_t content = 0, view = 0, held = 0, marks = 0;
+  std::string title{}, xLabel{}, yLabel{};
+  std::int32_t numbers[6] = {};
+  bool normalise = false;
+  std::uint64_t fnorm = 0;  // the bits of FNORM: a NaN compares equal to itself
+  bool allPopulations = false, stacked = false;
+  display::Spins spins = display::Spins::Three;
+  display::Surface surface = display::Surface::Window;
+  std::string legend{};
+  friend bool operator==(const PictureKey&, const PictureKey&) = default;
 };
 
 // A canvas that measures its texts as a device does and draws nothing: the
@@ -154,14 +139,6 @@ ImageSizeQuestion& CurrentImageSizeQuestion() {
 
 }  // namespace
 
-// A peak mark as the user made it: the frequency and the height of the top
-// in the trace's own units, so that it follows the normalise choice.
-struct StoredMark {
-  double frequency;
-  double intensity;
-  std::string trace;  // the legend of the further trace it lies on; empty: the spectrum
-};
-
 // The plot area: the drawing, the crosshair and every mouse gesture.
 class TForm2::Area final : public QWidget {
  public:
@@ -197,28 +174,18 @@ struct TForm2::Viewer {
   std::map<std::string, QAction*, std::less<>> actions;
 
   std::function<PlotContent()> content;
+  std::uint64_t contentRevision = 0;  // counts the changes of the content's traces that the main window reports
   std::function<void()> exportSpectrum;
   bool failureReported = false;  // one error box per showing, not one per paint
 
-  std::optional<display::PlotView> view;
-  std::vector<std::optional<display::PlotView>> history;  // the views before, for Backspace
-  std::optional<display::PlotFrame> frame;                // where the last paint put the plot
-  bool stackShown = false;                                // the last paint drew a stack (a scan)
-
-  std::vector<HeldTrace> held;
-  int heldNumber = 0;                // legends count from 1 after "Clear Held"
-  std::optional<HeldTrace> pending;  // the spectrum before the Calculate under way
-  // The values of the run that made the spectrum shown, noted when it
-  // finished: the edits may change before the next run, the spectrum stays
-  // theirs. A run that left the table as it was (refused, or failed before
-  // its sweep) did not make it: the values noted stay.
-  std::optional<ParameterTexts> runParameters;
-  std::size_t runTable = 0;  // the fingerprint of the table they made
-  std::vector<StoredMark> marks;
+  display::PlotViewHistory views;
+  std::optional<display::PlotFrame> frame;  // where the last paint put the plot
+  bool stackShown = false;                  // the last paint drew a stack (a scan)
+  display::HeldTraces held;
+  display::PeakMarks marks;
 
   QPixmap picture;  // the last drawing, without the crosshair
-  std::size_t pictureKey = 0;
-  bool pictureValid = false;
+  std::optional<PictureKey> pictureKey;
 
   enum class Drag { None, Zoom, Pan };
   Drag drag = Drag::None;
@@ -238,9 +205,27 @@ struct TForm2::Viewer {
     engine::PlotSettings settings;
     display::PlotInputs inputs;
     std::size_t furtherTraces = 0;  // the content's own further traces come first
-    std::span<const double> Frequency() const { return std::span(table->Frequency).first(PointsOf(*table)); }
-    std::span<const double> Intensity() const { return std::span(table->Intensity).first(PointsOf(*table)); }
-    double SpectrumDivisor() const { return DivisorOf(Intensity(), settings.Normalise); }
+    std::span<const double> Frequency() const {
+      return std::span(table->Frequency).first(display::TablePoints(*table));
+    }
+    std::span<const double> Intensity() const {
+      return std::span(table->Intensity).first(display::TablePoints(*table));
+    }
+    display::Trace Spectrum() const { return {Frequency(), Intensity(), display::kBlue, inputs.legend, true}; }
+    // What the plot divides a trace by, as it draws it.
+    double DivisorOf(const display::Trace& trace) const {
+      return display::DivisorOf(trace, settings.Normalise && trace.normalise);
+    }
+    // The traces that marks stand on, as drawn: the spectrum and the
+    // content's further traces (not the held ones).
+    std::vector<display::MarkableTrace> Markable() const {
+      std::vector<display::MarkableTrace> traces{{"", Frequency(), Intensity(), DivisorOf(Spectrum())}};
+      for (std::size_t i = 0; i < furtherTraces; ++i) {
+        const display::Trace& trace = inputs.traces[i];
+        traces.push_back({trace.legend, trace.frequency, trace.intensity, DivisorOf(trace)});
+      }
+      return traces;
+    }
   };
 
   std::optional<Composed> Compose(const std::optional<display::PlotView>& shown) const {
@@ -249,14 +234,10 @@ struct TForm2::Viewer {
     if (c.table == nullptr) return std::nullopt;
     Composed d{c.table, std::move(c.settings), std::move(c.inputs)};
     d.furtherTraces = d.inputs.traces.size();
-    for (const StoredMark& mark : marks) {
-      if (const auto divisor = DivisorOfTrace(d, mark.trace)) {
-        d.inputs.marks.push_back({mark.frequency, mark.intensity / *divisor});
-      }
-    }
+    d.inputs.marks = marks.Drawn(d.Markable());
     // A stack (a scan) has no common intensity scale to compare a held run on.
     if (!d.inputs.stacked) {
-      for (const HeldTrace& trace : held) {
+      for (const display::HeldTrace& trace : held.Traces()) {
         d.inputs.traces.push_back({trace.frequency, trace.intensity, trace.colour, trace.legend, true});
       }
     }
@@ -264,53 +245,38 @@ struct TForm2::Viewer {
     return d;
   }
 
-  // The divisor of the spectrum (empty name) or of the further trace of that
-  // legend; nothing when no such trace is shown.
-  static std::optional<double> DivisorOfTrace(const Composed& d, const std::string& name) {
-    if (name.empty()) return d.SpectrumDivisor();
-    for (std::size_t i = 0; i < d.furtherTraces; ++i) {
-      const display::Trace& trace = d.inputs.traces[i];
-      if (trace.legend == name) return DivisorOf(trace.intensity, d.settings.Normalise && trace.normalise);
-    }
-    return std::nullopt;
+  PictureKey KeyOf(const Composed& d, QSize size, qreal ratio) const {
+    const engine::PlotSettings& s = d.settings;
+    const display::PlotInputs& in = d.inputs;
+    return {size.width(),
+            size.height(),
+            ratio,
+            contentRevision,
+            views.Revision(),
+            held.Revision(),
+            marks.Revision(),
+            s.Title,
+            s.XLabel,
+            s.YLabel,
+            {s.PENSIZE, s.FONTTITLE, s.FONTAXIS, s.FONTSCALE, s.XOFFSET, s.YOFFSET},
+            s.Normalise,
+            std::bit_cast<std::uint64_t>(in.FNORM),
+            in.AllPopulationsObserved,
+            in.stacked,
+            in.spins,
+            in.surface,
+            in.legend};
   }
 
-  std::size_t KeyOf(const Composed& d, QSize size, qreal ratio) const {
-    Fingerprint f;
-    f.Value(size.width());
-    f.Value(size.height());
-    f.Value(ratio);
-    f.Doubles(d.Frequency());
-    f.Doubles(d.Intensity());
-    const engine::PlotSettings& s = d.settings;
-    for (const std::string* text : {&s.Title, &s.XLabel, &s.YLabel}) f.Text(*text);
-    for (std::int32_t n : {s.PENSIZE, s.FONTTITLE, s.FONTAXIS, s.FONTSCALE, s.XOFFSET, s.YOFFSET}) f.Value(n);
-    f.Value(s.Normalise);
-    const display::PlotInputs& in = d.inputs;
-    f.Value(in.FNORM);
-    f.Value(in.AllPopulationsObserved);
-    f.Value(in.spins);
-    f.Value(in.surface);
-    f.Value(in.stacked);
-    f.Text(in.legend);
-    for (const display::Trace& trace : in.traces) {
-      f.Doubles(trace.frequency);
-      f.Doubles(trace.intensity);
-      f.Value(trace.colour.red);
-      f.Value(trace.colour.green);
-      f.Value(trace.colour.blue);
-      f.Text(trace.legend);
-      f.Value(trace.normalise);
+  // The spectrum of the content, for the held traces.
+  static display::ShownSpectrum ShownOf(const PlotContent& c) {
+    display::ShownSpectrum shown{{}, {}, c.parameters};
+    if (c.table != nullptr) {
+      const std::size_t n = display::TablePoints(*c.table);
+      shown.frequency = std::span(c.table->Frequency).first(n);
+      shown.intensity = std::span(c.table->Intensity).first(n);
     }
-    for (const display::PeakMark& mark : in.marks) {
-      f.Value(mark.frequency);
-      f.Value(mark.intensity);
-    }
-    f.Value(in.view.has_value());
-    if (in.view) {
-      for (double v : {in.view->fLeft, in.view->fRight, in.view->vBottom, in.view->vTop}) f.Value(v);
-    }
-    return f.Result();
+    return shown;
   }
 
   // The frame of the designed full view at the plot area's size.
@@ -324,13 +290,17 @@ struct TForm2::Viewer {
       return std::nullopt;
     }
   }
+  std::optional<display::PlotView> DesignedView() const {
+    const auto designed = DesignedFrame();
+    return designed ? std::optional(designed->View()) : std::nullopt;
+  }
 
   void Note(const std::string& text) { status->setText(platform::ToQString(text)); }
 
   // After a change of the view: until the next paint, gestures work on the
   // new view in the same plot area.
   void FollowView() {
-    if (frame) frame = view ? FrameOfView(*frame, *view) : DesignedFrame();
+    if (frame) frame = views.Current() ? FrameOfView(*frame, *views.Current()) : DesignedFrame();
     area->update();
   }
 
@@ -340,8 +310,6 @@ struct TForm2::Viewer {
 
   void UpdateReadOut();
   bool MarkPeakAt(QPointF p);
-  void Hold(HeldTrace trace);
-  void NameHeldTraces();
 };
 
 // --- The window --------------------------------------------------------------
@@ -411,14 +379,14 @@ QRect RestoredPlotGeometry(const QRect& available) {
 
 void TForm2::SetContent(std::function<PlotContent()> content) {
   viewer_->content = std::move(content);
-  viewer_->runParameters.reset();
+  viewer_->held.ForgetRun();
   Redraw();
 }
 
-// The plot area is opaque and paints itself: an update of the window alone
-// leaves its last picture on the screen.
+// The plot area is opaque and paints itself from its last picture until the
+// content's revision tells it that the picture is out of date.
 void TForm2::Redraw() {
-  viewer_->pictureValid = false;
+  ++viewer_->contentRevision;
   viewer_->area->update();
 }
 
@@ -430,15 +398,14 @@ void TForm2::SetExportSpectrum(std::function<void()> exportSpectrum) {
 void TForm2::ShowPlot() {
   Viewer& v = *viewer_;
   v.failureReported = false;
-  v.pictureValid = false;  // a new showing draws anew, and reports anew
+  ++v.contentRevision;  // a new showing draws anew, and reports anew
   if (isVisible()) {
     update();
     raise();
     activateWindow();
     return;
   }
-  v.view.reset();
-  v.history.clear();
+  v.views.Clear();
   v.frame.reset();
   v.drag = Viewer::Drag::None;
   v.band->hide();
@@ -479,7 +446,7 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
   Viewer& v = *viewer_;
   if (event->key() == Qt::Key_Escape && v.drag != Viewer::Drag::None) {
     // Escape lets go of a drag under way; the view stays as it was.
-    const bool panned = v.drag == Viewer::Drag::Pan && v.panned && !v.history.empty();
+    const bool panned = v.drag == Viewer::Drag::Pan && v.panned && v.views.HasPrevious();
     v.drag = Viewer::Drag::None;
     v.band->hide();
     v.area->setCursor(Qt::CrossCursor);
@@ -505,7 +472,7 @@ void TForm2::ShowStatus(const std::string& text) { viewer_->Note(text); }
 // --- Drawing ------------------------------------------------------------------
 
 std::optional<display::PlotFrame> TForm2::DrawView(display::Canvas& canvas) const {
-  const auto d = viewer_->Compose(viewer_->view);
+  const auto d = viewer_->Compose(viewer_->views.Current());
   if (!d) return std::nullopt;
   return display::DrawPlot(canvas, *d->table, d->settings, d->inputs);
 }
@@ -517,23 +484,24 @@ void TForm2::FormCreate() {
   const qreal ratio = v.area->devicePixelRatioF();
 
   std::string failure;
-  // The plot is drawn anew when anything it shows has changed (the table,
-  // the settings, the view, the size); otherwise the last drawing serves,
-  // and a crosshair or rubber band moving over it costs no redrawing.
+  // The plot is drawn anew when anything it shows has changed (the traces,
+  // the settings, the view, the held traces, the marks, the size);
+  // otherwise the last drawing serves, and a crosshair or rubber band moving
+  // over it costs no redrawing.
   std::optional<Viewer::Composed> d;
   try {
-    d = v.Compose(v.view);
+    d = v.Compose(v.views.Current());
   } catch (const std::exception& error) {
     failure = error.what();
   }
   if (d) v.stackShown = d->inputs.stacked;
-  const std::size_t key = d ? v.KeyOf(*d, size, ratio) : 0;
-  if (!v.pictureValid || key != v.pictureKey || v.picture.size() != size * ratio) {
+  const PictureKey key =
+      d ? v.KeyOf(*d, size, ratio) : PictureKey{size.width(), size.height(), ratio, v.contentRevision};
+  if (key != v.pictureKey || v.picture.size() != size * ratio) {
     v.picture = QPixmap(size * ratio);
     v.picture.setDevicePixelRatio(ratio);
     v.picture.fill(Qt::white);
     v.pictureKey = key;
-    v.pictureValid = true;
     v.frame.reset();
     if (d) {
       QPainter onPicture(&v.picture);
@@ -573,33 +541,25 @@ void TForm2::FormCreate() {
 
 // --- Views --------------------------------------------------------------------
 
-const std::optional<display::PlotView>& TForm2::View() const { return viewer_->view; }
+const std::optional<display::PlotView>& TForm2::View() const { return viewer_->views.Current(); }
 
 bool TForm2::SetView(const std::optional<display::PlotView>& view) {
   Viewer& v = *viewer_;
-  if (view) {
-    const auto designed = v.DesignedFrame();
-    if (!designed || !WithinZoomLimits(*view, designed->View())) {
-      v.Note("Zoom limit reached");
-      return false;
-    }
+  if (!v.views.Show(view, view ? v.DesignedView() : std::nullopt)) {
+    v.Note("Zoom limit reached");
+    return false;
   }
-  v.history.push_back(v.view);
-  v.view = view;
   v.FollowView();
   return true;
 }
 
 void TForm2::ResetView() {
-  if (viewer_->view) SetView(std::nullopt);
+  if (View()) SetView(std::nullopt);
 }
 
 void TForm2::PreviousView() {
   Viewer& v = *viewer_;
-  if (v.history.empty()) return;
-  v.view = v.history.back();
-  v.history.pop_back();
-  v.FollowView();
+  if (v.views.Back()) v.FollowView();
 }
 
 // --- Read-out and marks ---------------------------------------------------------
@@ -610,7 +570,7 @@ void TForm2::Viewer::UpdateReadOut() {
     readOut->setText(QString::fromUtf8(kHint));
     return;
   }
-  const auto d = Compose(view);
+  const auto d = Compose(views.Current());
   if (!d) return;
   const double f = frame->FrequencyAt(cursor->x());
   std::string text;
@@ -633,82 +593,54 @@ void TForm2::Viewer::UpdateReadOut() {
     // The trace of the stack whose slot the cursor is in.
     const double slot = std::floor(frame->IntensityAt(cursor->y()) / display::kStackStep);
     const std::size_t i = static_cast<std::size_t>(std::clamp(slot, 0.0, static_cast<double>(d->furtherTraces)));
-    const bool first = i == 0;
-    const std::span<const double> frequency = first ? d->Frequency() : d->inputs.traces[i - 1].frequency;
-    const std::span<const double> intensity = first ? d->Intensity() : d->inputs.traces[i - 1].intensity;
-    const std::string& label = first ? d->inputs.legend : d->inputs.traces[i - 1].legend;
-    readTrace(frequency, intensity, DivisorOf(intensity, true), display::kStackStep * static_cast<double>(i),
-              label + ": ", display::kBlue);
+    const display::Trace trace = i == 0 ? d->Spectrum() : d->inputs.traces[i - 1];
+    readTrace(trace.frequency, trace.intensity, display::DivisorOf(trace, true),
+              display::kStackStep * static_cast<double>(i), trace.legend + ": ", display::kBlue);
     readOut->setText(platform::ToQString(text));
     return;
   }
-  readTrace(d->Frequency(), d->Intensity(), d->SpectrumDivisor(), 0, "", display::kBlue);
+  readTrace(d->Frequency(), d->Intensity(), d->DivisorOf(d->Spectrum()), 0, "", display::kBlue);
   for (std::size_t i = 0; i < d->furtherTraces; ++i) {
     const display::Trace& trace = d->inputs.traces[i];
     const std::string name = trace.colour == display::kMeasuredColour || trace.legend.empty()
                                  ? std::string("measured")
                                  : trace.legend;
-    readTrace(trace.frequency, trace.intensity, DivisorOf(trace.intensity, d->settings.Normalise && trace.normalise), 0,
-              name + ": ", trace.colour);
+    readTrace(trace.frequency, trace.intensity, d->DivisorOf(trace), 0, name + ": ", trace.colour);
   }
   readOut->setText(platform::ToQString(text));
 }
 
-// The peak nearest the click among the spectrum and the further traces: of
-// each the highest maximum within reach, of those the one nearest the click
-// in height. Its top comes from the parabola through the three highest
-// points.
+// The peak nearest the click among the spectrum and the further traces.
 bool TForm2::Viewer::MarkPeakAt(QPointF p) {
   if (!InsidePlot(p)) return false;
-  const auto d = Compose(view);
+  const auto d = Compose(views.Current());
   if (!d) return false;
   if (d->inputs.stacked) {
     Note("Peaks are marked on a single spectrum, not on a stack");
     return false;
   }
-  std::optional<StoredMark> best;
-  double bestDistance = 0;
-  const auto consider = [&](std::span<const double> frequency, std::span<const double> intensity, double divisor,
-                            const std::string& name) {
-    const std::size_t n = std::min(frequency.size(), intensity.size());
-    std::vector<double> drawn(n);
-    for (std::size_t i = 0; i < n; ++i) drawn[i] = intensity[i] / divisor;
-    const auto k = PeakNear(*frame, frequency.first(n), drawn, p.x(), kMarkReach);
-    if (!k) return;
-    const display::PeakMark top = ParabolicPeak(frequency.first(n), drawn, *k);
-    const double distance = std::fabs(frame->Y(top.intensity) - p.y());
-    if (!best || distance < bestDistance) {
-      best = StoredMark{top.frequency, top.intensity * divisor, name};
-      bestDistance = distance;
-    }
-  };
-  consider(d->Frequency(), d->Intensity(), d->SpectrumDivisor(), "");
-  for (std::size_t i = 0; i < d->furtherTraces; ++i) {
-    const display::Trace& trace = d->inputs.traces[i];
-    consider(trace.frequency, trace.intensity, DivisorOf(trace.intensity, d->settings.Normalise && trace.normalise),
-             trace.legend);
+  switch (marks.MarkAt(*frame, p.x(), p.y(), d->Markable(), kMarkReach)) {
+    case display::PeakMarks::Outcome::NoPeak:
+      Note("No peak within " + std::to_string(static_cast<int>(kMarkReach)) + " pixels of the click");
+      return false;
+    case display::PeakMarks::Outcome::MarkedAlready:
+      return false;
+    case display::PeakMarks::Outcome::Marked:
+      break;
   }
-  if (!best) {
-    Note("No peak within " + std::to_string(static_cast<int>(kMarkReach)) + " pixels of the click");
-    return false;
-  }
-  for (const StoredMark& mark : marks) {
-    if (mark.trace == best->trace && mark.frequency == best->frequency) return false;  // marked already
-  }
-  marks.push_back(*best);
   Note("");
   area->update();
   return true;
 }
 
 std::vector<display::PeakMark> TForm2::Marks() const {
-  const auto d = viewer_->Compose(viewer_->view);
+  const auto d = viewer_->Compose(viewer_->views.Current());
   if (!d) return {};
   return d->inputs.marks;
 }
 
 void TForm2::ClearMarks() {
-  viewer_->marks.clear();
+  viewer_->marks.Clear();
   viewer_->area->update();
 }
 
@@ -729,103 +661,42 @@ double CalculateBeside(TForm2* plotWindow, const std::function<void()>& calculat
   return milliseconds;
 }
 
+// With Hold on, a single spectrum with points is kept aside: the run may
+// replace it.
 void TForm2::BeforeCalculate() {
   Viewer& v = *viewer_;
-  v.pending.reset();
-  if (!v.actions.at("Hold")->isChecked() || !v.content) return;
-  const PlotContent content = v.content();
-  if (content.table == nullptr || PointsOf(*content.table) == 0 || content.inputs.stacked) return;
-  const std::size_t n = PointsOf(*content.table);
-  v.pending = HeldTrace{{content.table->Frequency.begin(), content.table->Frequency.begin() + n},
-                        {content.table->Intensity.begin(), content.table->Intensity.begin() + n},
-                        v.runParameters.value_or(content.parameters)};
+  std::optional<display::ShownSpectrum> shown;
+  if (v.actions.at("Hold")->isChecked() && v.content) {
+    const PlotContent content = v.content();
+    if (!content.inputs.stacked) shown = Viewer::ShownOf(content);
+    if (shown && shown->frequency.empty()) shown.reset();
+  }
+  v.held.BeforeCalculate(shown ? &*shown : nullptr);
 }
 
 void TForm2::AfterCalculate() {
   Viewer& v = *viewer_;
   v.Note("");
+  ++v.contentRevision;  // a new table, fit or stack
   // A scan's stack and a single spectrum share no scale: a view of one
   // means nothing on the other.
-  if (v.content && v.content().inputs.stacked != v.stackShown && (v.view || !v.history.empty())) {
-    v.view.reset();
-    v.history.clear();
+  if (v.content && v.content().inputs.stacked != v.stackShown && (v.views.Current() || v.views.HasPrevious())) {
+    v.views.Clear();
     v.frame.reset();
   }
-  if (v.pending && v.content) {
-    // A run that changed nothing, or failed before its sweep, leaves the
-    // same spectrum: there is nothing to compare it with.
-    const PlotContent content = v.content();
-    const auto same = [](const HeldTrace& trace, std::span<const double> f, std::span<const double> i) {
-      return std::equal(trace.frequency.begin(), trace.frequency.end(), f.begin(), f.end()) &&
-             std::equal(trace.intensity.begin(), trace.intensity.end(), i.begin(), i.end());
-    };
-    bool keep = true;
-    if (content.table != nullptr) {
-      const std::size_t n = PointsOf(*content.table);
-      keep = !same(*v.pending, std::span(content.table->Frequency).first(n), std::span(content.table->Intensity).first(n));
-    }
-    if (keep && !v.held.empty()) keep = !same(*v.pending, v.held.back().frequency, v.held.back().intensity);
-    if (keep) v.Hold(std::move(*v.pending));
-  }
-  v.pending.reset();
-  if (v.content) {
-    const PlotContent content = v.content();
-    Fingerprint table;
-    if (content.table != nullptr) {
-      const std::size_t n = PointsOf(*content.table);
-      table.Doubles(std::span(content.table->Frequency).first(n));
-      table.Doubles(std::span(content.table->Intensity).first(n));
-    }
-    if (!v.runParameters || table.Result() != v.runTable) {
-      v.runParameters = content.parameters;
-      v.runTable = table.Result();
-    }
-  }
-  v.NameHeldTraces();
+  std::optional<display::ShownSpectrum> shown;
+  if (v.content) shown = Viewer::ShownOf(v.content());
+  if (const auto note = v.held.AfterCalculate(shown ? &*shown : nullptr)) v.Note(*note);
   // The marks of the replaced spectrum would mark peaks no longer drawn.
-  std::erase_if(v.marks, [](const StoredMark& mark) { return mark.trace.empty(); });
+  v.marks.ForgetSpectrum();
   v.area->update();
   if (v.cursor) v.UpdateReadOut();
 }
 
-// A new held trace takes the first shade that no other held trace has, so
-// that each keeps its own while others come and go.
-void TForm2::Viewer::Hold(HeldTrace trace) {
-  if (held.size() == kMostHeldTraces) {
-    held.erase(held.begin());
-    Note("At most " + std::to_string(kMostHeldTraces) + " held traces: the oldest was let go");
-  }
-  for (const display::Rgb& shade : display::kHeldColours) {
-    const bool taken = std::any_of(held.begin(), held.end(), [&](const HeldTrace& h) { return h.colour == shade; });
-    if (!taken) {
-      trace.colour = shade;
-      break;
-    }
-  }
-  trace.number = ++heldNumber;
-  held.push_back(std::move(trace));
-}
-
-// Each held trace is named by what differs from the last run, or by its
-// number where nothing does; two that would read alike both get their number.
-void TForm2::Viewer::NameHeldTraces() {
-  const ParameterTexts current = runParameters.value_or(ParameterTexts{});
-  std::vector<std::string> names;
-  for (const HeldTrace& trace : held) {
-    const std::string changed = ChangedParameters(trace.parameters, current);
-    names.push_back(changed.empty() ? "held " + std::to_string(trace.number) : changed);
-  }
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    const bool alike = std::count(names.begin(), names.end(), names[i]) > 1;
-    held[i].legend = alike ? names[i] + " (held " + std::to_string(held[i].number) + ")" : names[i];
-  }
-}
-
-const std::vector<HeldTrace>& TForm2::HeldTraces() const { return viewer_->held; }
+const std::vector<display::HeldTrace>& TForm2::HeldTraces() const { return viewer_->held.Traces(); }
 
 void TForm2::ClearHeld() {
-  viewer_->held.clear();
-  viewer_->heldNumber = 0;
+  viewer_->held.Clear();
   viewer_->area->update();
 }
 
@@ -903,8 +774,7 @@ void TForm2::Area::mousePressEvent(QMouseEvent* event) {
   v.panned = false;
   if (pan) {
     setCursor(Qt::ClosedHandCursor);
-    const auto designed = v.DesignedFrame();
-    v.dragDesigned = designed ? std::optional(designed->View()) : std::nullopt;
+    v.dragDesigned = v.DesignedView();
   }
 }
 
@@ -923,9 +793,8 @@ void TForm2::Area::mouseMoveEvent(QMouseEvent* event) {
     const display::PlotView moved = Panned(v.dragFrame, delta.x(), delta.y());
     if (!v.panned) {
       v.panned = window_.SetView(moved);
-    } else if (v.dragDesigned && WithinZoomLimits(moved, *v.dragDesigned)) {
-      v.view = moved;  // one step of the history for the whole drag
-      v.FollowView();
+    } else if (v.dragDesigned && v.views.Move(moved, *v.dragDesigned)) {
+      v.FollowView();  // one step of the history for the whole drag
     }
   }
   platform::RunHandler([&v] { v.UpdateReadOut(); });
@@ -956,7 +825,7 @@ void TForm2::Area::mouseReleaseEvent(QMouseEvent* event) {
 void TForm2::Area::mouseDoubleClickEvent(QMouseEvent* event) {
   Viewer& v = *window_.viewer_;
   if (event->button() != Qt::LeftButton) return;
-  if (v.lastClickMarked && !v.marks.empty()) v.marks.pop_back();
+  if (v.lastClickMarked) v.marks.RemoveLast();
   v.lastClickMarked = false;
   v.drag = Viewer::Drag::None;
   window_.ResetView();

@@ -2,7 +2,8 @@
 // main window. Its first view is the designed plot of the last spectrum; on
 // top of that it is a spectrum viewer: zoom and pan, a read-out under the
 // cursor, peak marks, held traces to compare runs, image export and copy.
-// Every paint draws the plot from the main window's state as it is then.
+// Every paint shows the plot of the main window's state as it is then,
+// drawn anew when anything it shows has changed.
 //
 // Using it: drag with the left button to enlarge a rectangle; the wheel
 // zooms the frequency axis about the cursor, with Ctrl the intensity axis;
@@ -16,14 +17,13 @@
 #include <QRect>
 #include <QSize>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/plot_viewer.h"
 #include "display/canvas.h"
-#include "display/draw_plot.h"
+#include "display/held_traces.h"
+#include "display/plot_types.h"
 #include "engine/plot_settings.h"
 #include "engine/program.h"
 #include "platform/override.h"
@@ -37,11 +37,19 @@ namespace app {
 // fifths of the screen's free area each way, centred.
 QRect RestoredPlotGeometry(const QRect& available);
 
+// The values a run was made with: KEY and the text of its value, in the
+// program's order of keys.
+using ParameterTexts = display::ParameterTexts;
+
 // What the plot window shows, as the main window has it now: the last run's
 // table, the plot settings (Normalise as Plot last set it) and the plot
 // inputs of the window surface, with a measured spectrum among the further
 // traces when one is open; and the values of the last run, which tell a
 // held run from it.
+//
+// The settings and the inputs' own values are compared at every paint; the
+// traces are not: the main window says when they change (AfterCalculate
+// after a run, a fit or a scan; Redraw for a measured spectrum).
 struct PlotContent {
   const engine::SpectrumTable* table = nullptr;
   engine::PlotSettings settings;
@@ -60,22 +68,6 @@ class ImageSizeQuestion {
 // Puts another ImageSizeQuestion in force for its lifetime.
 using ImageSizeQuestionOverride = platform::Override<ImageSizeQuestion>;
 
-// A simulated trace kept for comparison when a Calculate replaced it.
-struct HeldTrace {
-  std::vector<double> frequency;
-  std::vector<double> intensity;
-  ParameterTexts parameters;  // of the run that made it
-  int number = 0;             // 1, 2, … in the order held, from 1 again after "Clear Held"
-  display::Rgb colour{};      // a shade of its own among the held traces
-  // What sets it apart from the current run, "JAB = 5" ("held 2" where
-  // nothing does; its number added where two would read alike).
-  std::string legend{};
-};
-
-// At most this many held traces are kept, each in its own shade; a further
-// one lets the oldest go.
-inline constexpr std::size_t kMostHeldTraces = std::size(display::kHeldColours);
-
 class TForm2 : public QDialog {
  public:
   explicit TForm2(QWidget* parent = nullptr);
@@ -83,8 +75,8 @@ class TForm2 : public QDialog {
 
   // What a paint draws, asked for at every paint; nothing until it is set.
   void SetContent(std::function<PlotContent()> content);
-  // Draws the content anew: something it shows besides the table changed
-  // (a measured spectrum opened or cleared).
+  // The content's traces changed without a Calculate (a measured spectrum
+  // opened or cleared): the next paint draws them anew.
   void Redraw();
   // The main window's "Export Spectrum…", offered in the window's menu too.
   void SetExportSpectrum(std::function<void()> exportSpectrum);
@@ -124,7 +116,7 @@ class TForm2 : public QDialog {
   void ResetView();     // Home, double click, "Reset View"
   void PreviousView();  // Backspace
 
-  const std::vector<HeldTrace>& HeldTraces() const;
+  const std::vector<display::HeldTrace>& HeldTraces() const;
   // The marks as drawn now (intensities as the axis reads them).
   std::vector<display::PeakMark> Marks() const;
 
@@ -150,7 +142,7 @@ class TForm2 : public QDialog {
  private:
   struct Viewer;
   class Area;
-  Viewer* viewer_;  // the viewer's state: view history, held traces, marks, menus
+  Viewer* viewer_;  // the controls and the state of the viewer: views, held traces, marks
 };
 
 // Runs a Calculate beside the plot window: where the window is shown, it is

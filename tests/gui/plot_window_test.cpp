@@ -411,18 +411,7 @@ TEST_F(PlotViewer, StackReadsEachTraceInItsOwnUnits) {
   EXPECT_TRUE(window.Marks().empty());
 }
 
-TEST(PeakTop, ParabolaNearestPointAndReadOutNumbers) {
-  // An exact parabola, unevenly sampled: its vertex comes back exactly.
-  const std::vector<double> f = {10.0, 10.7, 11.0, 11.2, 13.0};
-  std::vector<double> y;
-  for (double x : f) y.push_back(3 - 2 * (x - 10.9) * (x - 10.9));
-  const display::PeakMark top = app::ParabolicPeak(f, y, 2);
-  EXPECT_NEAR(top.frequency, 10.9, 1e-12);
-  EXPECT_NEAR(top.intensity, 3, 1e-12);
-  // No bend downwards, or no neighbour: the point itself.
-  EXPECT_EQ(app::ParabolicPeak(f, std::vector<double>{1, 2, 3, 4, 5}, 2).frequency, 11.0);
-  EXPECT_EQ(app::ParabolicPeak(f, y, 0).frequency, 10.0);
-
+TEST(ReadOut, NearestPointAndItsNumbers) {
   struct Case {
     std::vector<double> frequency;
     double target;
@@ -583,7 +572,7 @@ TEST_F(PlotViewer, HoldKeepsTheSpectrumThroughACalculateInAShadeOfItsOwn) {
   EXPECT_EQ(window.HeldTraces().size(), 1u);
 
   for (int i = 1; i <= 10; ++i) main.Calculate(0.1 * i);
-  ASSERT_EQ(window.HeldTraces().size(), app::kMostHeldTraces);
+  ASSERT_EQ(window.HeldTraces().size(), display::kMostHeldTraces);
   EXPECT_EQ(window.HeldTraces()[0].legend, "held 2");
   EXPECT_NE(window.Status()->text().indexOf(QStringLiteral("oldest")), -1);
   // Ten held traces in ten shades, none of them the spectrum's, the
@@ -595,7 +584,7 @@ TEST_F(PlotViewer, HoldKeepsTheSpectrumThroughACalculateInAShadeOfItsOwn) {
     for (const display::Rgb other : {display::kBlue, display::kMeasuredColour, display::kResidualColour, display::kRed})
       EXPECT_FALSE(held.colour == other);
   }
-  EXPECT_EQ(shades.size(), app::kMostHeldTraces);
+  EXPECT_EQ(shades.size(), display::kMostHeldTraces);
   const display::Rgb third = window.HeldTraces()[1].colour;
   main.Calculate(3.0);
   EXPECT_TRUE(window.HeldTraces()[0].colour == third);
@@ -647,22 +636,35 @@ TEST_F(PlotViewer, HeldTracesSayWhatChangedSinceTheyWereHeld) {
   }
 }
 
-TEST(HeldLegend, NamesTheKeysThatDifferInTheProgramsOrder) {
-  using app::ParameterTexts;
-  const ParameterTexts current{{"N", "4"}, {"V1", "610"}, {"V2", "620"}, {"J12", "5"}, {"J13", "5"}, {"FA", "0.5"}};
-  const struct {
-    ParameterTexts held;
-    const char* legend;
-  } cases[] = {
-      {current, ""},
-      {{{"N", "4"}, {"V1", "610"}, {"V2", "620"}, {"J12", "7"}, {"J13", "5"}, {"FA", "0.5"}}, "J12 = 7"},
-      {{{"N", "4"}, {"V1", "611"}, {"V2", "620"}, {"J12", "7"}, {"J13", "5"}, {"FA", "0.5"}}, "V1 = 611, J12 = 7"},
-      // Spins the current run does not have are not compared: N names the change.
-      {{{"N", "5"}, {"V1", "610"}, {"V5", "660"}, {"V2", "620"}, {"J12", "5"}}, "N = 5"},
-      // Past four changes, the rest as "…".
-      {{{"N", "3"}, {"V1", "1"}, {"V2", "2"}, {"J12", "3"}, {"J13", "4"}, {"FA", "5"}}, "N = 3, V1 = 1, V2 = 2, J12 = 3, …"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(app::ChangedParameters(c.held, current), c.legend);
+// A paint draws anew what its sources say has changed: the traces when the
+// main window reports it (a run, a measured spectrum), the settings and the
+// sizes, compared at every paint, and the view, the held traces and the
+// marks; it does not go through the points of every trace to find out.
+TEST_F(PlotViewer, APaintDrawsAnewWhatItsSourcesReportChanged) {
+  QEvent leave(QEvent::Leave);  // no crosshair in the pictures
+  QApplication::sendEvent(Area(), &leave);
+  const auto picture = [&] { return Area()->grab().toImage(); };
+  const QImage first = picture();
+  FillTable(*table, 1.0);  // changed in place, not reported: the picture stays
+  EXPECT_EQ(picture(), first);
+  window.Redraw();
+  const QImage shifted = picture();
+  EXPECT_NE(shifted, first);
+  settings.Title = "Another title";
+  const QImage retitled = picture();
+  EXPECT_NE(retitled, shifted);
+  Record();
+  QTest::mouseClick(Area(), Qt::LeftButton, {}, Pixel(613.0, 1.0));
+  ASSERT_EQ(window.Marks().size(), 1u);
+  QApplication::sendEvent(Area(), &leave);
+  const QImage marked = picture();
+  EXPECT_NE(marked, retitled);
+  window.Action("ClearMarks")->trigger();
+  EXPECT_EQ(picture(), retitled);
+  // Each picture is the one drawing procedure's drawing of the content.
+  Recorder expected(Area(), Area()->width(), Area()->height());
+  display::DrawPlot(expected, *table, settings, inputs);
+  EXPECT_EQ(Record().calls, expected.calls);
 }
 
 TEST_F(PlotViewer, LiveRecalculationRedrawsTheNewTableInTheSameView) {
