@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,11 +73,11 @@ inline std::string OutcomeKind(const RunVerdict& verdict) {
 inline RunVerdict CheckedRun(const programs::Program& program, const engine::ParameterSet& values,
                              const engine::RunOptions& options = {}) {
   RunVerdict verdict;
-  engine::RunResult result{values};
+  std::optional<engine::RunResult> run;
   try {
-    result = engine::Run(values, options);
-    if (!result.Completed()) std::rethrow_exception(result.fault);
-    program.finishMessage(result);
+    run = engine::Run(values, options);
+    if (!run->Completed()) std::rethrow_exception(run->fault);
+    program.finishMessage(*run);
   } catch (const engine::RunRefused& refusal) {
     verdict.kind = RunVerdict::Refused;
     verdict.message = refusal.what();
@@ -84,7 +85,13 @@ inline RunVerdict CheckedRun(const programs::Program& program, const engine::Par
     verdict.kind = RunVerdict::Failed;
     verdict.message = error.what();
   }
+  if (OutcomeKind(verdict).empty()) {
+    verdict.violation = "run ended with an unexpected message: " + verdict.message;
+    return verdict;
+  }
+  if (!run) return verdict;  // ended before it computed anything
 
+  const engine::RunResult& result = *run;
   const auto written = static_cast<std::int32_t>(result.frequency.size());
   verdict.written = written;
   if (result.intensity.size() != result.frequency.size()) {
@@ -112,7 +119,6 @@ inline RunVerdict CheckedRun(const programs::Program& program, const engine::Par
       if (written != 0 && written > result.pointCount) verdict.violation = "failed run kept points past its count";
       break;
   }
-  if (OutcomeKind(verdict).empty()) verdict.violation = "run ended with an unexpected message: " + verdict.message;
   return verdict;
 }
 
