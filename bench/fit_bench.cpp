@@ -7,27 +7,24 @@
 #include <vector>
 
 #include "fitting/fit.h"
+#include "fitting/spectrum_fit.h"
 #include "tests/fitting/synthetic.h"
 
 namespace {
 
-using fit_testing::Defaults;
-
 // The spectrum at lo, lo + step, ... hi with noise of 1 % of its largest
 // magnitude, from a fixed seed.
-template <class Model>
-fitting::MeasuredData Measured(const typename Model::Parameters& p, double lo, double hi, double step) {
-  return fit_testing::Measured<Model>(p, lo, hi, step, 0.01, 2718281828);
+fitting::MeasuredData Measured(const engine::ParameterSet& values, double lo, double hi, double step) {
+  return fit_testing::Measured(values, lo, hi, step, 0.01, 2718281828);
 }
 
-template <class Model>
-void RunFit(benchmark::State& state, const typename Model::Parameters& start, const fitting::MeasuredData& data,
+void RunFit(benchmark::State& state, const engine::ParameterSet& start, const fitting::MeasuredData& data,
             const std::vector<std::string>& vary) {
   fitting::FitOptions options;
   options.threads = 1;
   int evaluations = 0;
   for (auto _ : state) {
-    const fitting::FitResult result = fitting::FitSpectrum<Model>(start, {}, data, vary, options);
+    const fitting::FitResult result = fitting::FitSpectrum(start, data, vary, options);
     evaluations = result.evaluations;
     benchmark::DoNotOptimize(result.rms);
   }
@@ -36,36 +33,21 @@ void RunFit(benchmark::State& state, const typename Model::Parameters& start, co
 }
 
 void BM_ExchangeFit(benchmark::State& state) {
-  auto truth = Defaults<duolex::TwoSpinModel>();
-  truth.WO = -0.3;
-  truth.DELTA = 7;
-  truth.AJB = 1.2;
-  truth.RT = 0.05;
-  const auto data = Measured<duolex::TwoSpinModel>(truth, -12, 12, 0.02);
-  auto start = truth;
-  start.RT = 0.2;
-  start.DELTA = 6;
-  RunFit<duolex::TwoSpinModel>(state, start, data, {"RT", "DELTA"});
+  const auto truth =
+      testing_support::Values(duolex::TwoSpin(), {{"WO", "-0.3"}, {"DELTA", "7"}, {"AJB", "1.2"}, {"RT", "0.05"}});
+  const auto data = Measured(truth, -12, 12, 0.02);
+  RunFit(state, testing_support::With(truth, {{"RT", "0.2"}, {"DELTA", "6"}}), data, {"RT", "DELTA"});
 }
 BENCHMARK(BM_ExchangeFit)->Unit(benchmark::kMillisecond);
 
 void BM_ThreeSpinSixParameterFit(benchmark::State& state) {
-  auto truth = Defaults<trilex::ThreeSpinModel>();
-  truth.VA = 612;
-  truth.VB = 618.5;
-  truth.VC = 626;
-  truth.JAB = 7;
-  truth.JAC = -3;
-  truth.JBC = 9;
-  const auto data = Measured<trilex::ThreeSpinModel>(truth, 595, 645, 0.05);
-  auto start = truth;
-  start.VA -= 1.5;
-  start.VB += 1.5;
-  start.VC -= 1.5;
-  start.JAB += 1.5;
-  start.JAC -= 1.5;
-  start.JBC += 1.5;
-  RunFit<trilex::ThreeSpinModel>(state, start, data, {"VA", "VB", "VC", "JAB", "JAC", "JBC"});
+  const auto truth = testing_support::Values(
+      trilex::ThreeSpin(),
+      {{"VA", "612"}, {"VB", "618.5"}, {"VC", "626"}, {"JAB", "7"}, {"JAC", "-3"}, {"JBC", "9"}});
+  const auto data = Measured(truth, 595, 645, 0.05);
+  const auto start = fit_testing::Moved(
+      truth, {{"VA", -1.5}, {"VB", 1.5}, {"VC", -1.5}, {"JAB", 1.5}, {"JAC", -1.5}, {"JBC", 1.5}});
+  RunFit(state, start, data, {"VA", "VB", "VC", "JAB", "JAC", "JBC"});
 }
 BENCHMARK(BM_ThreeSpinSixParameterFit)->Unit(benchmark::kMillisecond);
 

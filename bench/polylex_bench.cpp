@@ -1,4 +1,4 @@
-// The N-spin library on one thread: whole runs of the default systems (model,
+// The N-spin model on one thread: whole runs of the default systems (model,
 // system, solver choice with its dense checks, sweep) and the parts of a run;
 // the program as a whole process (`cwnmr polylex`, start-up included), and a
 // fit of an ABCD spectrum.
@@ -11,18 +11,23 @@
 #include <vector>
 
 #include "bench/process_common.h"
-#include "fitting/polylex_fit.h"
+#include "engine/run.h"
+#include "fitting/spectrum_fit.h"
+#include "models/polylex/description.h"
 #include "models/polylex/solver.h"
 #include "models/polylex/sweep.h"
+#include "tests/polylex/polylex_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using namespace polylex;
+using polylex_support::SweepPoints;
 
 // The default system of N spins over the default 80 Hz, in `count` steps
 // (count + 1 points, as the three-spin sweep counts them).
 RunParameters Defaults(int N, int count) {
-  RunParameters p = DefaultParameters();
+  RunParameters p = polylex_support::Defaults();
   p.N = N;
   p.FINC = (p.FMAX - p.FMIN) / count;
   p.FMAX = p.FMIN + (count - 0.5) * p.FINC;  // a quotient of count - 0.5 truncates to count - 1
@@ -35,22 +40,39 @@ SolverOptions With(Method method) {
   return options;
 }
 
-void Run(benchmark::State& state, int N, int count, Method method) {
-  const RunParameters p = Defaults(N, count);
-  Spectrum spectrum;
+// A whole run on one thread: the engine's, which chooses the method itself.
+void Run(benchmark::State& state, int N, int count) {
+  const engine::ParameterSet values = polylex_support::ValuesOf(Defaults(N, count));
+  engine::RunResult run{values};
   for (auto _ : state) {
-    spectrum = Calculate(p, {}, With(method));
-    benchmark::DoNotOptimize(spectrum.intensity.data());
+    run = engine::Run(values, {1});
+    benchmark::DoNotOptimize(run.intensity.data());
   }
-  state.SetLabel(spectrum.report.Text());
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(spectrum.frequency.size()));
+  state.SetLabel(run.report);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(run.frequency.size()));
+}
+
+// The steps of a run with the method forced, which no run offers: model,
+// system, the solver's preparation with its dense checks, the sweep.
+void ForcedRun(benchmark::State& state, int N, int count, Method method) {
+  const RunParameters p = Defaults(N, count);
+  const auto frequencies = SweepPoints(p);
+  std::string report;
+  for (auto _ : state) {
+    const polylex_support::Prepared prepared(p);
+    const SweepSolver solver = prepared.Solver(frequencies, method);
+    benchmark::DoNotOptimize(Sweep(solver, frequencies).data());
+    report = solver.Report().Text();
+  }
+  state.SetLabel(report);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frequencies.size()));
 }
 
 // The set-up of a run: model and system, then each solver's preparation
 // without the dense checks.
 void Prepare(benchmark::State& state, int N, Method method) {
   const RunParameters p = Defaults(N, 800);
-  const auto frequencies = SweepFrequencies(p);
+  const auto frequencies = SweepPoints(p);
   SolverOptions options = With(method);
   options.checkPoints = 0;
   for (auto _ : state) {
@@ -64,11 +86,9 @@ void Prepare(benchmark::State& state, int N, Method method) {
 // One point; for the Schur form a call of 128 points, which it solves in blocks.
 void Points(benchmark::State& state, int N, Method method, int block) {
   const RunParameters p = Defaults(N, 800);
-  const auto frequencies = SweepFrequencies(p);
-  const Model model(p);
-  LiouvilleSystem system = model.Build();
-  WriteObservation(system, DefaultObservation(model));
-  const SweepSolver solver(model, system, frequencies, With(method));
+  const auto frequencies = SweepPoints(p);
+  const polylex_support::Prepared prepared(p);
+  const SweepSolver solver = prepared.Solver(frequencies, method);
   const std::vector<double> f(frequencies.begin() + 400, frequencies.begin() + 400 + block);
   std::vector<double> signal(block);
   for (auto _ : state) {
@@ -82,37 +102,27 @@ void Points(benchmark::State& state, int N, Method method, int block) {
 // wide, 801 points, and Gaussian noise of 1 % of the tallest line; the fit
 // starts half a hertz or so off in every shift and coupling.
 struct AbcdFit {
-  RunParameters truth, start;
+  engine::ParameterSet start{NSpin()};
   fitting::MeasuredData data;
   std::vector<std::string> vary{"V1", "V2", "V3", "V4", "J12", "J13", "J14", "J23", "J24", "J34"};
 };
 
 AbcdFit MakeAbcdFit() {
   AbcdFit fit;
-  RunParameters& p = fit.truth;
-  p = DefaultParameters();
-  p.N = 4;
-  const double V[4] = {605.3, 614.8, 627.1, 641.6};
-  const double J[6] = {7.2, -1.8, 0.9, 6.4, 2.3, 8.1};  // 12 13 14 23 24 34
-  const int pairs[6] = {PairIndex(1, 2), PairIndex(1, 3), PairIndex(1, 4),
-                        PairIndex(2, 3), PairIndex(2, 4), PairIndex(3, 4)};
-  for (int s = 0; s < 4; ++s) p.V[s] = V[s];
-  for (int k = 0; k < 6; ++k) p.J[pairs[k]] = J[k];
-  p.FMIN = 592;
-  p.FMAX = 656;
-  p.FINC = 0.08;
-  fit.data.x = SweepFrequencies(p);
-  fit.data.y = Simulate(p, {}, fit.data.x);
+  const engine::ParameterSet truth = testing_support::Values(
+      NSpin(), {{"N", "4"}, {"V1", "605.3"}, {"V2", "614.8"}, {"V3", "627.1"}, {"V4", "641.6"}, {"J12", "7.2"},
+                {"J13", "-1.8"}, {"J14", "0.9"}, {"J23", "6.4"}, {"J24", "2.3"}, {"J34", "8.1"}, {"FMIN", "592"},
+                {"FMAX", "656"}, {"FINC", "0.08"}});
+  fit.data.x = NSpin().SweepFrequencies(truth, engine::CountPoints(truth));
+  fit.data.y = engine::Simulate(truth, fit.data.x);
   double top = 0;
   for (double y : fit.data.y) top = std::max(top, std::abs(y));
   std::mt19937_64 random(20261217);
   std::normal_distribution<double> noise(0, 0.01 * top);
   for (double& y : fit.data.y) y += noise(random);
-  fit.start = p;
-  const double dV[4] = {0.5, -0.6, 0.4, -0.5};
-  const double dJ[6] = {0.4, -0.3, 0.3, -0.4, 0.3, -0.4};
-  for (int s = 0; s < 4; ++s) fit.start.V[s] += dV[s];
-  for (int k = 0; k < 6; ++k) fit.start.J[pairs[k]] += dJ[k];
+  const double offset[10] = {0.5, -0.6, 0.4, -0.5, 0.4, -0.3, 0.3, -0.4, 0.3, -0.4};
+  fit.start = truth;
+  for (std::size_t k = 0; k < fit.vary.size(); ++k) fit.start.Set(fit.vary[k], truth[fit.vary[k]] + offset[k]);
   return fit;
 }
 
@@ -122,7 +132,7 @@ void Fit(benchmark::State& state, int threads) {
   options.threads = threads;
   fitting::FitResult result;
   for (auto _ : state) {
-    result = fitting::FitPolylex(fit.start, {}, fit.data, fit.vary, options);
+    result = fitting::FitSpectrum(fit.start, fit.data, fit.vary, options);
     benchmark::DoNotOptimize(result.parameters.data());
   }
   state.SetLabel(std::to_string(result.evaluations) + " spectra, V1 " + fitting::RoundTripText(result.parameters[0].value) +
@@ -132,9 +142,8 @@ void Fit(benchmark::State& state, int threads) {
 int Register() {
   for (int N : {3, 4, 5}) {
     const std::string n = std::to_string(N);
-    benchmark::RegisterBenchmark(("PolylexRun/N" + n + "/801").c_str(), Run, N, 800, Method::Automatic)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("PolylexRunSchur/N" + n + "/801").c_str(), Run, N, 800, Method::Schur)
+    benchmark::RegisterBenchmark(("PolylexRun/N" + n + "/801").c_str(), Run, N, 800)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PolylexRunSchur/N" + n + "/801").c_str(), ForcedRun, N, 800, Method::Schur)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("PolylexSetUp/N" + n + "/ModelAndSystem").c_str(), Prepare, N, Method::Automatic)
         ->Unit(benchmark::kMillisecond);
@@ -149,8 +158,9 @@ int Register() {
     benchmark::RegisterBenchmark(("PolylexPoint/N" + n + "/Dense").c_str(), Points, N, Method::Dense, 1)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("PolylexRun/N5/25001", Run, 5, 25000, Method::Automatic)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("PolylexRunSchur/N5/25001", Run, 5, 25000, Method::Schur)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PolylexRun/N5/25001", Run, 5, 25000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PolylexRunSchur/N5/25001", ForcedRun, 5, 25000, Method::Schur)
+      ->Unit(benchmark::kMillisecond);
 
   for (int threads : {1, 0}) {
     const std::string suffix = threads == 1 ? "/threads:1" : "/threads:all";

@@ -1,47 +1,50 @@
 // One full sweep of a program's default system, solved by any solver: the
-// per-point cells are written as the run driver writes them, then the solver
-// gives the corner. Shared by our solver and the peers.
+// per-point cells are written as the run writes them, then the solver gives
+// the corner. Shared by our solver and the peers.
 #pragma once
 
 #include <memory>
-#include <string>
+#include <vector>
 
-#include "engine/program.h"
+#include "engine/bordered.h"
+#include "engine/liouville.h"
+#include "engine/model.h"
+#include "engine/run.h"
 #include "tests/test_support.h"
 
 namespace bench {
 
-class NoMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string&) override {}
-};
-
-inline constexpr int kFullSweepPoints = engine::MaxPointCount + 1;
-
-// A program whose system is built for its default parameters, with the sweep
-// widened to the full 25001 points at the default step.
-template <class Model>
-std::unique_ptr<engine::Program<Model>> BuiltProgram(const char* fmax) {
-  auto program = std::make_unique<engine::Program<Model>>();
-  auto inputs = testing_support::FakeInputs::Defaults<Model>();
-  inputs.template Set<Model>("FMAX", fmax);
-  NoMessages messages;
-  program->CalculateClick(inputs, messages);
-  return program;
-}
-
-// The defaults of each program with FMAX moved so that the count is 25000.
+// The defaults of each program with FMAX moved so that the count is 25000:
+// the full 25001 points at the default step.
 inline constexpr const char* kTwoSpinFullFmax = "239.99";   // -10 .. 239.99 by 0.01
 inline constexpr const char* kThreeSpinFullFmax = "1849.95";  // 600 .. 1849.95 by 0.05
 
-template <class Model, class Solver>
-double Sweep(engine::Program<Model>& program, Solver&& solve) {
-  auto& model = program.model;
+// A program's system built for its default values, with FMAX as given (the
+// default when none), a working copy of it, and the points of its sweep.
+template <class Physics>
+struct BuiltSweep {
+  BuiltSweep(const engine::Model& model, const char* fmax) {
+    testing_support::KeyTexts texts;
+    if (fmax != nullptr) texts.emplace_back("FMAX", fmax);
+    const engine::ParameterSet values = testing_support::Values(model, texts);
+    solution = testing_support::BuiltSolution<Physics>(values);
+    system = std::make_unique<engine::LiouvilleSystem<Physics::Order>>(solution->System());
+    for (double f : model.SweepFrequencies(values, engine::CountPoints(values))) points.push_back(Physics::PointAt(f));
+  }
+  const Physics& Model() const { return solution->Physics(); }
+
+  std::unique_ptr<engine::BorderedSolution<Physics>> solution;
+  std::unique_ptr<engine::LiouvilleSystem<Physics::Order>> system;
+  std::vector<engine::SweepPoint> points;
+};
+
+// Every point of the sweep on the working system, in order, through `solve`.
+template <class Physics, class Solver>
+double Sweep(BuiltSweep<Physics>& built, Solver&& solve) {
   double sum = 0;
-  model.StartSweep();
-  for (int j = 1; j <= kFullSweepPoints; ++j) {
-    model.SetPointCells(program.System.Coefficients, model.Point(j));
-    sum += solve(program.System);
+  for (const engine::SweepPoint& point : built.points) {
+    built.Model().SetPointCells(built.system->Coefficients, point);
+    sum += solve(*built.system);
   }
   return sum;
 }

@@ -88,6 +88,9 @@ class BorderedSolution final : public Solution {
   std::optional<bool> AllPopulationsObserved() const override { return allPopulations_; }
   std::int64_t Unknowns() const override { return P::Order - 1; }
   const P& Physics() const { return run_->model; }
+  // The system as built, with the per-point cells of the point last solved
+  // on it: what a check that solves a point by other means starts from.
+  const LiouvilleSystem<P::Order>& System() const { return run_->system; }
 
  private:
   static void WriteMatrixLines(TextFile& log, const LiouvilleSystem<P::Order>& system) {

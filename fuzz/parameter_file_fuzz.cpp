@@ -1,4 +1,4 @@
-// Any bytes as a parameter file of either program. Every input must end in a
+// Any bytes as a parameter file of each program. Every input must end in a
 // FormatError whose message names the file and a line, or in a set that
 // formats without error and parses back to itself.
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "formats/format_error.h"
 #include "formats/parameter_file.h"
+#include "models/polylex/description.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 
@@ -45,10 +46,12 @@ void Check(std::string_view content, const formats::ParameterSchema& schema) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const auto duolexSchema = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
-  static const auto trilexSchema = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  static const auto duolexSchema = formats::SchemaOf(duolex::TwoSpin());
+  static const auto trilexSchema = formats::SchemaOf(trilex::ThreeSpin());
+  static const auto polylexSchema = formats::SchemaOf(polylex::NSpin());
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   Check(content, duolexSchema);
   Check(content, trilexSchema);
+  Check(content, polylexSchema);
   return 0;
 }

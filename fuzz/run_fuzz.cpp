@@ -1,8 +1,9 @@
-// Arbitrary parameter texts and check boxes of either program through the
-// first-run intake and a short sweep, then through the edits' update handlers
-// and a second run. Every run must end with a finite table, a refusal or the
-// message of its error, never write past its points, and a finished run's
-// populations must sum to the trace weight.
+// Arbitrary parameter texts and observations of either program through the
+// conversion of a first run and a short sweep, then through the conversion
+// of typed edits (the near-zero rule) and a second run. Every run must end
+// with finite points, a refusal or the message of its error, never keep a
+// point past its count, and a finished run's populations must sum to the
+// trace weight.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -13,10 +14,11 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "engine/model.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "programs/program.h"
 #include "tests/run_properties.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -59,14 +61,14 @@ std::string Text(FuzzedDataProvider& in, const std::string& designed) {
   }
 }
 
-template <class Model>
-void Check(engine::Program<Model>& program, const engine::RunInputs& inputs) {
-  const auto verdict = testing_support::CheckedCalculate(program, inputs);
+template <class Physics>
+void Check(const programs::Program& program, const engine::ParameterSet& values) {
+  const auto verdict = testing_support::CheckedRun(program, values);
   if (!verdict.violation.empty()) Fail(verdict.violation + " (message \"" + verdict.message + "\")");
   if (verdict.kind != testing_support::RunVerdict::Completed) return;
   testing_support::PopulationCheck check;
   try {
-    check = testing_support::CheckPopulationSums(program, inputs);
+    check = testing_support::CheckPopulationSums<Physics>(values);
   } catch (const engine::Error&) {
     return;  // the weighted sum itself overflowed: reported as an error, fine
   }
@@ -75,33 +77,41 @@ void Check(engine::Program<Model>& program, const engine::RunInputs& inputs) {
   }
 }
 
-template <class Model>
-void FuzzProgram(FuzzedDataProvider& in) {
-  auto program = std::make_unique<engine::Program<Model>>();
-  auto inputs = testing_support::FakeInputs::Defaults<Model>();
-  for (const auto& field : Model::Fields()) {
-    inputs.edits[std::string(field.edit)] = Text(in, std::string(field.defaultText));
-  }
-  for (const auto& field : Model::PlotNumberFields()) {
-    inputs.edits[std::string(field.edit)] = Text(in, std::string(field.defaultText));
-  }
-  inputs.boxes[std::string(engine::kDensityMatrixSelect)] = in.ConsumeBool();
-  for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = in.ConsumeBool();
-
-  testing_support::IntakeWithShortSweep(*program, inputs, kMaxPoints);
-  Check(*program, inputs);
-
-  // Leaving edits after the first run: the update handlers and the near-zero rule.
-  const auto fields = Model::Fields();
-  for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
-    const auto& field = fields[in.ConsumeIntegralInRange<std::size_t>(0, fields.size() - 1)];
+template <class Physics>
+void FuzzProgram(const programs::Program& program, FuzzedDataProvider& in) {
+  const engine::Model& model = program.model();
+  engine::ParameterSet values(model);
+  // The first run reads every text as it stands; a text that is no number
+  // ends it with its message before anything is computed.
+  bool readable = true;
+  for (const engine::Parameter& parameter : model.Parameters()) {
     try {
-      program->ParameterEditChanged(field.edit, Text(in, std::string(field.defaultText)));
+      values.Set(parameter.key, engine::ValueOfText(parameter, Text(in, parameter.defaultText)));
+    } catch (const engine::ConversionError&) {
+      readable = false;
+    }
+  }
+  if (in.ConsumeBool()) {
+    values.observation.kind = engine::Observation::Kind::Elements;
+    for (const std::string& name : model.Elements(values)) {
+      if (in.ConsumeBool()) values.observation.elements.push_back(name);
+    }
+  }
+  if (!readable) return;
+  testing_support::CapSweep(values, kMaxPoints);
+  Check<Physics>(program, values);
+
+  // Edits left after the first run: the near-zero rule.
+  const auto parameters = model.Parameters();
+  for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
+    const auto& parameter = parameters[in.ConsumeIntegralInRange<std::size_t>(0, parameters.size() - 1)];
+    try {
+      values.Set(parameter.key, engine::ValueOfTypedText(parameter, Text(in, parameter.defaultText)));
     } catch (const engine::ConversionError&) {
     }
   }
-  testing_support::CapSweep(*program, kMaxPoints);
-  Check(*program, inputs);
+  testing_support::CapSweep(values, kMaxPoints);
+  Check<Physics>(program, values);
 }
 
 }  // namespace
@@ -109,9 +119,9 @@ void FuzzProgram(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   if (in.ConsumeBool()) {
-    FuzzProgram<trilex::ThreeSpinModel>(in);
+    FuzzProgram<trilex::ThreeSpinModel>(programs::Trilex(), in);
   } else {
-    FuzzProgram<duolex::TwoSpinModel>(in);
+    FuzzProgram<duolex::TwoSpinModel>(programs::Duolex(), in);
   }
   return 0;
 }

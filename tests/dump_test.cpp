@@ -23,8 +23,10 @@
 
 #include "engine/dump.h"
 #include "engine/errors.h"
+#include "engine/run.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "programs/program.h"
 #include "tests/process_support.h"
 #include "tests/run_properties.h"
 #include "tests/test_support.h"
@@ -56,13 +58,21 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
-template <class Model>
-struct DumpRun : testing_support::ProgramRun<Model> {
+// Runs of one program with the dump into one folder.
+struct DumpRun {
+  const programs::Program& program;
   fs::path dir;
 
-  explicit DumpRun(const fs::path& directory) : dir(directory) {
-    this->program->DumpDirectory = dir.string();
-    this->inputs.boxes["SpecDumpCheckBox"] = true;
+  engine::RunResult Run(const engine::ParameterSet& values) const { return engine::Run(values, {0, {}, dir}); }
+  engine::RunResult Run(const testing_support::KeyTexts& texts = {}) const {
+    return Run(testing_support::Values(program.model(), texts));
+  }
+  // The message the run ends with, or "no error".
+  std::string RunError(const testing_support::KeyTexts& texts = {}) const {
+    return testing_support::ErrorOf([&] {
+      const engine::RunResult result = Run(texts);
+      if (!result.Completed()) std::rethrow_exception(result.fault);
+    });
   }
   std::vector<std::string> Csv() const { return Lines(dir / "NMR.csv"); }
   std::vector<std::string> Log() const { return Lines(dir / "NMR.log"); }
@@ -80,8 +90,8 @@ class Dump : public ::testing::Test {
 };
 
 TEST_F(Dump, DefaultTwoSpinRunWritesTheSpectrumAndTheParametersWithTheFirstMatrix) {
-  DumpRun<duolex::TwoSpinModel> run(dir);
-  run.Calculate();
+  const DumpRun run{programs::Duolex(), dir};
+  run.Run();
   const auto csv = run.Csv();
   ASSERT_EQ(csv.size(), 2002u);
   EXPECT_EQ(csv.front(), "-1.0000E+01,8.5691E-05");
@@ -98,8 +108,8 @@ TEST_F(Dump, DefaultTwoSpinRunWritesTheSpectrumAndTheParametersWithTheFirstMatri
 }
 
 TEST_F(Dump, DefaultThreeSpinLogCarriesTheParametersTheMatrixAndTheSpectrum) {
-  DumpRun<trilex::ThreeSpinModel> run(dir);
-  run.Calculate();
+  const DumpRun run{programs::Trilex(), dir};
+  run.Run();
   const auto csv = run.Csv();
   const auto log = run.Log();
   ASSERT_EQ(csv.size(), 802u);
@@ -108,7 +118,8 @@ TEST_F(Dump, DefaultThreeSpinLogCarriesTheParametersTheMatrixAndTheSpectrum) {
   EXPECT_EQ(log[10], "RFF = 1E-10");
   EXPECT_EQ(log[24], "QB = 0.1");
   EXPECT_EQ(log[27], "RJQAC = 1");
-  EXPECT_EQ(log[28], "C[1,1] = " + engine::GeneralNumberText(run.program->System.Coefficients(1, 1)));
+  const auto built = testing_support::BuiltSolution<trilex::ThreeSpinModel>(engine::ParameterSet(trilex::ThreeSpin()));
+  EXPECT_EQ(log[28], "C[1,1] = " + engine::GeneralNumberText(built->System().Coefficients(1, 1)));
   EXPECT_EQ(log[28 + 4224], "C[65,65] = 0");
   EXPECT_EQ(std::vector<std::string>(log.begin() + 28 + 4225, log.end()), csv);
   EXPECT_EQ(csv.front().substr(0, 11), "6.0000E+02,");
@@ -117,51 +128,39 @@ TEST_F(Dump, DefaultThreeSpinLogCarriesTheParametersTheMatrixAndTheSpectrum) {
   const int p12 = 21;
   EXPECT_EQ(log[28 + (p12 - 1) * 65 + (p12 - 1)], "C[21,21] = " + engine::GeneralNumberText(2 * engine::Pi * (635.0 - 600.0)));
 
-  // The intake logs CAB as typed; leaving its edit applies the near-zero rule.
+  // The log holds the values as the run took them: CAB as a first run reads
+  // "0.0", then as an edit left with that text gives it (the near-zero rule).
   EXPECT_EQ(log[20], "CAB = 0");
-  run.program->ParameterEditChanged("CABt", "0.0");
-  run.Calculate();
+  engine::ParameterSet typed(trilex::ThreeSpin());
+  typed.Set("CAB", engine::ValueOfTypedText(*trilex::ThreeSpin().Find("CAB"), "0.0"));
+  run.Run(typed);
   EXPECT_EQ(run.Log()[20], "CAB = 0.00001");
 }
 
 TEST_F(Dump, EveryEarlyEndClosesBothFilesWithWhatTheRunReached) {
-  DumpRun<duolex::TwoSpinModel> run(dir);
-  run.Calculate();
-
-  // A bad text at the first intake: both files created, nothing written.
-  DumpRun<duolex::TwoSpinModel> badText(dir);
-  badText.Set("RT", "x");
-  EXPECT_EQ(badText.CalculateError(), "\"x\" is an invalid float");
-  EXPECT_TRUE(badText.Csv().empty());
-  EXPECT_TRUE(badText.Log().empty());
+  const DumpRun run{programs::Duolex(), dir};
+  run.Run();
 
   // Too many points: the parameter lines only, an empty CSV.
-  badText.Set("RT", "1000").Set("FINC", "0.0001");
-  EXPECT_EQ(badText.Calculate(), engine::RunOutcome::Refused);
-  EXPECT_TRUE(badText.Csv().empty());
-  EXPECT_EQ(badText.Log().size(), 17u);
+  EXPECT_EQ(run.RunError({{"FINC", "0.0001"}}),
+            "Too many data points 200001 \r\nMax 25001 - increase frequency increment or reduce range");
+  EXPECT_TRUE(run.Csv().empty());
+  EXPECT_EQ(run.Log().size(), 17u);
 
   // An arithmetic fault in the sweep: the lines of the points before it.
-  DumpRun<duolex::TwoSpinModel> fault(dir);
-  fault.Set("FMIN", "1e307").Set("FMAX", "1.7e308").Set("FINC", "1e307");
-  EXPECT_EQ(fault.CalculateError(), "Floating point overflow");
-  EXPECT_EQ(fault.Csv().size(), 1u);  // 2 Omega overflows at the second point
-  EXPECT_EQ(fault.Log().size(), 17u + 289u);
+  EXPECT_EQ(run.RunError({{"FMIN", "1e307"}, {"FMAX", "1.7e308"}, {"FINC", "1e307"}}), "Floating point overflow");
+  EXPECT_EQ(run.Csv().size(), 1u);  // 2 Omega overflows at the second point
+  EXPECT_EQ(run.Log().size(), 17u + 289u);
 
   // A later run replaces both files entirely.
-  fault.program->ParameterEditChanged("FMINt", "0");
-  fault.program->ParameterEditChanged("FMAXt", "1");
-  fault.program->ParameterEditChanged("FINCt", "0.5");
-  fault.Calculate();
-  EXPECT_EQ(fault.Csv().size(), 4u);
-  EXPECT_EQ(fault.Log().size(), 17u + 289u);
-  EXPECT_EQ(fault.Log()[4], "FMIN = 0");
+  run.Run({{"FMIN", "0"}, {"FMAX", "1"}, {"FINC", "0.5"}});
+  EXPECT_EQ(run.Csv().size(), 4u);
+  EXPECT_EQ(run.Log().size(), 17u + 289u);
+  EXPECT_EQ(run.Log()[4], "FMIN = 0");
 
-  // With the box unticked the files of the last dump stay as they are.
-  fault.inputs.boxes["SpecDumpCheckBox"] = false;
-  fault.program->ParameterEditChanged("FINCt", "0.25");
-  fault.Calculate();
-  EXPECT_EQ(fault.Csv().size(), 4u);
+  // A run without the dump leaves the files of the last dump as they are.
+  engine::Run(testing_support::Values(duolex::TwoSpin(), {{"FMIN", "0"}, {"FMAX", "1"}, {"FINC", "0.25"}}));
+  EXPECT_EQ(run.Csv().size(), 4u);
 }
 
 // A link, a FIFO, a folder or another user's file at either name refuses the
@@ -188,9 +187,8 @@ TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
       SCOPED_TRACE(planted.filename().string() + ": " + plant.reason);
       { std::ofstream(other) << "the last run\r\n"; }
       plant.make(planted);
-      DumpRun<duolex::TwoSpinModel> run(dir);
-      EXPECT_EQ(run.CalculateError(), "Refused to write " + planted.string() + ": " + plant.reason);
-      EXPECT_EQ(run.program->Spectrum.PointCount, 0);
+      const DumpRun run{programs::Duolex(), dir};
+      EXPECT_EQ(run.RunError(), "Refused to write " + planted.string() + ": " + plant.reason);
       EXPECT_EQ(Lines(other), std::vector<std::string>{"the last run"});
       fs::remove_all(planted);
       fs::remove_all(other);
@@ -207,8 +205,8 @@ TEST_F(Dump, RefusesLinksAndForeignFilesAndTruncatesNothing) {
     { std::ofstream(csv) << "the last run\r\n"; }
     { std::ofstream(log) << "theirs\n"; }
     ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
-    DumpRun<duolex::TwoSpinModel> run(dir);
-    EXPECT_EQ(run.CalculateError(), "Refused to write " + log.string() + ": it belongs to another user");
+    const DumpRun run{programs::Duolex(), dir};
+    EXPECT_EQ(run.RunError(), "Refused to write " + log.string() + ": it belongs to another user");
     EXPECT_EQ(fs::file_size(log), 7u);
     EXPECT_EQ(Lines(csv), std::vector<std::string>{"the last run"});
   }
@@ -233,8 +231,8 @@ TEST_F(Dump, ASecondRunWaitsUntilTheFirstHasClosedThePair) {
                                              ": another run is writing it and has not finished within 50 ms");
   }
 
-  DumpRun<trilex::ThreeSpinModel> second(dir);
-  std::thread secondRun([&] { second.Calculate(); });
+  const DumpRun second{programs::Trilex(), dir};
+  std::thread secondRun([&] { second.Run(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Lines(csv), std::vector<std::string>{"the first run"});
   EXPECT_EQ(Lines(log), std::vector<std::string>{"the first run"});
@@ -246,8 +244,8 @@ TEST_F(Dump, ASecondRunWaitsUntilTheFirstHasClosedThePair) {
 }
 
 TEST_F(Dump, InputOutputErrorsNameTheFile) {
-  DumpRun<duolex::TwoSpinModel> missing(dir / "missing");
-  EXPECT_EQ(missing.CalculateError(), "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory");
+  const DumpRun missing{programs::Duolex(), dir / "missing"};
+  EXPECT_EQ(missing.RunError(), "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory");
 
   // A file-size limit makes the writes of the log fail part-way.
   struct rlimit old {};
@@ -256,8 +254,8 @@ TEST_F(Dump, InputOutputErrorsNameTheFile) {
   struct rlimit small = old;
   small.rlim_cur = 4000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  DumpRun<trilex::ThreeSpinModel> full(dir);
-  const std::string error = full.CalculateError();
+  const DumpRun full{programs::Trilex(), dir};
+  const std::string error = full.RunError();
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(error, "Cannot write " + (dir / "NMR.log").string() + ": File too large");
@@ -271,16 +269,12 @@ bool MountSmallDisk(const fs::path& dir) {
 }
 
 // A run with the dump switched on, then one with it off: how the first ended,
-// how many points it stored, any broken rule of the table, and whether the
+// how many points it kept, any broken rule of the run, and whether the
 // second completed, as one line.
-template <class Model>
-std::string DumpFaultRun(const fs::path& directory) {
-  testing_support::ProgramRun<Model> run;
-  run.program->DumpDirectory = directory.string();
-  run.inputs.boxes["SpecDumpCheckBox"] = true;
-  const auto faulted = testing_support::CheckedCalculate(*run.program, run.inputs);
-  run.inputs.boxes["SpecDumpCheckBox"] = false;
-  const auto next = testing_support::CheckedCalculate(*run.program, run.inputs);
+std::string DumpFaultRun(const programs::Program& program, const fs::path& directory) {
+  const engine::ParameterSet values(program.model());
+  const auto faulted = testing_support::CheckedRun(program, values, {0, {}, directory.string()});
+  const auto next = testing_support::CheckedRun(program, values);
   return faulted.message + " | " + std::to_string(faulted.written) + " points | " + faulted.violation + " | " +
          (next.kind == testing_support::RunVerdict::Completed ? "next run completes" : next.message);
 }
@@ -307,16 +301,16 @@ TEST_F(Dump, EveryFaultAtTheDumpFolderEndsTheRunWithItsMessageAndTheProgramGoesO
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"missing folder", [&] { return DumpFaultRun<duolex::TwoSpinModel>(dir / "missing"); },
+      {"missing folder", [&] { return DumpFaultRun(programs::Duolex(), dir / "missing"); },
        "Cannot create " + (dir / "missing" / "NMR.csv").string() + ": No such file or directory" + tail},
       {"read-only folder",
-       [&] { return InChild([&] { return BecomeNobody() ? DumpFaultRun<duolex::TwoSpinModel>(readOnly) : "no nobody"; }); },
+       [&] { return InChild([&] { return BecomeNobody() ? DumpFaultRun(programs::Duolex(), readOnly) : "no nobody"; }); },
        "Cannot create " + (readOnly / "NMR.csv").string() + ": Permission denied" + tail},
-      {"planted symbolic link", [&] { return DumpFaultRun<trilex::ThreeSpinModel>(planted); },
+      {"planted symbolic link", [&] { return DumpFaultRun(programs::Trilex(), planted); },
        "Refused to write " + (planted / "NMR.csv").string() + ": it is a symbolic link" + tail},
       {"full disk",
        [&] {
-         return InChild([&] { return MountSmallDisk(full) ? DumpFaultRun<trilex::ThreeSpinModel>(full) : "no mount"; });
+         return InChild([&] { return MountSmallDisk(full) ? DumpFaultRun(programs::Trilex(), full) : "no mount"; });
        },
        // The log's matrix lines fill the disk before the first point is stored.
        "Cannot write " + (full / "NMR.log").string() + ": No space left on device" + tail},
@@ -330,7 +324,7 @@ TEST_F(Dump, EveryFaultAtTheDumpFolderEndsTheRunWithItsMessageAndTheProgramGoesO
     EXPECT_EQ(outcome, c.expected) << c.fault;
   }
   if (root) {
-    EXPECT_EQ(DumpFaultRun<duolex::TwoSpinModel>(foreign),
+    EXPECT_EQ(DumpFaultRun(programs::Duolex(), foreign),
               "Refused to write " + (foreign / "NMR.csv").string() + ": it belongs to another user" + tail);
     EXPECT_EQ(fs::file_size(foreign / "NMR.csv"), 7u);
   }

@@ -13,10 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/conversions.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "programs/program.h"
 #include "tests/run_properties.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -66,94 +67,99 @@ class Draw {
   std::mt19937_64 rng_;
 };
 
-template <class Model>
-void DrawEdits(Draw& draw, testing_support::FakeInputs& inputs) {
+// The values of one set: each key from a drawn text, as a first run reads
+// them. A text that is no number ends the set with its message, as the
+// window shows it.
+engine::ParameterSet DrawValues(Draw& draw, const engine::Model& model, std::string& badText) {
   const bool tame = draw.Chance(0.25);
-  for (const auto& field : Model::Fields()) inputs.edits[std::string(field.edit)] = draw.Text(field.defaultText, tame);
-  auto set = [&](std::string_view key, std::string text) { inputs.Set<Model>(key, std::move(text)); };
+  engine::ParameterSet values(model);
+  const auto set = [&](const engine::Parameter& parameter, const std::string& text) {
+    try {
+      values.Set(parameter.key, engine::ValueOfText(parameter, text));
+    } catch (const engine::ConversionError& error) {
+      if (badText.empty()) badText = error.what();
+    }
+  };
+  for (const engine::Parameter& parameter : model.Parameters()) set(parameter, draw.Text(parameter.defaultText, tame));
 
   // RF fields up to 1e6 as often as anything else.
-  if (draw.Chance(0.3)) set("RFF", Draw::Number(draw.Uniform(0, 1e6)));
+  if (draw.Chance(0.3)) set(*model.Find("RFF"), Draw::Number(draw.Uniform(0, 1e6)));
 
   // Mostly sweeps of up to 50 points, sometimes anything at all.
-  const auto& fmin = engine::FindByKey(Model::Fields(), "FMIN")->defaultText;
-  const auto& finc = engine::FindByKey(Model::Fields(), "FINC")->defaultText;
   if (draw.Chance(0.8)) {
-    const double start = std::stod(std::string(fmin)) + draw.Uniform(-50, 50);
-    const double step = std::stod(std::string(finc)) * draw.Uniform(0.1, 100);
-    set("FMIN", Draw::Number(start));
-    set("FINC", Draw::Number(step));
-    set("FMAX", Draw::Number(start + draw.Integer(-3, kMaxPoints) * step));
+    const double start = std::stod(model.Find("FMIN")->defaultText) + draw.Uniform(-50, 50);
+    const double step = std::stod(model.Find("FINC")->defaultText) * draw.Uniform(0.1, 100);
+    set(*model.Find("FMIN"), Draw::Number(start));
+    set(*model.Find("FINC"), Draw::Number(step));
+    set(*model.Find("FMAX"), Draw::Number(start + draw.Integer(-3, kMaxPoints) * step));
   }
 
   if (draw.Chance(0.25)) {
-    inputs.boxes[std::string(engine::kDensityMatrixSelect)] = true;
-    for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = draw.Chance(0.5);
+    values.observation.kind = engine::Observation::Kind::Elements;
+    for (const std::string& name : model.Elements(values)) {
+      if (draw.Chance(0.5)) values.observation.elements.push_back(name);
+    }
   }
+  return values;
 }
 
 // The values a failing set ran with, to reproduce it through cwnmr.
-template <class Model>
-std::string Describe(engine::Program<Model>& program, const testing_support::FakeInputs& inputs) {
+std::string Describe(const engine::ParameterSet& values) {
   std::string text;
-  for (const auto& field : Model::Fields()) {
-    text += std::string(field.key) + "=" + Draw::Number(program.RunParameters.*field.value) + " ";
+  const auto parameters = values.GetModel().Parameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    text += parameters[i].key + "=" + Draw::Number(values.At(i)) + " ";
   }
-  std::string observed;
-  for (const auto& box : Model::ObservationBoxes()) {
-    if (inputs.IsChecked(box.control)) observed += (observed.empty() ? "" : ",") + std::string(box.Name());
-  }
-  if (inputs.IsChecked(engine::kDensityMatrixSelect)) text += "--observe " + observed;
-  return text;
+  return text + "--observe " + engine::ObservationText(values.observation);
 }
 
-template <class Model>
-void RandomRuns(std::uint64_t seed) {
+template <class Physics>
+void RandomRuns(const programs::Program& program, std::uint64_t seed) {
+  const engine::Model& model = program.model();
   Draw draw(seed);
   std::map<std::string, int> outcomes;
   int populationChecks = 0, pointsChecked = 0, pointsOff = 0, pointsUnresolved = 0;
   double worstDeviation = 0;
-  // One program for all sets, as one window for many users' entries: each set
-  // starts again with its first-run intake (a fresh program is half a
-  // megabyte to allocate and clear, which the sanitizer build pays dearly).
-  testing_support::ProgramRun<Model> run;
-  auto& program = *run.program;
   for (int set = 0; set < kSets; ++set) {
-    program.IntakePending = true;
-    run.inputs = testing_support::FakeInputs::Defaults<Model>();
-    DrawEdits<Model>(draw, run.inputs);
-    testing_support::IntakeWithShortSweep(program, run.inputs, kMaxPoints);
-    auto verdict = testing_support::CheckedCalculate(program, run.inputs);
+    std::string badText;
+    engine::ParameterSet values = DrawValues(draw, model, badText);
+    RunVerdict verdict;
+    if (!badText.empty()) {
+      verdict.kind = RunVerdict::Failed;
+      verdict.message = badText;
+    } else {
+      testing_support::CapSweep(values, kMaxPoints);
+      verdict = testing_support::CheckedRun(program, values);
+    }
 
     // A third of the sets go on: a few edits left with new texts, and a
     // second run under the near-zero rule.
     if (verdict.kind != RunVerdict::Failed && draw.Chance(0.33)) {
       for (int n = draw.Integer(1, 3); n > 0; --n) {
-        const auto& field = draw.OneOf(Model::Fields());
+        const auto& parameter = draw.OneOf(model.Parameters());
         try {
-          program.ParameterEditChanged(field.edit, draw.Text(field.defaultText));
+          values.Set(parameter.key, engine::ValueOfTypedText(parameter, draw.Text(parameter.defaultText)));
         } catch (const engine::ConversionError&) {
         }
       }
-      testing_support::CapSweep(program, kMaxPoints);
-      verdict = testing_support::CheckedCalculate(program, run.inputs);
+      testing_support::CapSweep(values, kMaxPoints);
+      verdict = testing_support::CheckedRun(program, values);
     }
 
     const std::string kind = testing_support::OutcomeKind(verdict);
     ++outcomes[kind];
-    ASSERT_TRUE(verdict.violation.empty()) << "set " << set << ": " << verdict.violation << "\n"
-                                           << Describe(program, run.inputs);
+    ASSERT_TRUE(verdict.violation.empty()) << "set " << set << ": " << verdict.violation << "\n" << Describe(values);
 
     if (verdict.kind == RunVerdict::Completed) {
       try {
-        const auto check = testing_support::CheckPopulationSums(program, run.inputs);
+        const auto check = testing_support::CheckPopulationSums<Physics>(values);
         ++populationChecks;
-        pointsChecked += std::max(program.Spectrum.PointCount + 1, 0);
+        pointsChecked += check.points;
         pointsOff += check.pointsOff;
         pointsUnresolved += check.pointsUnresolved;
         worstDeviation = std::max(worstDeviation, check.worstDeviation);
         ASSERT_EQ(check.pointsWrong, 0) << "set " << set << ": populations off by " << check.worstDeviation << "\n"
-                                        << Describe(program, run.inputs);
+                                        << Describe(values);
       } catch (const engine::ArithmeticError& error) {
         ++outcomes[std::string("population sum: ") + error.what()];
       }
@@ -171,7 +177,7 @@ void RandomRuns(std::uint64_t seed) {
   EXPECT_GT(outcomes["completed"], kSets / 5);
 }
 
-TEST(RandomRuns, TwoSpin) { RandomRuns<duolex::TwoSpinModel>(20261217); }
-TEST(RandomRuns, ThreeSpin) { RandomRuns<trilex::ThreeSpinModel>(20261218); }
+TEST(RandomRuns, TwoSpin) { RandomRuns<duolex::TwoSpinModel>(programs::Duolex(), 20261217); }
+TEST(RandomRuns, ThreeSpin) { RandomRuns<trilex::ThreeSpinModel>(programs::Trilex(), 20261218); }
 
 }  // namespace

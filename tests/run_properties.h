@@ -1,92 +1,47 @@
-// What must hold after any Calculate, whatever the user typed: the run ends
-// with a finite table, a refusal or the message of its error; no non-finite
-// value ever reaches the table; nothing is written past the points the run
-// counted; and the populations of a finished run sum to the trace weight.
-// Shared by the random-parameter tests and the fuzz targets.
+// What must hold after any run, whatever the values: the run completes with
+// finite points, is refused, or ends with the message of its fault; no
+// non-finite value is ever among its points; it keeps no point past its
+// count, and a fault inside the sweep keeps only the points before it; and
+// the populations of a completed run sum to the trace weight. Shared by the
+// random-parameter tests and the fuzz targets.
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/arithmetic.h"
+#include "engine/bordered.h"
 #include "engine/constants.h"
 #include "engine/errors.h"
-#include "engine/observation.h"
-#include "engine/parameters.h"
-#include "engine/program.h"
-#include "engine/run_io.h"
+#include "engine/run.h"
+#include "programs/program.h"
+#include "tests/test_support.h"
 
 namespace testing_support {
-
-// Table entries that the run has not written. A NaN with a payload that no
-// arithmetic produces, compared bit for bit.
-inline constexpr std::uint64_t kUnwrittenBits = 0x7ff4'dead'beef'0001;
-
-inline bool Unwritten(double value) { return std::bit_cast<std::uint64_t>(value) == kUnwrittenBits; }
-
-template <class Model>
-double& FieldValue(engine::Program<Model>& program, std::string_view key) {
-  return program.RunParameters.*engine::FindByKey(Model::Fields(), key)->value;
-}
 
 // Keeps a sweep at most maxPoints long: a longer one is moved onto a single
 // point at FMIN. Counts beyond the table's limit are left alone, because their
 // refusal is quick and is itself worth exercising.
-template <class Model>
-void CapSweep(engine::Program<Model>& program, int maxPoints) {
-  const double fmin = FieldValue(program, "FMIN");
-  const double q = (FieldValue(program, "FMAX") - fmin) / FieldValue(program, "FINC");
-  const double count = std::trunc(q) + 1;
-  if (std::isfinite(count) && count > maxPoints && count <= engine::MaxPointCount) FieldValue(program, "FMAX") = fmin;
+inline void CapSweep(engine::ParameterSet& values, int maxPoints) {
+  const double fmin = values["FMIN"];
+  const double count = std::trunc((values["FMAX"] - fmin) / values["FINC"]) + 1;
+  if (std::isfinite(count) && count > maxPoints && count <= engine::kMaxPointCount) values.Set("FMAX", fmin);
 }
-
-// The first-run intake as Calculate makes it, done ahead so that the sweep
-// can be capped. A bad text leaves the intake pending, and Calculate meets it
-// again with its message.
-template <class Model>
-void IntakeWithShortSweep(engine::Program<Model>& program, const engine::RunInputs& inputs, int maxPoints) {
-  try {
-    program.FirstRunIntake(inputs);
-    CapSweep(program, maxPoints);
-  } catch (const engine::ConversionError&) {
-  }
-}
-
-// Observe exactly the populations, each with its box weight.
-class PopulationInputs : public engine::RunInputs {
- public:
-  PopulationInputs(const engine::RunInputs& inner, std::span<const engine::ObservationBox> boxes)
-      : inner_(inner), boxes_(boxes) {}
-  std::string EditText(std::string_view edit) const override { return inner_.EditText(edit); }
-  bool IsChecked(std::string_view box) const override {
-    if (box == engine::kDensityMatrixSelect) return true;
-    if (box == engine::kSpecDumpCheckBox) return false;
-    const auto found = std::find_if(boxes_.begin(), boxes_.end(), [&](const auto& b) { return b.control == box; });
-    return found != boxes_.end() && found->population;
-  }
-
- private:
-  const engine::RunInputs& inner_;
-  std::span<const engine::ObservationBox> boxes_;
-};
-
-class DiscardedMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override { last = text; }
-  std::string last;
-};
 
 struct RunVerdict {
   enum Kind { Completed, Refused, Failed } kind = Completed;
   std::string message;    // the error's message, or the refusal
   std::string violation;  // empty when every property holds
-  std::int32_t written = 0;
+  std::int32_t written = 0;  // points the run kept
 };
 
 // How a run ended, without the numbers and texts in its message: "completed",
@@ -107,64 +62,63 @@ inline std::string OutcomeKind(const RunVerdict& verdict) {
     return "Too many data points ...";
   }
   if (message.starts_with("No data points: ")) return "No data points: ...";
-  // A fault, perhaps with its likeliest cause on a second line.
-  const std::string firstLine = message.substr(0, message.find('\n'));
-  const bool hinted = firstLine.size() == message.size() || message.substr(firstLine.size()).starts_with("\nLikely cause: ");
   for (const char* fault : {engine::kDivisionByZero, engine::kOverflow, engine::kInvalidOperation}) {
-    if (firstLine == fault && hinted) return fault;
+    if (message == fault) return fault;
   }
   return "";
 }
 
-// One Calculate on a table marked unwritten, then the checks of the table.
-template <class Model>
-RunVerdict CheckedCalculate(engine::Program<Model>& program, const engine::RunInputs& inputs) {
-  auto& table = program.Spectrum;
-  table.Frequency.fill(std::bit_cast<double>(kUnwrittenBits));
-  table.Intensity.fill(std::bit_cast<double>(kUnwrittenBits));
+// One run of the program, then the checks of what it kept; a completed run
+// also gives its finish message.
+inline RunVerdict CheckedRun(const programs::Program& program, const engine::ParameterSet& values,
+                             const engine::RunOptions& options = {}) {
   RunVerdict verdict;
-  DiscardedMessages messages;
+  std::optional<engine::RunResult> run;
   try {
-    if (program.CalculateClick(inputs, messages) == engine::RunOutcome::Refused) {
-      verdict.kind = RunVerdict::Refused;
-      verdict.message = messages.last;
-    }
+    run = engine::Run(values, options);
+    if (!run->Completed()) std::rethrow_exception(run->fault);
+    program.finishMessage(*run);
+  } catch (const engine::RunRefused& refusal) {
+    verdict.kind = RunVerdict::Refused;
+    verdict.message = refusal.what();
   } catch (const engine::Error& error) {
     verdict.kind = RunVerdict::Failed;
     verdict.message = error.what();
   }
+  if (OutcomeKind(verdict).empty()) {
+    verdict.violation = "run ended with an unexpected message: " + verdict.message;
+    return verdict;
+  }
+  if (!run) return verdict;  // ended before it computed anything
 
-  const auto size = static_cast<std::int32_t>(table.Frequency.size());
-  std::int32_t written = 0;
-  while (written < size && !Unwritten(table.Frequency[written])) ++written;
+  const engine::RunResult& result = *run;
+  const auto written = static_cast<std::int32_t>(result.frequency.size());
   verdict.written = written;
-  for (std::int32_t k = 0; k < size; ++k) {
-    const bool inside = k < written;
-    if (Unwritten(table.Intensity[k]) == inside || Unwritten(table.Frequency[k]) == inside) {
-      verdict.violation = "table entry " + std::to_string(k) + " written out of order";
-      return verdict;
-    }
-    if (inside && !(std::isfinite(table.Frequency[k]) && std::isfinite(table.Intensity[k]))) {
-      verdict.violation = "non-finite value in table entry " + std::to_string(k);
+  if (result.intensity.size() != result.frequency.size()) {
+    verdict.violation = "frequencies and intensities of different counts";
+    return verdict;
+  }
+  for (std::int32_t k = 0; k < written; ++k) {
+    if (!(std::isfinite(result.frequency[k]) && std::isfinite(result.intensity[k]))) {
+      verdict.violation = "non-finite value at point " + std::to_string(k);
       return verdict;
     }
   }
-  if (table.PointCount > engine::MaxPointCount) verdict.violation = "PointCount beyond the table";
+  if (result.pointCount > engine::kMaxPointCount) verdict.violation = "a count beyond the table";
   switch (verdict.kind) {
     case RunVerdict::Completed:
-      if (written != std::max(table.PointCount + 1, 0)) {
-        verdict.violation = "completed run wrote " + std::to_string(written) + " entries for PointCount " +
-                            std::to_string(table.PointCount);
+      if (written != result.pointCount + 1) {
+        verdict.violation = "completed run kept " + std::to_string(written) + " points for the count " +
+                            std::to_string(result.pointCount);
       }
       break;
     case RunVerdict::Refused:
       if (written != 0) verdict.violation = "refused run computed points";
       break;
     case RunVerdict::Failed:
-      if (written != 0 && written > table.PointCount) verdict.violation = "failed run wrote past its count";
+      if (written != 0 && written > result.pointCount) verdict.violation = "failed run kept points past its count";
       break;
   }
-  if (OutcomeKind(verdict).empty()) verdict.violation = "run ended with an unexpected message: " + verdict.message;
   return verdict;
 }
 
@@ -314,47 +268,66 @@ struct PopulationCheck {
   int pointsOff = 0;          // points off by more than 1e-9
   int pointsUnresolved = 0;   // of those, points whose system double precision cannot resolve
   int pointsWrong = 0;        // points that double precision resolves, and yet off
+  int points = 0;             // points checked
 };
 
-// Runs again with the same parameters, observing every population, and
-// compares each point's weighted sum with weight x TraceWeight. A point off
-// by more than 1e-9 is looked at again in long double: where the system kept
-// trace conservation (its long-double sum within 1e-6 of the weight) and the
-// double elimination's first-order error bound is below 1e-6, double precision
-// can resolve it, and the point must then be within 1e-6 plus that bound.
-// Otherwise the parameters (magnitudes to 1e+-300, cells spanning hundreds of
-// decades) are beyond double precision: the run's duty there is only a finite
-// table or an error. Only for a program whose last run completed; an error of
-// the second Calculate propagates.
-template <class Model>
-PopulationCheck CheckPopulationSums(engine::Program<Model>& program, const engine::RunInputs& inputs) {
-  const auto boxes = Model::ObservationBoxes();
-  const auto population = std::find_if(boxes.begin(), boxes.end(), [](const auto& b) { return b.population; });
-  const double expected = population->weight * engine::TraceWeight;
-  const PopulationInputs populations(inputs, boxes);
-  DiscardedMessages messages;
-  program.CalculateClick(populations, messages);
+// The density-matrix elements of a run's system that are populations: P11,
+// P22, ...
+inline std::vector<std::string> PopulationNames(const engine::ParameterSet& values) {
+  std::vector<std::string> names;
+  for (const std::string& name : values.GetModel().Elements(values)) {
+    const std::string level = name.substr(1, (name.size() - 1) / 2);
+    if (name.size() % 2 == 1 && name[0] == 'P' && name == "P" + level + level) names.push_back(name);
+  }
+  return names;
+}
+
+// Runs again with the same values, observing every population, and compares
+// each point's weighted sum with weight x TraceWeight (the weight of the
+// populations in the system's observation row). A point off by more than
+// 1e-9 is looked at again in long double: where the system kept trace
+// conservation (its long-double sum within 1e-6 of the weight) and the
+// double elimination's first-order error bound is below 1e-6, double
+// precision can resolve it, and the point must then be within 1e-6 plus that
+// bound. Otherwise the values (magnitudes to 1e+-300, cells spanning
+// hundreds of decades) are beyond double precision: the run's duty there is
+// only finite points or an error. For values whose run completed; an error
+// of the second run propagates.
+template <class Physics>
+PopulationCheck CheckPopulationSums(engine::ParameterSet values) {
+  std::string populations;
+  for (const std::string& name : PopulationNames(values)) populations += (populations.empty() ? "" : ",") + name;
+  values.observation = engine::ParseObservation(populations);
+  const engine::RunResult run = engine::Run(values);
+  if (!run.Completed()) std::rethrow_exception(run.fault);
+
+  const auto solution = BuiltSolution<Physics>(values);
+  const Physics& physics = solution->Physics();
+  auto system = std::make_unique<engine::LiouvilleSystem<Physics::Order>>(solution->System());
+  // The populations' weight, negated in the observation row.
+  double weight = 0;
+  for (int c = 1; c < Physics::Order && weight == 0; ++c) weight = -system->Coefficients(Physics::Order, c);
+  const double expected = weight * engine::TraceWeight;
+  const std::vector<double> sweep = values.GetModel().SweepFrequencies(values, run.pointCount);
 
   constexpr double kResolved = 1e-6;
   PopulationCheck check;
-  auto& model = program.model;
-  model.StartSweep();
-  for (std::int32_t j = 1; j <= program.Spectrum.PointCount + 1; ++j) {
-    const engine::SweepPoint point = model.Point(j);
-    const double sum = program.Spectrum.Intensity[j - 1];
+  check.points = static_cast<int>(run.intensity.size());
+  for (std::size_t k = 0; k < run.intensity.size(); ++k) {
+    const double sum = run.intensity[k];
     const double deviation = std::fabs(sum - expected);
     check.worstDeviation = std::max(check.worstDeviation, deviation);
     if (deviation <= 1e-9) continue;
     ++check.pointsOff;
-    model.SetPointCells(program.System.Coefficients, point);
+    physics.SetPointCells(system->Coefficients, Physics::PointAt(sweep[k]));
     const auto resolved = [&](const ReferenceSum& reference) {
       return reference.bound <= kResolved && std::fabs(reference.sum - expected) <= kResolved;
     };
     const auto within = [&](const ReferenceSum& reference) { return deviation <= kResolved + reference.bound; };
-    ReferenceSum reference = SolveReference(program.System.Coefficients, false);
+    ReferenceSum reference = SolveReference(system->Coefficients, false);
     if (resolved(reference) && !within(reference)) {
       // Before calling it wrong, make sure the bound applies at all.
-      reference = SolveReference(program.System.Coefficients, true);
+      reference = SolveReference(system->Coefficients, true);
     }
     if (!resolved(reference)) {
       ++check.pointsUnresolved;

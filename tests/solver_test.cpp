@@ -10,6 +10,7 @@
 #include "bench/literal_elimination.h"
 #include "engine/errors.h"
 #include "engine/liouville.h"
+#include "engine/run.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
 #include "tests/test_support.h"
@@ -180,36 +181,41 @@ TEST_P(EachInstructionSet, MatchesTheLiteralEliminationOnSparseSystems) {
   }
 }
 
-// Every point of the default sweeps of both programs, the three-spin one
-// through the sweep solver that keeps the first steps of the run.
-template <class Model>
-void ExpectSweepMatchesTheLiteralElimination(bool remainder, const char* rff = nullptr) {
-  auto program = std::make_unique<engine::Program<Model>>();
-  testing_support::RecordedMessages messages;
-  auto inputs = testing_support::FakeInputs::Defaults<Model>();
-  if (rff != nullptr) inputs.template Set<Model>("RFF", rff);
-  program->CalculateClick(inputs, messages);
-  auto& model = program->model;
-  auto literal = std::make_unique<engine::LiouvilleSystem<Model::Order>>();
-  model.StartSweep();
-  for (int j = 1; j <= program->Spectrum.PointCount + 1; ++j) {
-    model.SetPointCells(program->System.Coefficients, model.Point(j));
-    *literal = program->System;
-    const double x = model.Solve(program->System);
-    ASSERT_EQ(Bits(x), Bits(reference::LiteralSolvePoint(*literal))) << "point " << j;
-    ASSERT_EQ(Bits(x), Bits(program->Spectrum.Intensity[j - 1])) << "point " << j;
+// Every point of the default sweeps of both programs, each solved as the
+// sweep solves it (the three-spin one keeps the first steps of the run) and
+// by the literal elimination, against the run's own points.
+template <class Physics>
+void ExpectSweepMatchesTheLiteralElimination(const engine::Model& model, bool remainder, const char* rff = nullptr) {
+  testing_support::KeyTexts texts;
+  if (rff != nullptr) texts.emplace_back("RFF", rff);
+  const engine::ParameterSet values = testing_support::Values(model, texts);
+  const engine::RunResult run = engine::Run(values);
+  ASSERT_TRUE(run.Completed());
+  const auto solution = testing_support::BuiltSolution<Physics>(values);
+  const Physics& physics = solution->Physics();
+  auto system = std::make_unique<engine::LiouvilleSystem<Physics::Order>>(solution->System());
+  auto literal = std::make_unique<engine::LiouvilleSystem<Physics::Order>>();
+  std::unique_ptr<typename Physics::PointSolver> solver;
+  const std::vector<double> sweep = model.SweepFrequencies(values, run.pointCount);
+  for (std::size_t k = 0; k < sweep.size(); ++k) {
+    physics.SetPointCells(system->Coefficients, Physics::PointAt(sweep[k]));
+    if (!solver) solver = std::make_unique<typename Physics::PointSolver>(physics.PrepareSolver(*system));
+    *literal = *system;
+    const double x = solver->Solve(*system);
+    ASSERT_EQ(Bits(x), Bits(reference::LiteralSolvePoint(*literal))) << "point " << k;
+    ASSERT_EQ(Bits(x), Bits(run.intensity[k])) << "point " << k;
   }
-  if constexpr (requires { model.SweepSolver(); }) {
-    EXPECT_EQ(model.SweepSolver().UsesRemainder(), remainder);
+  if constexpr (requires { solver->UsesRemainder(); }) {
+    EXPECT_EQ(solver->UsesRemainder(), remainder);
   }
 }
 
 TEST_P(EachInstructionSet, DefaultSweepsGiveTheBitsOfTheLiteralElimination) {
-  ExpectSweepMatchesTheLiteralElimination<duolex::TwoSpinModel>(false);
-  ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(true);
+  ExpectSweepMatchesTheLiteralElimination<duolex::TwoSpinModel>(duolex::TwoSpin(), false);
+  ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(trilex::ThreeSpin(), true);
   // A strong field makes the single-quantum rows the pivots of the first
   // steps: every point is then solved in full.
-  ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(false, "100000");
+  ExpectSweepMatchesTheLiteralElimination<trilex::ThreeSpinModel>(trilex::ThreeSpin(), false, "100000");
 }
 
 // A 4-unknown system (order 5) whose column 1 holds equal magnitudes in rows

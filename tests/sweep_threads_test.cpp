@@ -8,6 +8,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,155 +18,135 @@
 #include <thread>
 #include <vector>
 
+#include "engine/run.h"
 #include "engine/simulation.h"
 #include "models/three_spin.h"
 #include "models/two_spin.h"
+#include "programs/program.h"
 #include "tests/process_support.h"
 #include "tests/test_support.h"
 
 namespace {
 
-using testing_support::FakeInputs;
-using testing_support::RecordedMessages;
+using testing_support::Values;
 
 struct Outcome {
   std::int32_t count = 0;
-  std::vector<std::uint64_t> frequency, intensity;  // the whole table, as bits
+  std::vector<std::uint64_t> frequency, intensity;  // the points kept, as bits
   std::string error;
-  std::vector<std::string> messages;
+  std::string finish;  // the finish message up to its time
 };
 
-// One Calculate on `threads` threads, on a table filled with a marker first.
-template <class Model>
-Outcome RunOn(int threads, const FakeInputs& inputs) {
-  auto program = std::make_unique<engine::Program<Model>>();
-  program->Sweep.threads = threads;
-  program->Spectrum.Frequency.fill(-7.5);
-  program->Spectrum.Intensity.fill(-7.5);
-  RecordedMessages messages;
+std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
+  std::vector<std::uint64_t> bits;
+  for (double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+// One run on `threads` threads.
+Outcome RunOn(const programs::Program& program, const engine::ParameterSet& values, int threads) {
   Outcome outcome;
   try {
-    program->CalculateClick(inputs, messages);
+    const engine::RunResult result = engine::Run(values, {threads});
+    outcome.count = result.pointCount;
+    outcome.frequency = Bits(result.frequency);
+    outcome.intensity = Bits(result.intensity);
+    if (result.Completed()) {
+      const std::string finish = program.finishMessage(result);
+      outcome.finish = finish.substr(0, finish.find("time"));
+    } else {
+      std::rethrow_exception(result.fault);
+    }
   } catch (const engine::Error& error) {
     outcome.error = error.what();
   }
-  outcome.count = program->Spectrum.PointCount;
-  for (double v : program->Spectrum.Frequency) outcome.frequency.push_back(std::bit_cast<std::uint64_t>(v));
-  for (double v : program->Spectrum.Intensity) outcome.intensity.push_back(std::bit_cast<std::uint64_t>(v));
-  for (const auto& message : messages.shown) outcome.messages.push_back(message.substr(0, message.find("time")));
   return outcome;
 }
 
-template <class Model>
-void ExpectTheSameOnEveryThreadCount(const FakeInputs& inputs, const char* what) {
-  const Outcome serial = RunOn<Model>(1, inputs);
+void ExpectTheSameOnEveryThreadCount(const programs::Program& program, const engine::ParameterSet& values,
+                                     const char* what) {
+  const Outcome serial = RunOn(program, values, 1);
   for (int threads : {2, 3, 8, 0}) {
-    const Outcome parallel = RunOn<Model>(threads, inputs);
+    const Outcome parallel = RunOn(program, values, threads);
     EXPECT_EQ(parallel.count, serial.count) << what << ", " << threads << " threads";
     EXPECT_EQ(parallel.error, serial.error) << what << ", " << threads << " threads";
-    EXPECT_EQ(parallel.messages, serial.messages) << what << ", " << threads << " threads";
+    EXPECT_EQ(parallel.finish, serial.finish) << what << ", " << threads << " threads";
     EXPECT_TRUE(parallel.frequency == serial.frequency) << what << ", " << threads << " threads";
     EXPECT_TRUE(parallel.intensity == serial.intensity) << what << ", " << threads << " threads";
   }
 }
 
+const programs::Program& Duolex() { return programs::Duolex(); }
+const programs::Program& Trilex() { return programs::Trilex(); }
+
 TEST(SweepThreads, EveryThreadCountGivesTheBitsOfThePlainLoop) {
-  using duolex::TwoSpinModel;
-  using trilex::ThreeSpinModel;
-  ExpectTheSameOnEveryThreadCount<TwoSpinModel>(FakeInputs::Defaults<TwoSpinModel>(), "two-spin defaults");
-  ExpectTheSameOnEveryThreadCount<TwoSpinModel>(
-      FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("PHASE", "30").Set<TwoSpinModel>("FINC", "0.0009"),
-      "two-spin, 22223 points with dispersion");
-  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(FakeInputs::Defaults<ThreeSpinModel>(), "three-spin defaults");
+  ExpectTheSameOnEveryThreadCount(Duolex(), Values(Duolex().model()), "two-spin defaults");
+  ExpectTheSameOnEveryThreadCount(Duolex(), Values(Duolex().model(), {{"PHASE", "30"}, {"FINC", "0.0009"}}),
+                                  "two-spin, 22223 points with dispersion");
+  ExpectTheSameOnEveryThreadCount(Trilex(), Values(Trilex().model()), "three-spin defaults");
   // A strong field makes single-quantum rows pivots of the first steps: the
   // sweep then solves every point in full instead of from the remainder.
-  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(
-      FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("RFF", "100000"), "three-spin in full");
-  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(
-      FakeInputs::Defaults<ThreeSpinModel>().Observe({"P11", "P22", "P33", "P44", "P55", "P66", "P77", "P88"}),
-      "three-spin populations");
+  ExpectTheSameOnEveryThreadCount(Trilex(), Values(Trilex().model(), {{"RFF", "100000"}}), "three-spin in full");
+  ExpectTheSameOnEveryThreadCount(Trilex(), Values(Trilex().model(), {}, "P11,P22,P33,P44,P55,P66,P77,P88"),
+                                  "three-spin populations");
 }
 
-TEST(SweepThreads, AFaultEndsTheTableBeforeTheFirstFaultyPoint) {
-  using duolex::TwoSpinModel;
-  using trilex::ThreeSpinModel;
+TEST(SweepThreads, AFaultEndsThePointsBeforeTheFirstFaultyPoint) {
   // From about point 2300 on, the double-quantum cell 4 Pi f overflows: the
-  // table holds the points before it, the rest keep the marker, and the error
-  // is that point's.
-  const auto twoSpin = FakeInputs::Defaults<TwoSpinModel>()
-                           .Set<TwoSpinModel>("FMIN", "1.2e307")
-                           .Set<TwoSpinModel>("FMAX", "1.7e307")
-                           .Set<TwoSpinModel>("FINC", "1e303");
-  const Outcome serial = RunOn<TwoSpinModel>(1, twoSpin);
+  // run keeps the points before it, and the error is that point's.
+  const auto twoSpin = Values(Duolex().model(), {{"FMIN", "1.2e307"}, {"FMAX", "1.7e307"}, {"FINC", "1e303"}});
+  const Outcome serial = RunOn(Duolex(), twoSpin, 1);
   ASSERT_EQ(serial.error, "Floating point overflow");
   ASSERT_EQ(serial.count, 5000);
-  std::int32_t stored = 0;
-  while (serial.frequency[stored] != std::bit_cast<std::uint64_t>(-7.5)) ++stored;
-  EXPECT_GT(stored, 2000);
-  EXPECT_LT(stored, 2500);
-  ExpectTheSameOnEveryThreadCount<TwoSpinModel>(twoSpin, "two-spin overflow");
+  EXPECT_GT(serial.frequency.size(), 2000u);
+  EXPECT_LT(serial.frequency.size(), 2500u);
+  ExpectTheSameOnEveryThreadCount(Duolex(), twoSpin, "two-spin overflow");
 
   // Here the triple-quantum cell 2 Pi (nu - 3 f) overflows from about point 1500.
-  const auto threeSpin = FakeInputs::Defaults<ThreeSpinModel>()
-                             .Set<ThreeSpinModel>("FMIN", "8e306")
-                             .Set<ThreeSpinModel>("FMAX", "1.3e307")
-                             .Set<ThreeSpinModel>("FINC", "1e303");
-  const Outcome serialThree = RunOn<ThreeSpinModel>(1, threeSpin);
+  const auto threeSpin = Values(Trilex().model(), {{"FMIN", "8e306"}, {"FMAX", "1.3e307"}, {"FINC", "1e303"}});
+  const Outcome serialThree = RunOn(Trilex(), threeSpin, 1);
   ASSERT_EQ(serialThree.error, "Floating point overflow");
-  stored = 0;
-  while (serialThree.frequency[stored] != std::bit_cast<std::uint64_t>(-7.5)) ++stored;
-  EXPECT_GT(stored, 1000);
-  EXPECT_LT(stored, 2000);
-  ExpectTheSameOnEveryThreadCount<ThreeSpinModel>(threeSpin, "three-spin overflow");
+  EXPECT_GT(serialThree.frequency.size(), 1000u);
+  EXPECT_LT(serialThree.frequency.size(), 2000u);
+  ExpectTheSameOnEveryThreadCount(Trilex(), threeSpin, "three-spin overflow");
 }
 
 // The run's own sweep points, f as the model places them, through the
-// simulation function: the bits of the run's table.
-template <class Model>
-void ExpectSimulationGivesTheRunBits(const FakeInputs& inputs) {
-  auto program = std::make_unique<engine::Program<Model>>();
-  RecordedMessages messages;
-  ASSERT_EQ(program->CalculateClick(inputs, messages), engine::RunOutcome::Completed);
-  std::vector<double> f;
-  program->model.StartSweep();
-  for (std::int32_t j = 1; j <= program->Spectrum.PointCount + 1; ++j) f.push_back(program->model.Point(j).f);
-  const auto observation = engine::ObservationOf(Model::ObservationBoxes(), inputs);
+// simulation: the bits of the run.
+void ExpectSimulationGivesTheRunBits(const engine::ParameterSet& values) {
+  const engine::RunResult run = engine::Run(values);
+  ASSERT_TRUE(run.Completed());
+  const std::vector<double> f = values.GetModel().SweepFrequencies(values, run.pointCount);
   for (int threads : {1, 0}) {
-    const std::vector<double> spectrum =
-        engine::Simulate<Model>(program->RunParameters, observation, f, engine::SweepOptions{threads});
+    const std::vector<double> spectrum = engine::Simulate(values, f, threads);
     ASSERT_EQ(spectrum.size(), f.size());
     for (std::size_t k = 0; k < f.size(); ++k) {
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(spectrum[k]), std::bit_cast<std::uint64_t>(program->Spectrum.Intensity[k]))
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(spectrum[k]), std::bit_cast<std::uint64_t>(run.intensity[k]))
           << "point " << k;
     }
   }
 }
 
 TEST(Simulation, GivesTheRunBitsAtTheRunPointsAndAnyFrequencyElsewhere) {
-  using duolex::TwoSpinModel;
-  using trilex::ThreeSpinModel;
-  ExpectSimulationGivesTheRunBits<TwoSpinModel>(FakeInputs::Defaults<TwoSpinModel>());
-  ExpectSimulationGivesTheRunBits<ThreeSpinModel>(FakeInputs::Defaults<ThreeSpinModel>());
-  ExpectSimulationGivesTheRunBits<ThreeSpinModel>(
-      FakeInputs::Defaults<ThreeSpinModel>().Observe({"P12Re", "P58Im", "P11"}));
+  ExpectSimulationGivesTheRunBits(Values(Duolex().model()));
+  ExpectSimulationGivesTheRunBits(Values(Trilex().model()));
+  ExpectSimulationGivesTheRunBits(Values(Trilex().model(), {}, "P12Re,P58Im,P11"));
 
   // Frequencies in any order, repeated: each is its own point.
-  auto inputs = FakeInputs::Defaults<TwoSpinModel>();
-  auto program = std::make_unique<engine::Program<TwoSpinModel>>();
-  program->FirstRunIntake(inputs);
+  const engine::ParameterSet values = Values(Duolex().model());
   const std::vector<double> f = {3.5, -2, 3.5, 0.123456789};
-  const auto spectrum = engine::Simulate<TwoSpinModel>(program->RunParameters, {}, f);
+  const auto spectrum = engine::Simulate(values, f);
   EXPECT_EQ(spectrum[0], spectrum[2]);
   const std::vector<double> one = {0.123456789};
-  EXPECT_EQ(engine::Simulate<TwoSpinModel>(program->RunParameters, {}, one)[0], spectrum[3]);
+  EXPECT_EQ(engine::Simulate(values, one)[0], spectrum[3]);
 
   // A fault names its likeliest cause, as the run's does.
-  program->RunParameters.RT = 0;
   try {
-    engine::Simulate<TwoSpinModel>(program->RunParameters, {}, f);
+    engine::Simulate(Values(Duolex().model(), {{"RT", "0"}}), f);
     ADD_FAILURE() << "no error";
-  } catch (const engine::ArithmeticError& error) {
-    EXPECT_STREQ(error.what(), "Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0");
+  } catch (const engine::RunFault& fault) {
+    EXPECT_STREQ(fault.what(), "Floating point division by zero");
+    EXPECT_EQ(fault.Suspects(), (std::vector<std::pair<std::string, double>>{{"RT", 0}}));
   }
 }
 

@@ -1,20 +1,80 @@
-// Stand-ins for the window in engine tests: edits and check boxes as a map
-// (starting from a model's designed defaults) and a message box that records.
+// Runs of the engine in tests: a model's values from texts, as a parameter
+// file or the command line gives them, the message a call ends with, and the
+// built system of a run.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/bordered.h"
 #include "engine/errors.h"
+#include "engine/model.h"
 #include "engine/observation.h"
 #include "engine/program.h"
 #include "engine/run_io.h"
 
 namespace testing_support {
 
+// Keys and their texts: {{"FINC", "0"}, {"RT", "1e-3"}}.
+using KeyTexts = std::vector<std::pair<std::string, std::string>>;
+
+// `values` with each key set from its text through the conversion of a first
+// run, a file or the command line: no near-zero rule.
+inline engine::ParameterSet With(engine::ParameterSet values, const KeyTexts& texts) {
+  const engine::Model& model = values.GetModel();
+  for (const auto& [key, text] : texts) {
+    const engine::Parameter* parameter = model.Find(key);
+    if (parameter == nullptr) throw std::logic_error(std::string(model.Name()) + " has no key " + std::string(key));
+    values.Set(key, engine::ValueOfText(*parameter, text));
+  }
+  return values;
+}
+
+// The model's default values with some keys set from texts, observing as
+// `observe` says ("default", "P11,P22", "SPIN2", "none").
+inline engine::ParameterSet Values(const engine::Model& model, const KeyTexts& texts = {},
+                                   std::string_view observe = "default") {
+  engine::ParameterSet values = With(engine::ParameterSet(model), texts);
+  values.observation = engine::ParseObservation(observe);
+  return values;
+}
+
+inline engine::ParameterSet Observing(engine::ParameterSet values, std::string_view observe) {
+  values.observation = engine::ParseObservation(observe);
+  return values;
+}
+
+// The message of the engine error that `call` ends with, or "no error".
+template <class Call>
+std::string ErrorOf(Call&& call) {
+  try {
+    call();
+  } catch (const engine::Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// The built system of a two- or three-spin run of these values (the model's
+// checks of a run first), for checks that solve its points by other means.
+template <class Physics>
+std::unique_ptr<engine::BorderedSolution<Physics>> BuiltSolution(const engine::ParameterSet& values) {
+  values.GetModel().Check(values);
+  std::unique_ptr<engine::Solution> solution = values.GetModel().Build(values, nullptr);
+  auto* bordered = dynamic_cast<engine::BorderedSolution<Physics>*>(solution.get());
+  if (bordered == nullptr) throw std::logic_error(std::string(values.GetModel().Name()) + " is another model");
+  solution.release();
+  return std::unique_ptr<engine::BorderedSolution<Physics>>(bordered);
+}
+
+// The window's edits and check boxes as a map, for the window tests until
+// they drive the parameter sets themselves; the engine tests above do not
+// use it.
 class FakeInputs : public engine::RunInputs {
  public:
   template <class Model>
@@ -39,14 +99,6 @@ class FakeInputs : public engine::RunInputs {
     return *this;
   }
 
-  // Observe exactly these boxes ("P11", "P12Im") by density matrix.
-  FakeInputs& Observe(const std::vector<std::string>& names) {
-    for (auto& [name, checked] : boxes) checked = false;
-    boxes[std::string(engine::kDensityMatrixSelect)] = true;
-    for (const auto& name : names) boxes[name + "CheckBox"] = true;
-    return *this;
-  }
-
   std::string EditText(std::string_view edit) const override {
     const auto it = edits.find(edit);
     return it == edits.end() ? std::string() : it->second;
@@ -58,36 +110,6 @@ class FakeInputs : public engine::RunInputs {
 
   std::map<std::string, std::string, std::less<>> edits;
   std::map<std::string, bool, std::less<>> boxes;
-};
-
-class RecordedMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override { shown.push_back(text); }
-  std::vector<std::string> shown;
-};
-
-// One program with the window's controls at their designed defaults and a
-// message box that records: the tests' stand-in for a main window.
-template <class Model>
-struct ProgramRun {
-  std::unique_ptr<engine::Program<Model>> program = std::make_unique<engine::Program<Model>>();
-  FakeInputs inputs = FakeInputs::Defaults<Model>();
-  RecordedMessages messages;
-
-  ProgramRun& Set(std::string_view key, std::string text) {
-    inputs.template Set<Model>(key, std::move(text));
-    return *this;
-  }
-  engine::RunOutcome Calculate() { return program->CalculateClick(inputs, messages); }
-  // The message of the error that ends the run, or "no error".
-  std::string CalculateError() {
-    try {
-      Calculate();
-    } catch (const engine::Error& error) {
-      return error.what();
-    }
-    return "no error";
-  }
 };
 
 }  // namespace testing_support

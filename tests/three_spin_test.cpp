@@ -1,4 +1,4 @@
-// The three-spin model: coherent cells, whole runs, observation and an
+// The three-spin model: coherent cells, whole runs, observations and an
 // independent check of the line positions against the eigenvalues of the
 // static Hamiltonian.
 #include <gtest/gtest.h>
@@ -7,66 +7,62 @@
 #include <cmath>
 #include <memory>
 #include <random>
-#include <regex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/bordered.h"
 #include "engine/constants.h"
+#include "engine/run.h"
 #include "models/three_spin.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using testing_support::KeyTexts;
+using testing_support::Values;
 using trilex::ThreeSpinModel;
 
-struct ThreeSpinRun : testing_support::ProgramRun<ThreeSpinModel> {
-  const engine::SpectrumTable& Calculate() {
-    ProgramRun::Calculate();
-    return program->Spectrum;
-  }
-  double Cell(const char* row, const char* column) const {
-    return program->System.Coefficients(Unknown(row), Unknown(column));
-  }
-  static int Unknown(std::string_view name) {
-    const auto* box = engine::FindBox(ThreeSpinModel::ObservationBoxes(), name);
-    EXPECT_NE(box, nullptr) << name;
-    return box ? box->column : 1;
-  }
-};
-
-TEST(ThreeSpinRun, DefaultSweepAndFinishMessage) {
-  ThreeSpinRun run;
-  const auto& t = run.Calculate();
-  ASSERT_EQ(t.PointCount, 801);
-  EXPECT_EQ(t.Frequency[0], 600.0);
-  EXPECT_NEAR(t.Frequency[801], 640.05, 1e-9);
-  // Point j is computed from j, not summed: no drift along the sweep.
-  for (int k = 0; k <= 801; k += 100) EXPECT_NEAR(t.Frequency[k], 600 + k * 0.05, 1e-11);
-  ASSERT_EQ(run.messages.shown.size(), 1u);
-  EXPECT_TRUE(std::regex_match(run.messages.shown[0],
-                               std::regex("Calculation Finished\r\nSolved 64 simultaneous equations at each of 801 "
-                                          "points\r\nNow Plot or Print\r\n\r\nCalculation time [0-9]+ ms\r\n\r\n"
-                                          "Legacy 1970s mainframe \\(Tarvo ICL 1905E\\) calculation time  "
-                                          "4.17E\\+00  hours")))
-      << run.messages.shown[0];
-  EXPECT_EQ(run.program->model.Run().QB, 0.1);
-  EXPECT_EQ(run.program->model.Run().B1Tesla, 0.1 * 1e-9);
-  // Equal spacing of the shifts and equal couplings make the spectrum
-  // symmetric about the centre shift.
-  for (int k = 0; k <= 800; ++k) EXPECT_NEAR(t.Intensity[k], t.Intensity[800 - k], 1e-9 * t.Intensity[k]) << k;
+engine::RunResult Computed(const KeyTexts& texts = {}, std::string_view observe = "default") {
+  const engine::RunResult result = engine::Run(Values(trilex::ThreeSpin(), texts, observe));
+  EXPECT_TRUE(result.Completed());
+  return result;
 }
 
-TEST(ThreeSpinRun, ASweepBelowItsStartIsRefused) {
-  ThreeSpinRun run;
-  run.Set("FMIN", "640").Set("FMAX", "600").Calculate();
-  EXPECT_EQ(run.program->Spectrum.PointCount, 0);
-  ASSERT_EQ(run.messages.shown.size(), 1u);
-  EXPECT_EQ(run.messages.shown[0], "No data points: Frequency Max. is below Frequency Min.");
+// The unknown of an element: "P22" a population, "P12Re" and "P12Im" the
+// parts of a coherence.
+int Unknown(std::string_view name) {
+  const int a = name[1] - '0', b = name[2] - '0';
+  if (name.size() == 3) return trilex::PopulationUnknown(a);
+  return name.ends_with("Re") ? trilex::ReUnknown(a, b) : trilex::ImUnknown(a, b);
+}
+
+// The system of the default values as built, before any point's cells.
+struct Built {
+  std::unique_ptr<engine::BorderedSolution<ThreeSpinModel>> solution =
+      testing_support::BuiltSolution<ThreeSpinModel>(engine::ParameterSet(trilex::ThreeSpin()));
+  const engine::BorderedMatrix<65>& Cells() const { return solution->System().Coefficients; }
+  double Cell(std::string_view row, std::string_view column) const { return Cells()(Unknown(row), Unknown(column)); }
+};
+
+TEST(ThreeSpinRun, DefaultSweepAndDerivedValues) {
+  const engine::RunResult t = Computed();
+  ASSERT_EQ(t.pointCount, 801);
+  EXPECT_EQ(t.frequency[0], 600.0);
+  EXPECT_NEAR(t.frequency[801], 640.05, 1e-9);
+  // Point j is computed from j, not summed: no drift along the sweep.
+  for (int k = 0; k <= 801; k += 100) EXPECT_NEAR(t.frequency[k], 600 + k * 0.05, 1e-11);
+  const Built built;
+  EXPECT_EQ(built.solution->Physics().Run().QB, 0.1);
+  EXPECT_EQ(built.solution->Physics().Run().B1Tesla, 0.1 * 1e-9);
+  // Equal spacing of the shifts and equal couplings make the spectrum
+  // symmetric about the centre shift.
+  for (int k = 0; k <= 800; ++k) EXPECT_NEAR(t.intensity[k], t.intensity[800 - k], 1e-9 * t.intensity[k]) << k;
 }
 
 TEST(ThreeSpinRun, CoherentCellsFollowTheProjectionRule) {
-  ThreeSpinRun run;
-  run.Calculate();
+  const Built run;
   const double g = engine::Gamma * (0.1 * 1e-9) / 4;
   const double piJ = engine::Pi * 5.0;  // JAB = JAC = JBC = 5
   const struct {
@@ -95,7 +91,7 @@ TEST(ThreeSpinRun, CoherentCellsFollowTheProjectionRule) {
   // the coherent kind (population rows against imaginary columns, real rows
   // against real columns and populations, imaginary against imaginary).
   for (const char* row : {"P22", "P12Re", "P12Im", "P23Re", "P18Re"}) {
-    const int k = ThreeSpinRun::Unknown(row);
+    const int k = Unknown(row);
     const auto rowKind = trilex::DescribeUnknown(k).kind;
     int listed = 0, found = 0;
     for (const auto& c : cells) listed += std::string_view(c.row) == row && std::string_view(c.column) != row;
@@ -104,16 +100,19 @@ TEST(ThreeSpinRun, CoherentCellsFollowTheProjectionRule) {
       const bool coherentKind = rowKind == trilex::Unknown::Population ? columnKind == trilex::Unknown::Imaginary
                                 : rowKind == trilex::Unknown::Real     ? columnKind != trilex::Unknown::Imaginary
                                                                        : columnKind == trilex::Unknown::Imaginary;
-      if (j != k && coherentKind && run.program->System.Coefficients(k, j) != 0) ++found;
+      if (j != k && coherentKind && run.Cells()(k, j) != 0) ++found;
     }
     EXPECT_EQ(found, listed) << row;
   }
 
-  // The 44 per-point cells hold the last point: 2 Pi (nu - q f).
-  const double f = run.program->Spectrum.Frequency[801];
-  EXPECT_DOUBLE_EQ(run.Cell("P12Re", "P12Re"), 2 * engine::Pi * (630 + 2.5 + 2.5 - f));
-  EXPECT_EQ(run.Cell("P12Re", "P12Re"), run.Cell("P12Im", "P12Im"));
-  EXPECT_DOUBLE_EQ(run.Cell("P18Im", "P18Im"), 2 * engine::Pi * (1860 - 3 * f));
+  // The 44 per-point cells of a point f: 2 Pi (nu - q f).
+  const double f = 640.05;
+  auto point = std::make_unique<engine::LiouvilleSystem<65>>(run.solution->System());
+  run.solution->Physics().SetPointCells(point->Coefficients, ThreeSpinModel::PointAt(f));
+  const auto cell = [&](std::string_view name) { return point->Coefficients(Unknown(name), Unknown(name)); };
+  EXPECT_DOUBLE_EQ(cell("P12Re"), 2 * engine::Pi * (630 + 2.5 + 2.5 - f));
+  EXPECT_EQ(cell("P12Re"), cell("P12Im"));
+  EXPECT_DOUBLE_EQ(cell("P18Im"), 2 * engine::Pi * (1860 - 3 * f));
 }
 
 // Without the field nothing couples the triple-quantum element to the rest, so
@@ -121,24 +120,20 @@ TEST(ThreeSpinRun, CoherentCellsFollowTheProjectionRule) {
 // 3 f = VA + VB + VC: the sweep avoids that point.
 TEST(ThreeSpinRun, WithoutFieldAndDipolarCorrelationThePopulationsRelaxToEquilibrium) {
   const double expected[9] = {0, -149.875, -49.875, -49.875, -49.875, 50.125, 50.125, 50.125, 150.125};
+  const KeyTexts uncoupled = {{"RFF", "0"},     {"DA", "0"},      {"DB", "0"},     {"DC", "0"},
+                              {"FMIN", "619.3"}, {"FMAX", "621.3"}, {"FINC", "1"}};
+  KeyTexts correlated = uncoupled;
+  correlated.insert(correlated.end(), {{"CAB", "0.3"}, {"CBC", "-0.2"}});
   for (int level = 1; level <= 8; ++level) {
-    ThreeSpinRun run;
-    run.Set("RFF", "0").Set("DA", "0").Set("DB", "0").Set("DC", "0").Set("CAB", "0.3").Set("CBC", "-0.2");
-    run.Set("FMIN", "619.3").Set("FMAX", "621.3").Set("FINC", "1");
-    const char digit = static_cast<char>('0' + level), name[] = {'P', digit, digit, 0};
-    run.inputs.Observe({name});
-    const auto& t = run.Calculate();
-    for (int k = 0; k <= t.PointCount; ++k) EXPECT_NEAR(t.Intensity[k], expected[level], 1e-9) << level;
+    const std::string name = "P" + std::to_string(level) + std::to_string(level);
+    const engine::RunResult t = Computed(correlated, name);
+    for (double y : t.intensity) EXPECT_NEAR(y, expected[level], 1e-9) << level;
   }
   // Every coherence is zero.
-  ThreeSpinRun coherences;
-  coherences.Set("RFF", "0").Set("DA", "0").Set("DB", "0").Set("DC", "0");
-  coherences.Set("FMIN", "619.3").Set("FMAX", "621.3").Set("FINC", "1");
   for (const auto& c : trilex::Coherences()) {
     for (const char* part : {"Re", "Im"}) {
-      coherences.inputs.Observe({std::string(c.name) + part});
-      const auto& t = coherences.Calculate();
-      EXPECT_NEAR(t.Intensity[1], 0, 1e-9) << c.name << part;
+      const engine::RunResult t = Computed(uncoupled, std::string(c.name) + part);
+      EXPECT_NEAR(t.intensity[1], 0, 1e-9) << c.name << part;
     }
   }
 }
@@ -147,41 +142,43 @@ TEST(ThreeSpinRun, PopulationsSumToOneForAnyParameters) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> u(0, 1);
   for (int trial = 0; trial < 8; ++trial) {
-    ThreeSpinRun run;
+    KeyTexts texts;
     for (const char* key : {"FA", "FB", "FC", "CAB", "CAC", "CBC", "QA", "RJQAB", "RJQAC", "DA", "DB", "DC", "DAB",
                             "DAC", "DBC"}) {
-      run.Set(key, std::to_string(0.05 + u(rng)));
+      texts.emplace_back(key, std::to_string(0.05 + u(rng)));
     }
-    run.Set("RFF", std::to_string(50 * u(rng))).Set("JAB", std::to_string(20 * u(rng)));
-    run.Set("VB", std::to_string(610 + 20 * u(rng))).Set("FINC", "2");
-    run.inputs.Observe({"P11", "P22", "P33", "P44", "P55", "P66", "P77", "P88"});
-    const auto& t = run.Calculate();
-    EXPECT_TRUE(run.program->AllPopulationsObserved);
-    for (int k = 0; k <= t.PointCount; ++k) EXPECT_NEAR(t.Intensity[k], 1.0, 1e-9) << trial;
+    texts.insert(texts.end(), {{"RFF", std::to_string(50 * u(rng))},
+                               {"JAB", std::to_string(20 * u(rng))},
+                               {"VB", std::to_string(610 + 20 * u(rng))},
+                               {"FINC", "2"}});
+    const engine::RunResult t = Computed(texts, "P11,P22,P33,P44,P55,P66,P77,P88");
+    EXPECT_EQ(t.allPopulationsObserved, true);
+    for (double y : t.intensity) EXPECT_NEAR(y, 1.0, 1e-9) << trial;
   }
 }
 
 TEST(ThreeSpinRun, ObservationModes) {
-  // The fixed observation weighs twelve lines with FNORM; the box mode
-  // weighs every ticked box +1 and, as ticked at start, adds P25, P36, P47.
-  ThreeSpinRun fixed, boxes, combinations, twice;
-  fixed.Calculate();
-  boxes.inputs.boxes["DensityMatrixSelect"] = true;
-  boxes.Calculate();
-  combinations.inputs.Observe({"P25Im", "P36Im", "P47Im"});
-  combinations.Calculate();
-  twice.Set("FNORM", "2").Calculate();
-  for (int k = 0; k <= 801; k += 13) {
-    const double a = fixed.program->Spectrum.Intensity[k];
-    EXPECT_NEAR(boxes.program->Spectrum.Intensity[k], a + combinations.program->Spectrum.Intensity[k],
-                1e-12 * (1 + std::fabs(a)));
-    EXPECT_NEAR(twice.program->Spectrum.Intensity[k], 2 * a, 1e-12 * (1 + std::fabs(a)));
+  // The default observation weighs the twelve lines that flip one spin with
+  // FNORM; observed elements weigh +1 each: the imaginary parts of all
+  // fifteen single-quantum coherences add the combination lines P25, P36
+  // and P47.
+  std::string singleQuantum;
+  for (const auto& c : trilex::Coherences()) {
+    if (c.q == 1) singleQuantum += (singleQuantum.empty() ? "" : ",") + std::string(c.name) + "Im";
   }
+  const engine::RunResult fixed = Computed(), elements = Computed({}, singleQuantum),
+                          combinations = Computed({}, "P25Im,P36Im,P47Im"), twice = Computed({{"FNORM", "2"}});
+  for (int k = 0; k <= 801; k += 13) {
+    const double a = fixed.intensity[k];
+    EXPECT_NEAR(elements.intensity[k], a + combinations.intensity[k], 1e-12 * (1 + std::fabs(a)));
+    EXPECT_NEAR(twice.intensity[k], 2 * a, 1e-12 * (1 + std::fabs(a)));
+  }
+  const Built built;
   for (int column = 1; column <= 64; ++column) {
     const bool observed = column >= 36 && column <= 50 && column != 39 && column != 43 && column != 47;
-    EXPECT_EQ(fixed.program->System.Coefficients(65, column), observed ? -1.0 : 0.0) << column;
+    EXPECT_EQ(built.Cells()(65, column), observed ? -1.0 : 0.0) << column;
   }
-  EXPECT_FALSE(fixed.program->AllPopulationsObserved);
+  EXPECT_EQ(elements.allPopulationsObserved, false);
 }
 
 // Eigenvalues of a real symmetric matrix by cyclic Jacobi rotations, with the
@@ -272,19 +269,18 @@ TEST(ThreeSpinRun, PeaksLieAtTheTransitionsOfTheStaticHamiltonian) {
     double shift[3], jab, jac, jbc;
   } systems[] = {{{610, 620, 630}, 5, 5, 5}, {{612, 616, 631}, 7, -3, 12}};
   for (const auto& system : systems) {
-    ThreeSpinRun run;
-    run.Set("VA", std::to_string(system.shift[0])).Set("VB", std::to_string(system.shift[1]));
-    run.Set("VC", std::to_string(system.shift[2])).Set("JAB", std::to_string(system.jab));
-    run.Set("JAC", std::to_string(system.jac)).Set("JBC", std::to_string(system.jbc));
-    run.Set("FA", "0.2").Set("FB", "0.2").Set("FC", "0.2").Set("FINC", "0.01").Set("FMIN", "595").Set("FMAX", "650");
-    const auto& t = run.Calculate();
+    const auto text = [](double value) { return std::to_string(value); };
+    const engine::RunResult t =
+        Computed({{"VA", text(system.shift[0])}, {"VB", text(system.shift[1])}, {"VC", text(system.shift[2])},
+             {"JAB", text(system.jab)}, {"JAC", text(system.jac)}, {"JBC", text(system.jbc)}, {"FA", "0.2"},
+             {"FB", "0.2"}, {"FC", "0.2"}, {"FINC", "0.01"}, {"FMIN", "595"}, {"FMAX", "650"}});
     std::vector<double> peaks;
     double top = 0;
-    for (int k = 0; k <= t.PointCount; ++k) top = std::max(top, t.Intensity[k]);
-    for (int k = 1; k < t.PointCount; ++k) {
-      if (t.Intensity[k] > t.Intensity[k - 1] && t.Intensity[k] >= t.Intensity[k + 1] &&
-          t.Intensity[k] > 0.01 * top) {
-        peaks.push_back(t.Frequency[k]);
+    for (double y : t.intensity) top = std::max(top, y);
+    for (int k = 1; k < t.pointCount; ++k) {
+      if (t.intensity[k] > t.intensity[k - 1] && t.intensity[k] >= t.intensity[k + 1] &&
+          t.intensity[k] > 0.01 * top) {
+        peaks.push_back(t.frequency[k]);
       }
     }
     const auto lines = Transitions(system.shift, system.jab, system.jac, system.jbc);

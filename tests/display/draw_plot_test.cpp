@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "models/three_spin.h"
-#include "models/two_spin.h"
+#include "engine/run.h"
+#include "programs/program.h"
 #include "tests/display/recording_canvas.h"
 #include "tests/test_support.h"
 
@@ -23,22 +23,9 @@ namespace {
 
 using display::Spins;
 using display::Surface;
-using testing_support::FakeInputs;
+using testing_support::DesignedSettings;
 using testing_support::RecordedLine;
 using testing_support::RecordingCanvas;
-
-engine::PlotSettings DesignedSettings() {
-  return {.Title = "Title for Plot",
-          .XLabel = "X axis label (Frequency)",
-          .YLabel = "Y axis label (Intensity)",
-          .PENSIZE = 2,
-          .FONTTITLE = 14,
-          .FONTAXIS = 10,
-          .FONTSCALE = 6,
-          .XOFFSET = 5,
-          .YOFFSET = 5,
-          .Normalise = false};
-}
 
 // A spectrum: frequencies and intensities of every point, in sweep order.
 struct Spectrum {
@@ -48,18 +35,13 @@ struct Spectrum {
   double FNORM = 1;
 };
 
-template <class Model>
-Spectrum Computed(std::string name, FakeInputs inputs) {
-  auto program = std::make_unique<engine::Program<Model>>();
-  testing_support::RecordedMessages messages;
-  EXPECT_EQ(program->CalculateClick(inputs, messages), engine::RunOutcome::Completed) << name;
-  Spectrum s{std::move(name), {}, {}, std::is_same_v<Model, duolex::TwoSpinModel> ? Spins::Two : Spins::Three,
-             program->RunParameters.FNORM};
-  for (int k = 0; k <= program->Spectrum.PointCount; ++k) {
-    s.f.push_back(program->Spectrum.Frequency[k]);
-    s.y.push_back(program->Spectrum.Intensity[k]);
-  }
-  return s;
+// The spectrum of a program's run, drawn in the program's style.
+Spectrum Computed(std::string name, const programs::Program& program, const testing_support::KeyTexts& texts = {},
+                  std::string_view observe = "default") {
+  const engine::ParameterSet values = testing_support::Values(program.model(), texts, observe);
+  const engine::RunResult run = engine::Run(values);
+  EXPECT_TRUE(run.Completed()) << name;
+  return {std::move(name), run.frequency, run.intensity, program.spins, values["FNORM"]};
 }
 
 Spectrum Made(std::string name, double fmin, double finc, std::vector<double> y) {
@@ -217,19 +199,17 @@ constexpr Size kSizes[] = {
 };
 
 std::vector<Spectrum> Spectra() {
-  using duolex::TwoSpinModel;
-  using trilex::ThreeSpinModel;
+  const programs::Program& duolex = programs::Duolex();
+  const programs::Program& trilex = programs::Trilex();
   return {
-      Computed<TwoSpinModel>("two-spin defaults", FakeInputs::Defaults<TwoSpinModel>()),
-      Computed<TwoSpinModel>("two-spin, a line near FMAX", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("WO", "5.8")),
-      Computed<TwoSpinModel>("two-spin P14 Re, bipolar", FakeInputs::Defaults<TwoSpinModel>().Observe({"P14Re"})),
-      Computed<TwoSpinModel>("two-spin, sweep from 5 Hz",
-                             FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FMIN", "5").Set<TwoSpinModel>("FMAX", "25").Set<TwoSpinModel>("FINC", "0.05")),
-      Computed<TwoSpinModel>("two-spin, FNORM 30", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FNORM", "30")),
-      Computed<TwoSpinModel>("two-spin, FNORM 0.005: a weak spectrum", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FNORM", "0.005")),
-      Computed<ThreeSpinModel>("three-spin defaults", FakeInputs::Defaults<ThreeSpinModel>()),
-      Computed<ThreeSpinModel>("three-spin P58Re, negative-going",
-                               FakeInputs::Defaults<ThreeSpinModel>().Observe({"P58Re", "P12Re"})),
+      Computed("two-spin defaults", duolex),
+      Computed("two-spin, a line near FMAX", duolex, {{"WO", "5.8"}}),
+      Computed("two-spin P14 Re, bipolar", duolex, {}, "P14Re"),
+      Computed("two-spin, sweep from 5 Hz", duolex, {{"FMIN", "5"}, {"FMAX", "25"}, {"FINC", "0.05"}}),
+      Computed("two-spin, FNORM 30", duolex, {{"FNORM", "30"}}),
+      Computed("two-spin, FNORM 0.005: a weak spectrum", duolex, {{"FNORM", "0.005"}}),
+      Computed("three-spin defaults", trilex),
+      Computed("three-spin P58Re, negative-going", trilex, {}, "P58Re,P12Re"),
       Made("a single point", 600, 0.05, {0.7}),
       Made("a flat zero signal", -10, 0.5, std::vector<double>(41, 0.0)),
       Made("a flat signal at 3", -10, 0.5, std::vector<double>(41, 3.0)),
@@ -330,8 +310,7 @@ TEST(DrawPlot, BaseLineAndTopFollowTheSignal) {
 // point stands where a quarter of head-room leaves it, as at FNORM 1, and
 // the weak spectrum of a fit is drawn the same way.
 TEST(DrawPlot, AWeakSpectrumFillsTheFrameAsAStrongOneDoes) {
-  using duolex::TwoSpinModel;
-  const Spectrum weak = Computed<TwoSpinModel>("weak", FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FNORM", "0.005"));
+  const Spectrum weak = Computed("weak", programs::Duolex(), {{"FNORM", "0.005"}});
   const double peak = *std::max_element(weak.y.begin(), weak.y.end());
   ASSERT_NEAR(peak, 0.09, 0.01);
   const Drawn drawn = Draw(weak, 1200, 800, 96, Surface::Window, false);

@@ -1,5 +1,5 @@
 // The printed page on a recording canvas: the parameter listing of each
-// program (texts, rows, run and entry values), the page's plot and the page
+// program (texts, rows, derived values), the page's plot and the page
 // composed before it is printed. The standard page is 1000 x 800 pixels with
 // 5 % margins: the listing starts at x = 50 + 100, row n at y = 40 + 24 n.
 #include <gtest/gtest.h>
@@ -14,9 +14,10 @@
 
 #include "display/canvas_recording.h"
 #include "display/plot_options.h"
-#include "display/polylex_listing.h"
-#include "display/program_plot.h"
 #include "engine/errors.h"
+#include "engine/run.h"
+#include "engine/spectrum_table.h"
+#include "programs/program.h"
 #include "tests/display/recording_canvas.h"
 #include "tests/test_support.h"
 
@@ -33,28 +34,39 @@ void PrintTo(const ListingLine& line, std::ostream* out) { *out << line.row << "
 
 namespace {
 
-// A program after a Calculate of the default parameters: the entries and the
-// run values are the designed defaults, the table one of the run.
-template <class Model>
-std::unique_ptr<engine::Program<Model>> CalculatedDefaults() {
-  auto program = std::make_unique<engine::Program<Model>>();
-  for (const auto& field : Model::Fields()) program->RunParameters.*field.value = engine::TextToFloat(field.defaultText);
-  for (const auto& field : Model::PlotNumberFields()) program->Plot.*field.value = engine::TextToInt32(field.defaultText);
-  for (const auto& option : display::PlotTextOptions()) program->Plot.*option.field = option.designedText;
-  program->model.Prepare(program->RunParameters);
-  program->TableRun = {program->RunParameters, program->model.Run(), {}};
-  program->Calculated = true;
-  auto& table = program->Spectrum;
-  table.PointCount = 10;
-  for (int k = 0; k <= 10; ++k) {
-    table.Frequency[k] = program->model.FMIN() + k;
-    table.Intensity[k] = k == 5 ? 1.0 : 0.1;
+// A program's page after a run of its values (the defaults unless changed):
+// a table of eleven points from FMIN with one line, the designed plot
+// options, and the values the page lists.
+struct Printed {
+  explicit Printed(const programs::Program& program, const testing_support::KeyTexts& texts = {})
+      : program(program), values(testing_support::Values(program.model(), texts)) {
+    table->PointCount = 10;
+    for (int k = 0; k <= 10; ++k) {
+      table->Frequency[k] = values["FMIN"] + k;
+      table->Intensity[k] = k == 5 ? 1.0 : 0.1;
+    }
   }
-  return program;
-}
+  display::Listing Listing() const { return program.listing(values); }
+  std::size_t ListingLines() const { return Listing().left.size() + Listing().right.size(); }
+  // The page as printed: normalised as the caller says, the listing of the
+  // values above the plot when asked for, and any further traces.
+  void Draw(display::Canvas& page, bool normalise, bool listParameters,
+            std::span<const display::Trace> traces = {}) const {
+    engine::PlotSettings printed = settings;
+    printed.Normalise = normalise;
+    display::PlotInputs inputs = programs::PlotInputsOf(program, values["FNORM"], false, display::Surface::Page);
+    inputs.traces.assign(traces.begin(), traces.end());
+    programs::DrawPrintedPage(page, program, *table, printed, inputs, listParameters ? &values : nullptr);
+  }
+
+  const programs::Program& program;
+  engine::ParameterSet values;
+  std::unique_ptr<engine::SpectrumTable> table = std::make_unique<engine::SpectrumTable>();
+  engine::PlotSettings settings = testing_support::DesignedSettings();
+};
 
 TEST(ParameterListing, ThreeSpinDefaultsLineByLine) {
-  const auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  const Printed trilex(programs::Trilex());
   const std::vector<ListingLine> expected = {
       {0, "Normalisation Factor = 1"},
       {1, "Frequency Min. =600:  Max. =640:  Increment =0.05"},
@@ -84,11 +96,11 @@ TEST(ParameterListing, ThreeSpinDefaultsLineByLine) {
       {26, "Dipolar correlation DB=5E-6"},
       {27, "Dipolar correlation DC=5E-6"},
   };
-  EXPECT_EQ(display::ParameterListingLines(*program), expected);
+  EXPECT_EQ(trilex.Listing(), (display::Listing{expected, {}}));
 }
 
 TEST(ParameterListing, TwoSpinDefaultsLineByLine) {
-  const auto program = CalculatedDefaults<duolex::TwoSpinModel>();
+  const Printed duolex(programs::Duolex());
   const std::vector<ListingLine> expected = {
       {0, "Normalisation Factor = 1:  Centre Frequency =0"},
       {1, "Frequency Min. =-10:  Max. =10:  Increment =0.01"},
@@ -104,7 +116,7 @@ TEST(ParameterListing, TwoSpinDefaultsLineByLine) {
       {16, "Ratio of scalar couplings to quadrupolar nucleus =1"},
       {18, "Dipolar Field =0  rad -1/2 sec -1/2    :     D*D=0.0000E+00 Hz"},
   };
-  EXPECT_EQ(display::ParameterListingLines(*program), expected);
+  EXPECT_EQ(duolex.Listing(), (display::Listing{expected, {}}));
 }
 
 std::string Row(const std::vector<ListingLine>& lines, int row) {
@@ -114,37 +126,12 @@ std::string Row(const std::vector<ListingLine>& lines, int row) {
   return "(no row " + std::to_string(row) + ")";
 }
 
-// Edits after the last Calculate change no line of either listing: it says
-// what the spectrum on the page was computed with. Before any run has swept
-// there is nothing to list.
-TEST(ParameterListing, ListsTheValuesOfTheRunNotTheEditsTypedSince) {
-  auto trilex = CalculatedDefaults<trilex::ThreeSpinModel>();
-  const auto before = display::ParameterListingLines(*trilex);
-  auto& e = trilex->RunParameters;
-  e.FMIN = 590, e.VA = 611, e.JBC = 7, e.RFF = 1, e.DV = 2, e.FA = 2, e.CAB = 0.5, e.QA = 0.2, e.RJQAB = 3;
-  e.DAB = 2, e.DA = 1;
-  trilex->model.Prepare(e);  // a later run refused before its sweep
-  EXPECT_EQ(display::ParameterListingLines(*trilex), before);
-
-  auto duolex = CalculatedDefaults<duolex::TwoSpinModel>();
-  const auto twoSpin = display::ParameterListingLines(*duolex);
-  duolex->RunParameters.FMIN = -20;
-  duolex->RunParameters.DELTA = 9.5;
-  duolex->RunParameters.FA = 2;
-  EXPECT_EQ(display::ParameterListingLines(*duolex), twoSpin);
-
-  EXPECT_TRUE(display::ParameterListingLines(*std::make_unique<duolex::Program>()).empty());
-}
-
 // The dipolar correlations are the products of the run's values, each
 // with its own pair of modulation fields.
 TEST(ParameterListing, DipolarCorrelationsAreTheProductsOfTheRun) {
-  auto program = std::make_unique<trilex::Program>();
-  auto& p = program->RunParameters;
-  p.DA = 2, p.DB = 3, p.DC = 5, p.DAB = 7, p.DAC = 11, p.DBC = 13;
-  program->model.Prepare(p);
-  program->TableRun = {p, program->model.Run(), {}};
-  const auto lines = display::ParameterListingLines(*program);
+  const Printed trilex(programs::Trilex(),
+                       {{"DA", "2"}, {"DB", "3"}, {"DC", "5"}, {"DAB", "7"}, {"DAC", "11"}, {"DBC", "13"}});
+  const auto lines = trilex.Listing().left;
   EXPECT_EQ(Row(lines, 25), "Dipolar correlation DA=154");   // 2 * 7 * 11
   EXPECT_EQ(Row(lines, 26), "Dipolar correlation DB=273");   // 3 * 13 * 7
   EXPECT_EQ(Row(lines, 27), "Dipolar correlation DC=715");   // 5 * 13 * 11
@@ -187,12 +174,11 @@ TEST(ParameterListing, LinesStandAtTheirRowsInTheScaleFont) {
 // The page: the plot in the printed fonts, normalised as asked at the time
 // of printing, the listing after the plot only when asked for.
 TEST(PrintedPage, PlotThenListingWithTheCallersNormalise) {
-  auto program = CalculatedDefaults<duolex::TwoSpinModel>();
-  program->Plot.FONTTITLE = 17, program->Plot.FONTAXIS = 11, program->Plot.FONTSCALE = 7;
-  program->Plot.Normalise = false;  // as the last Plot left it
+  Printed duolex(programs::Duolex());
+  duolex.settings.FONTTITLE = 17, duolex.settings.FONTAXIS = 11, duolex.settings.FONTSCALE = 7;
 
   RecordingCanvas plain(1000, 800);
-  display::DrawPrintedPage(plain, *program, /*normalise=*/true, /*listParameters=*/false);
+  duolex.Draw(plain, /*normalise=*/true, /*listParameters=*/false);
   EXPECT_EQ(plain.FindText("Normalisation Factor = 1:  Centre Frequency =0"), nullptr);
   const auto* title = plain.FindText("Title for Plot");
   ASSERT_NE(title, nullptr);
@@ -206,28 +192,26 @@ TEST(PrintedPage, PlotThenListingWithTheCallersNormalise) {
   EXPECT_EQ(plain.FindText("1.2"), nullptr);
 
   RecordingCanvas listed(1000, 800);
-  display::DrawPrintedPage(listed, *program, /*normalise=*/false, /*listParameters=*/true);
+  duolex.Draw(listed, /*normalise=*/false, /*listParameters=*/true);
   EXPECT_NE(listed.FindText("1.2"), nullptr);
   ASSERT_GT(listed.texts.size(), 13u);
   const auto& first = listed.texts[listed.texts.size() - 13];
   EXPECT_EQ(first.text, "Normalisation Factor = 1:  Centre Frequency =0");
   EXPECT_EQ(first.fontSize, 7);
-  EXPECT_FALSE(program->Plot.Normalise);  // printing changes no state
 }
 
 // On pages of the usual sizes and resolutions the listing, the captions, the
 // title and the tick labels of either program stand clear of each other.
 TEST(PrintedPage, NoTextOverprintsAnother) {
-  auto two = CalculatedDefaults<duolex::TwoSpinModel>();
-  auto three = CalculatedDefaults<trilex::ThreeSpinModel>();
+  const Printed two(programs::Duolex()), three(programs::Trilex());
   const struct {
     int width, height;
     double ppi;
   } pages[] = {{4961, 7016, 600}, {2480, 3508, 300}, {2550, 3300, 300}, {1240, 1754, 150}};
   for (const auto& page : pages) {
     RecordingCanvas a(page.width, page.height, page.ppi), b(page.width, page.height, page.ppi);
-    display::DrawPrintedPage(a, *two, false, true);
-    display::DrawPrintedPage(b, *three, true, true);
+    two.Draw(a, false, true);
+    three.Draw(b, true, true);
     for (const RecordingCanvas* canvas : {&a, &b}) {
       for (std::size_t i = 0; i < canvas->texts.size(); ++i) {
         for (std::size_t j = i + 1; j < canvas->texts.size(); ++j) {
@@ -244,15 +228,12 @@ TEST(PrintedPage, NoTextOverprintsAnother) {
 // box around all its points), on the page of each program, with a measured
 // spectrum beside the simulation or without.
 TEST(PrintedPage, TheListingStandsAboveTheTraces) {
-  auto two = CalculatedDefaults<duolex::TwoSpinModel>();
-  auto three = CalculatedDefaults<trilex::ThreeSpinModel>();
-  auto four = std::make_unique<polylex::Program>(), five = std::make_unique<polylex::Program>();
-  for (auto& [program, N] : {std::pair{four.get(), 4}, std::pair{five.get(), 5}}) {
-    polylex::TextInputs inputs;
-    inputs.SetKey("N", std::to_string(N));
-    inputs.SetKey("FINC", "0.5");
-    testing_support::RecordedMessages messages;
-    ASSERT_EQ(program->CalculateClick(inputs, messages), engine::RunOutcome::Completed);
+  const Printed two(programs::Duolex()), three(programs::Trilex());
+  Printed four(programs::Polylex(), {{"N", "4"}, {"FINC", "0.5"}}), five(programs::Polylex(), {{"N", "5"}, {"FINC", "0.5"}});
+  for (Printed* polylex : {&four, &five}) {
+    const engine::RunResult run = engine::Run(polylex->values);
+    ASSERT_TRUE(run.Completed());
+    engine::FillTable(*polylex->table, run);
   }
   // A measured spectrum reaching the top of the plot area.
   std::vector<double> f, y;
@@ -263,17 +244,12 @@ TEST(PrintedPage, TheListingStandsAboveTheTraces) {
   const std::vector<display::Trace> measured{{f, y, display::kMeasuredColour, "measured.csv", true}};
   const struct {
     const char* name;
-    std::function<void(display::Canvas&, std::span<const display::Trace>)> draw;
-    std::size_t lines;
+    const Printed* printed;
   } programs[] = {
-      {"duolex", [&](display::Canvas& c, auto t) { display::DrawPrintedPage(c, *two, false, true, t); },
-       display::ParameterListingLines(*two).size()},
-      {"trilex", [&](display::Canvas& c, auto t) { display::DrawPrintedPage(c, *three, false, true, t); },
-       display::ParameterListingLines(*three).size()},
-      {"polylex N = 4", [&](display::Canvas& c, auto t) { display::DrawPolylexPage(c, *four, false, true, t); },
-       display::PolylexListingLines(four->Run()).left.size() + display::PolylexListingLines(four->Run()).right.size()},
-      {"polylex N = 5", [&](display::Canvas& c, auto t) { display::DrawPolylexPage(c, *five, false, true, t); },
-       display::PolylexListingLines(five->Run()).left.size() + display::PolylexListingLines(five->Run()).right.size()},
+      {"duolex", &two},
+      {"trilex", &three},
+      {"polylex N = 4", &four},
+      {"polylex N = 5", &five},
   };
   const struct {
     int width, height;
@@ -285,8 +261,9 @@ TEST(PrintedPage, TheListingStandsAboveTheTraces) {
         const std::string what = std::string(program.name) + ", " + std::to_string(size.width) + " x " +
                                  std::to_string(size.height) + (withMeasured ? ", measured" : "");
         RecordingCanvas page(size.width, size.height, size.ppi);
-        program.draw(page, withMeasured ? std::span(measured) : std::span<const display::Trace>());
-        ASSERT_GE(page.texts.size(), program.lines) << what;
+        program.printed->Draw(page, false, true, withMeasured ? std::span(measured) : std::span<const display::Trace>());
+        const std::size_t listed = program.printed->ListingLines();
+        ASSERT_GE(page.texts.size(), listed) << what;
         for (const display::Rgb colour : {display::kBlue, display::kMeasuredColour}) {
           const auto lines = page.LinesIn(colour);
           if (lines.empty()) continue;
@@ -298,7 +275,7 @@ TEST(PrintedPage, TheListingStandsAboveTheTraces) {
             bottom = std::max({bottom, line.y1, line.y2});
           }
           // The listing is drawn last.
-          for (std::size_t i = page.texts.size() - program.lines; i < page.texts.size(); ++i) {
+          for (std::size_t i = page.texts.size() - listed; i < page.texts.size(); ++i) {
             const auto& text = page.texts[i];
             EXPECT_FALSE(text.x < right && left < text.x + text.width && text.y < bottom && top < text.y + text.height)
                 << what << ": \"" << text.text << "\" crosses the trace";
@@ -318,14 +295,14 @@ TEST(PrintedPage, TheListingStandsAboveTheTraces) {
 // A listing in a font so large that it leaves no room for the plot is
 // refused with a message that names the font size, before anything is drawn.
 TEST(PrintedPage, AListingThatLeavesNoRoomForThePlotIsRefused) {
-  auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  Printed trilex(programs::Trilex());
   RecordingCanvas fits(4961, 7016, 600);
-  program->Plot.FONTSCALE = 12;
-  display::DrawPrintedPage(fits, *program, false, true);
-  program->Plot.FONTSCALE = 40;
+  trilex.settings.FONTSCALE = 12;
+  trilex.Draw(fits, false, true);
+  trilex.settings.FONTSCALE = 40;
   RecordingCanvas page(4961, 7016, 600);
   try {
-    display::DrawPrintedPage(page, *program, false, true);
+    trilex.Draw(page, false, true);
     ADD_FAILURE() << "no error";
   } catch (const engine::Error& error) {
     EXPECT_STREQ(error.what(),
@@ -334,35 +311,34 @@ TEST(PrintedPage, AListingThatLeavesNoRoomForThePlotIsRefused) {
   }
   EXPECT_TRUE(page.texts.empty());
   EXPECT_TRUE(page.lines.empty());
-  display::DrawPrintedPage(page, *program, false, false);  // without the listing the page is drawn
+  trilex.Draw(page, false, false);  // without the listing the page is drawn
   EXPECT_FALSE(page.lines.empty());
 }
 
 // A listing value that overflows stops the page before anything is drawn.
 TEST(PrintedPage, OverflowInTheListingDrawsNothing) {
-  auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
-  program->TableRun->run.p.FB = 1e200;  // its square overflows
+  const Printed trilex(programs::Trilex(), {{"FB", "1e200"}});  // its square overflows
   RecordingCanvas page(1000, 800);
   try {
-    display::DrawPrintedPage(page, *program, false, true);
+    trilex.Draw(page, false, true);
     ADD_FAILURE() << "no error";
   } catch (const engine::ArithmeticError& error) {
     EXPECT_STREQ(error.what(), "Floating point overflow");
   }
   EXPECT_TRUE(page.texts.empty());
   EXPECT_TRUE(page.lines.empty());
-  display::DrawPrintedPage(page, *program, false, false);  // the plot alone needs no square
+  trilex.Draw(page, false, false);  // the plot alone needs no square
   EXPECT_FALSE(page.lines.empty());
 }
 
 // A composed page played back draws exactly what drawing it directly does.
 TEST(CanvasRecording, PlaysBackEveryCallInOrder) {
-  auto program = CalculatedDefaults<trilex::ThreeSpinModel>();
+  const Printed trilex(programs::Trilex());
   RecordingCanvas direct(700, 500);
-  display::DrawPrintedPage(direct, *program, false, true);
+  trilex.Draw(direct, false, true);
   display::CanvasRecording recording(700, 500, direct.PixelsPerInch(),
                                      [&direct](int points, std::string_view text) { return direct.MeasureText(points, text); });
-  display::DrawPrintedPage(recording, *program, false, true);
+  trilex.Draw(recording, false, true);
   RecordingCanvas played(700, 500);
   recording.PlayBack(played);
   ASSERT_EQ(played.lines.size(), direct.lines.size());

@@ -1,7 +1,7 @@
 // A canvas that keeps what is drawn on it: every line with its pen, every
 // text with its font size and box, every move. Texts are measured as a
 // typical sans-serif face would take them: 0.65 em per character, lines of
-// 1.2 em.
+// 1.2 em. And the plot options that the drawings start from.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/canvas.h"
+#include "engine/plot_settings.h"
 
 namespace testing_support {
 
@@ -95,5 +96,19 @@ class RecordingCanvas : public display::Canvas {
   double x_ = 0, y_ = 0;
   int calls_ = 0;
 };
+
+// The plot options as the windows start with them.
+inline engine::PlotSettings DesignedSettings() {
+  return {.Title = "Title for Plot",
+          .XLabel = "X axis label (Frequency)",
+          .YLabel = "Y axis label (Intensity)",
+          .PENSIZE = 2,
+          .FONTTITLE = 14,
+          .FONTAXIS = 10,
+          .FONTSCALE = 6,
+          .XOFFSET = 5,
+          .YOFFSET = 5,
+          .Normalise = false};
+}
 
 }  // namespace testing_support

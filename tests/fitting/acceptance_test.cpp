@@ -15,10 +15,8 @@
 
 namespace {
 
-using duolex::TwoSpinModel;
 using fit_testing::Find;
 using fitting::FitResult;
-using trilex::ThreeSpinModel;
 
 using Truth = std::vector<std::pair<std::string, double>>;
 
@@ -33,6 +31,10 @@ void ExpectRecovered(const FitResult& result, const Truth& truth) {
   ASSERT_TRUE(result.scale.error);
   EXPECT_LT(std::abs(result.scale.value - 1), 4 * *result.scale.error) << "scale = " << result.scale.value;
 }
+
+// The start of the ABC fit: 1.5 Hz off in every shift and coupling.
+const std::vector<std::pair<std::string, double>> kTripleOffsets = {{"VA", 1.5},   {"VB", -1.5},  {"VC", 1.5},
+                                                                     {"JAB", -1.5}, {"JAC", 1.5}, {"JBC", -1.5}};
 
 // Names, unit diagonal, symmetry, |r| <= 1.
 void ExpectCorrelationMatrix(const FitResult& result, const std::vector<std::string>& names) {
@@ -49,78 +51,66 @@ void ExpectCorrelationMatrix(const FitResult& result, const std::vector<std::str
 }
 
 // The standard deviation of the noise the measured spectrum was made with.
-template <class Model>
-double NoiseOf(const typename Model::Parameters& truth, const fitting::MeasuredData& data) {
-  const auto clean = engine::Simulate<Model>(truth, {}, data.x, engine::SweepOptions{1});
+double NoiseOf(const engine::ParameterSet& truth, const fitting::MeasuredData& data) {
+  const auto clean = engine::Simulate(truth, data.x, 1);
   double largest = 0;
   for (double v : clean) largest = std::max(largest, std::abs(v));
   return 0.01 * largest;
 }
 
 TEST(FitAcceptance, ExchangeNearCoalescence) {
-  auto start = fit_testing::ExchangingPair();
-  start.RT = 0.2;
-  start.DELTA = 5;
+  const auto start = fit_testing::ExchangingPairStart();
   const std::vector<std::string> vary{"RT", "DELTA"};
   const auto data = fit_testing::ExchangingPairMeasured();
-  const FitResult result = fitting::FitSpectrum<TwoSpinModel>(start, {}, data, vary, {});
+  const FitResult result = fitting::FitSpectrum(start, data, vary, {});
 
   ExpectRecovered(result, {{"RT", 0.06}, {"DELTA", 6}});
   ExpectCorrelationMatrix(result, {"RT", "DELTA", "scale"});
   EXPECT_FALSE(result.baseline);
   EXPECT_EQ(result.points, 1201);
-  EXPECT_NEAR(result.rms / NoiseOf<TwoSpinModel>(fit_testing::ExchangingPair(), data), 1, 0.1);
+  EXPECT_NEAR(result.rms / NoiseOf(fit_testing::ExchangingPair(), data), 1, 0.1);
   // The noise the fit finds in the measured points is the noise they were made with.
-  EXPECT_NEAR(result.noise / NoiseOf<TwoSpinModel>(fit_testing::ExchangingPair(), data), 1, 0.1);
+  EXPECT_NEAR(result.noise / NoiseOf(fit_testing::ExchangingPair(), data), 1, 0.1);
   EXPECT_EQ(result.x, data.x);
   EXPECT_EQ(result.measured, data.y);
   ASSERT_EQ(result.fitted.size(), data.x.size());
 }
 
 TEST(FitAcceptance, StronglyCoupledTripleFromAStartOneAndAHalfHertzOff) {
-  auto start = fit_testing::StronglyCoupledTriple();
-  start.VA += 1.5;
-  start.VB -= 1.5;
-  start.VC += 1.5;
-  start.JAB -= 1.5;
-  start.JAC += 1.5;
-  start.JBC -= 1.5;
+  const auto start = fit_testing::Moved(fit_testing::StronglyCoupledTriple(), kTripleOffsets);
   const std::vector<std::string> vary{"VA", "VB", "VC", "JAB", "JAC", "JBC"};
   const auto data = fit_testing::StronglyCoupledTripleMeasured();
-  const FitResult result = fitting::FitSpectrum<ThreeSpinModel>(start, {}, data, vary, {});
+  const FitResult result = fitting::FitSpectrum(start, data, vary, {});
 
   ExpectRecovered(result, {{"VA", 610}, {"VB", 617}, {"VC", 625}, {"JAB", 6.5}, {"JAC", -2.5}, {"JBC", 8}});
   ExpectCorrelationMatrix(result, {"VA", "VB", "VC", "JAB", "JAC", "JBC", "scale"});
-  EXPECT_NEAR(result.rms / NoiseOf<ThreeSpinModel>(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
-  EXPECT_NEAR(result.noise / NoiseOf<ThreeSpinModel>(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
+  EXPECT_NEAR(result.rms / NoiseOf(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
+  EXPECT_NEAR(result.noise / NoiseOf(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
 }
 
 // Every sweep gives the same bits on any number of threads, so does the fit.
 TEST(FitAcceptance, ThreadsDoNotChangeTheResult) {
-  auto start = fit_testing::ExchangingPair();
-  start.RT = 0.2;
-  start.DELTA = 5;
+  const auto start = fit_testing::ExchangingPairStart();
   const std::vector<std::string> vary{"RT", "DELTA"};
   const auto data = fit_testing::ExchangingPairMeasured();
   fitting::FitOptions one, all;
   all.threads = 0;
-  const FitResult a = fitting::FitSpectrum<TwoSpinModel>(start, {}, data, vary, one);
-  const FitResult b = fitting::FitSpectrum<TwoSpinModel>(start, {}, data, vary, all);
+  const FitResult a = fitting::FitSpectrum(start, data, vary, one);
+  const FitResult b = fitting::FitSpectrum(start, data, vary, all);
   EXPECT_EQ(fitting::FormatFitReport(a), fitting::FormatFitReport(b));
 }
 
 // The standard errors against the spread of the fitted values over 20 noise
 // seeds (none of them the seeds above). Slow: run with
 //   fitting_tests --gtest_also_run_disabled_tests --gtest_filter='*TwentyNoiseSeeds*'
-template <class Model>
-void CompareErrorsWithSpread(const char* title, const typename Model::Parameters& start,
+void CompareErrorsWithSpread(const char* title, const engine::ParameterSet& start,
                              const std::vector<std::string>& vary,
                              fitting::MeasuredData (*measured)(std::uint64_t)) {
   constexpr int kSeeds = 20;
   std::vector<std::vector<double>> values(vary.size());
   std::vector<double> errorSum(vary.size());
   for (int seed = 1; seed <= kSeeds; ++seed) {
-    const FitResult result = fitting::FitSpectrum<Model>(start, {}, measured(1000 + seed), vary, {});
+    const FitResult result = fitting::FitSpectrum(start, measured(1000 + seed), vary, {});
     for (std::size_t k = 0; k < vary.size(); ++k) {
       values[k].push_back(result.parameters[k].value);
       ASSERT_TRUE(result.parameters[k].error);
@@ -142,20 +132,13 @@ void CompareErrorsWithSpread(const char* title, const typename Model::Parameters
 }
 
 TEST(FitAcceptance, DISABLED_ErrorsMatchTheSpreadOverTwentyNoiseSeeds) {
-  auto pair = fit_testing::ExchangingPair();
-  pair.RT = 0.2;
-  pair.DELTA = 5;
-  CompareErrorsWithSpread<TwoSpinModel>("exchange near coalescence", pair, {"RT", "DELTA"},
-                                        [](std::uint64_t seed) { return fit_testing::ExchangingPairMeasured(seed); });
-  auto triple = fit_testing::StronglyCoupledTriple();
-  triple.VA += 1.5;
-  triple.VB -= 1.5;
-  triple.VC += 1.5;
-  triple.JAB -= 1.5;
-  triple.JAC += 1.5;
-  triple.JBC -= 1.5;
-  CompareErrorsWithSpread<ThreeSpinModel>(
-      "strongly coupled ABC", triple, {"VA", "VB", "VC", "JAB", "JAC", "JBC"},
+  CompareErrorsWithSpread("exchange near coalescence",
+                          fit_testing::ExchangingPairStart(),
+                          {"RT", "DELTA"},
+                          [](std::uint64_t seed) { return fit_testing::ExchangingPairMeasured(seed); });
+  CompareErrorsWithSpread(
+      "strongly coupled ABC", fit_testing::Moved(fit_testing::StronglyCoupledTriple(), kTripleOffsets),
+      {"VA", "VB", "VC", "JAB", "JAC", "JBC"},
       [](std::uint64_t seed) { return fit_testing::StronglyCoupledTripleMeasured(seed); });
 }
 

@@ -3,14 +3,15 @@
 
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/arithmetic.h"
 #include "tests/fitting/synthetic.h"
 
 namespace {
 
-using duolex::TwoSpinModel;
 using fitting::FitError;
 using fitting::FitOptions;
 using fitting::MeasuredData;
@@ -23,10 +24,9 @@ struct Case {
   std::string message;  // the whole message
 };
 
-fitting::FitResult FitPair(const duolex::RunParameters& start, const MeasuredData& data,
-                           const std::vector<std::string>& vary, const FitOptions& options = {},
-                           const engine::BoxObservation& observation = {}) {
-  return fitting::FitSpectrum<TwoSpinModel>(start, observation, data, vary, options);
+fitting::FitResult FitPair(const engine::ParameterSet& start, const MeasuredData& data,
+                           const std::vector<std::string>& vary, const FitOptions& options = {}) {
+  return fitting::FitSpectrum(start, data, vary, options);
 }
 
 TEST(FitErrors, EachWithItsMessage) {
@@ -34,11 +34,8 @@ TEST(FitErrors, EachWithItsMessage) {
   const auto data = fit_testing::ExchangingPairMeasured();
   const std::vector<std::string> exchange{"RT", "DELTA"};
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto with = [&](auto change) {
-    auto start = pair;
-    change(start);
-    return start;
-  };
+  auto with = [&](const testing_support::KeyTexts& texts) { return testing_support::With(pair, texts); };
+  auto observing = [&](const char* observe) { return testing_support::Observing(pair, observe); };
   FitOptions baseline;
   baseline.baseline = true;
   auto range = [](double lo, double hi) {
@@ -58,14 +55,16 @@ TEST(FitErrors, EachWithItsMessage) {
       {"key twice", [&] { FitPair(pair, data, {"RT", "DELTA", "RT"}); }, true,
        "RT is listed twice among the parameters to vary"},
 
-      {"start outside the bounds", [&] { FitPair(with([](auto& p) { p.ASYM = 1.5; }), data, {"ASYM"}); }, false,
-       "The start value of ASYM (Asymmetry) must be between -0.999999 and 1 for the fit; it is 1.5"},
-      {"start below a lower bound", [&] { FitPair(with([](auto& p) { p.DV = -0.01; }), data, {"DV"}); }, false,
-       "The start value of DV (Spectromter Window Hz) must be at least 0 for the fit; it is -0.01"},
-      {"lifetime not positive", [&] { FitPair(with([](auto& p) { p.RT = 0; }), data, exchange); }, false,
-       "The start value of RT (Exchange Mean Life s.) must be above 0 for the fit; it is 0"},
-      {"start the run refuses", [&] { FitPair(with([](auto& p) { p.ASYM = -1; }), data, {"DELTA"}); }, false,
-       "The run refuses the start values: Floating point division by zero\nLikely cause: Asymmetry = -1"},
+      {"start outside the bounds", [&] { FitPair(with({{"ASYM", "1.5"}}), data, {"ASYM"}); }, false,
+       "The start value of ASYM (asymmetry of the random fields at A and B) must be between -0.999999 and 1 for the "
+       "fit; it is 1.5"},
+      {"start below a lower bound", [&] { FitPair(with({{"DV", "-0.01"}}), data, {"DV"}); }, false,
+       "The start value of DV (spectrometer window (instrumental broadening, a full width)) must be at least 0 for "
+       "the fit; it is -0.01"},
+      {"lifetime not positive", [&] { FitPair(with({{"RT", "0"}}), data, exchange); }, false,
+       "The start value of RT (mean life of the A-B exchange) must be above 0 for the fit; it is 0"},
+      {"start the run refuses", [&] { FitPair(with({{"ASYM", "-1"}}), data, {"DELTA"}); }, false,
+       "The run refuses the start values: Floating point division by zero"},
 
       {"x and y of different lengths", [&] { FitPair(pair, {{0, 1, 2}, {0, 1}}, exchange); }, false,
        "The measured spectrum has 3 frequencies but 2 intensities"},
@@ -84,11 +83,11 @@ TEST(FitErrors, EachWithItsMessage) {
       {"measured spectrum all zero", [&] { FitPair(pair, {data.x, std::vector<double>(data.x.size())}, exchange); },
        false, "The measured spectrum is zero at every point fitted"},
 
-      {"nothing observed", [&] { FitPair(pair, data, exchange, {}, {true, {}}); }, false,
+      {"nothing observed", [&] { FitPair(observing("none"), data, exchange); }, false,
        "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to the "
        "measured one"},
       {"only a constant observed, with a baseline",
-       [&] { FitPair(pair, data, exchange, baseline, {true, {"P11", "P22", "P33", "P44"}}); }, false,
+       [&] { FitPair(observing("P11,P22,P33,P44"), data, exchange, baseline); }, false,
        "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to the "
        "measured one"},
   };
@@ -109,10 +108,18 @@ TEST(FitErrors, EachWithItsMessage) {
 // The exchange fit on its own spectrum function, so that the function can
 // misbehave.
 fitting::FitResult FitWith(const fitting::SpectrumFunction& spectrum) {
-  const auto rules = fitting::FitRules<TwoSpinModel>();
-  const auto rule = *std::find_if(rules.begin(), rules.end(), [](const auto& r) { return r.key == "DELTA"; });
-  const std::vector<fitting::FitParameter> parameters{{"DELTA", "Chemical Shift Hz", rule, 5}};
+  const std::vector<std::string> delta{"DELTA"};
+  const auto parameters = fitting::ResolveVary(fit_testing::ExchangingPairStart(), delta);
   return fitting::FitParameters(parameters, spectrum, fit_testing::ExchangingPairMeasured(), {});
+}
+
+// The pair's spectrum at DELTA, broadened through the window (DV widens each
+// line by half of itself).
+std::vector<double> PairSpectrum(double delta, std::span<const double> x, double broadening) {
+  engine::ParameterSet p = fit_testing::ExchangingPair();
+  p.Set("DELTA", delta);
+  p.Set("DV", p["DV"] + 2 * broadening);
+  return engine::Simulate(p, x, 1);
 }
 
 TEST(FitErrors, AFitThatDoesNotConvergeOrFails) {
@@ -120,10 +127,7 @@ TEST(FitErrors, AFitThatDoesNotConvergeOrFails) {
   int calls = 0;
   try {
     FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
-      auto p = fit_testing::ExchangingPair();
-      p.DELTA = values[0] + 1e-3 * calls++;
-      p.DV += 2 * broadening;
-      return engine::Simulate<TwoSpinModel>(p, {}, x, engine::SweepOptions{1});
+      return PairSpectrum(values[0] + 1e-3 * calls++, x, broadening);
     });
     ADD_FAILURE() << "no error";
   } catch (const FitError& error) {
@@ -134,10 +138,7 @@ TEST(FitErrors, AFitThatDoesNotConvergeOrFails) {
   try {
     FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
       if (values[0] != 5) throw engine::ArithmeticError(engine::kOverflow);
-      auto p = fit_testing::ExchangingPair();
-      p.DELTA = values[0];
-      p.DV += 2 * broadening;
-      return engine::Simulate<TwoSpinModel>(p, {}, x, engine::SweepOptions{1});
+      return PairSpectrum(values[0], x, broadening);
     });
     ADD_FAILURE() << "no error";
   } catch (const FitError& error) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,11 @@
 
 namespace {
 
-using duolex::TwoSpinModel;
 using fit_testing::Find;
 using fitting::FitOptions;
 using fitting::FitResult;
-using trilex::ThreeSpinModel;
 
-duolex::RunParameters PairStart() {
-  auto start = fit_testing::ExchangingPair();
-  start.RT = 0.2;
-  start.DELTA = 5;
-  return start;
-}
+engine::ParameterSet PairStart() { return fit_testing::ExchangingPairStart(); }
 const std::vector<std::string> kExchange{"RT", "DELTA"};
 
 void ExpectNear(const FitResult& result, const std::string& key, double truth) {
@@ -48,10 +42,10 @@ TEST(FitOptions, RangeLeavesOutWhatLiesOutside) {
   std::reverse(data.x.begin(), data.x.end());
   std::reverse(data.y.begin(), data.y.end());
 
-  const FitResult whole = fitting::FitSpectrum<TwoSpinModel>(PairStart(), {}, data, kExchange, {});
+  const FitResult whole = fitting::FitSpectrum(PairStart(), data, kExchange, {});
   FitOptions options;
   options.range = std::pair{8.5, -7.0};
-  const FitResult part = fitting::FitSpectrum<TwoSpinModel>(PairStart(), {}, data, kExchange, options);
+  const FitResult part = fitting::FitSpectrum(PairStart(), data, kExchange, options);
 
   ExpectNear(part, "RT", 0.06);
   ExpectNear(part, "DELTA", 6);
@@ -76,7 +70,7 @@ TEST(FitOptions, BaselineIsFittedOnRequest) {
 
   FitOptions options;
   options.baseline = true;
-  const FitResult with = fitting::FitSpectrum<TwoSpinModel>(PairStart(), {}, data, kExchange, options);
+  const FitResult with = fitting::FitSpectrum(PairStart(), data, kExchange, options);
   ExpectNear(with, "RT", 0.06);
   ExpectNear(with, "DELTA", 6);
   ASSERT_TRUE(with.baseline);
@@ -85,12 +79,12 @@ TEST(FitOptions, BaselineIsFittedOnRequest) {
   EXPECT_EQ(with.correlationNames.back(), "baseline");
   EXPECT_EQ(with.correlation.size(), 4u);
 
-  const FitResult without = fitting::FitSpectrum<TwoSpinModel>(PairStart(), {}, data, kExchange, {});
+  const FitResult without = fitting::FitSpectrum(PairStart(), data, kExchange, {});
   EXPECT_FALSE(without.baseline);
   EXPECT_GT(without.rms, 2 * with.rms);
 
   // Nothing varied: scale and baseline alone, a linear fit.
-  const FitResult linear = fitting::FitSpectrum<TwoSpinModel>(fit_testing::ExchangingPair(), {}, data, {}, options);
+  const FitResult linear = fitting::FitSpectrum(fit_testing::ExchangingPair(), data, {}, options);
   EXPECT_TRUE(linear.parameters.empty());
   EXPECT_LT(std::abs(linear.scale.value - 1), 4 * *linear.scale.error);
   EXPECT_LT(std::abs(linear.baseline->value - offset), 4 * *linear.baseline->error);
@@ -104,22 +98,17 @@ struct CountedFit {
   std::atomic<bool> cancel{false};
 
   FitResult Run(FitOptions options) {
-    const auto rules = fitting::FitRules<TwoSpinModel>();
-    auto rule = [&](std::string_view key) {
-      return *std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.key == key; });
-    };
-    const std::vector<fitting::FitParameter> parameters{{"RT", "Exchange Mean Life s.", rule("RT"), 0.2},
-                                                        {"DELTA", "Chemical Shift Hz", rule("DELTA"), 5}};
+    const auto parameters = fitting::ResolveVary(PairStart(), kExchange);
     options.cancel = &cancel;
     return fitting::FitParameters(
         parameters,
         [&](std::span<const double> values, std::span<const double> x, double broadening) {
           ++calls;
-          auto p = fit_testing::ExchangingPair();
-          p.RT = values[0];
-          p.DELTA = values[1];
-          p.DV += 2 * broadening;
-          return engine::Simulate<TwoSpinModel>(p, {}, x, engine::SweepOptions{1});
+          engine::ParameterSet p = fit_testing::ExchangingPair();
+          p.Set("RT", values[0]);
+          p.Set("DELTA", values[1]);
+          p.Set("DV", p["DV"] + 2 * broadening);
+          return engine::Simulate(p, x, 1);
         },
         fit_testing::ExchangingPairMeasured(), options);
   }
@@ -166,10 +155,8 @@ TEST(FitOptions, ProgressReportsEveryStageOnTheWayDown) {
 // run refuses some of them (1/RT overflows, or RT itself does), and the fit
 // goes on from where it was.
 TEST(FitOptions, TrialValuesTheRunRefusesAreRejectedSteps) {
-  auto start = PairStart();
-  start.RT = 1000;
-  const FitResult result =
-      fitting::FitSpectrum<TwoSpinModel>(start, {}, fit_testing::ExchangingPairMeasured(), kExchange, {});
+  const auto start = testing_support::With(PairStart(), {{"RT", "1000"}});
+  const FitResult result = fitting::FitSpectrum(start, fit_testing::ExchangingPairMeasured(), kExchange, {});
   EXPECT_GT(result.failedEvaluations, 0);
   ExpectNear(result, "RT", 0.06);
   ExpectNear(result, "DELTA", 6);
@@ -180,9 +167,8 @@ TEST(FitOptions, TrialValuesTheRunRefusesAreRejectedSteps) {
 // QuietSolverLog keeps it at fatal errors for its lifetime only.
 TEST(FitOptions, TheFitLeavesGlogsThresholdAlone) {
   FLAGS_minloglevel = google::GLOG_WARNING;
-  auto start = PairStart();
-  start.RT = 1000;
-  fitting::FitSpectrum<TwoSpinModel>(start, {}, fit_testing::ExchangingPairMeasured(), kExchange, {});
+  const auto start = testing_support::With(PairStart(), {{"RT", "1000"}});
+  fitting::FitSpectrum(start, fit_testing::ExchangingPairMeasured(), kExchange, {});
   EXPECT_EQ(FLAGS_minloglevel, google::GLOG_WARNING);
   {
     const fitting::QuietSolverLog quiet;
@@ -193,12 +179,11 @@ TEST(FitOptions, TheFitLeavesGlogsThresholdAlone) {
 
 TEST(FitOptions, ValuesTheDataDoNotDetermineAreReportedSo) {
   const auto data = fit_testing::ExchangingPairMeasured();
-  // Observed through the four "Im" boxes, the dispersion share has no effect.
-  const engine::BoxObservation boxes{true, {"P12Im", "P13Im", "P24Im", "P34Im"}};
+  // Observed through the four "Im" parts, the dispersion share has no effect.
+  const auto start =
+      testing_support::Observing(testing_support::With(PairStart(), {{"DELTA", "6"}}), "P12Im,P13Im,P24Im,P34Im");
   const std::vector<std::string> vary{"RT", "PHASE"};
-  auto start = PairStart();
-  start.DELTA = 6;
-  const FitResult phase = fitting::FitSpectrum<TwoSpinModel>(start, boxes, data, vary, {});
+  const FitResult phase = fitting::FitSpectrum(start, data, vary, {});
   ExpectNear(phase, "RT", 0.06);
   EXPECT_FALSE(Find(phase, "PHASE").error);
   for (std::size_t k = 0; k < 3; ++k) {
@@ -211,45 +196,42 @@ TEST(FitOptions, ValuesTheDataDoNotDetermineAreReportedSo) {
 
   // Without exchange on the time scale of the lines, the mean life is any
   // long time: not even its decade is fixed.
-  auto slow = fit_testing::ExchangingPair();
-  slow.RT = 1000;
-  const auto slowData = fit_testing::Measured<TwoSpinModel>(slow, -12, 12, 0.02, 0.01, 31337);
-  auto slowStart = slow;
-  slowStart.RT = 100;
-  const FitResult lifetime = fitting::FitSpectrum<TwoSpinModel>(slowStart, {}, slowData, kExchange, {});
+  const auto slow = testing_support::With(fit_testing::ExchangingPair(), {{"RT", "1000"}});
+  const auto slowData = fit_testing::Measured(slow, -12, 12, 0.02, 0.01, 31337);
+  const FitResult lifetime =
+      fitting::FitSpectrum(testing_support::With(slow, {{"RT", "100"}}), slowData, kExchange, {});
   EXPECT_FALSE(Find(lifetime, "RT").error);
   ExpectNear(lifetime, "DELTA", 6);
 }
 
-// Every key of a program may vary but the sweep and FNORM, and the fitted
-// values go back into the parameters by key.
-template <class Model>
-void ExpectEveryKeyButTheSweepAndFnorm() {
-  const auto rules = fitting::FitRules<Model>();
-  for (const auto& field : Model::Fields()) {
-    const bool listed = std::any_of(rules.begin(), rules.end(), [&](const auto& r) { return r.key == field.key; });
-    const bool excluded = field.key == "FNORM" || field.key == "FMIN" || field.key == "FMAX" || field.key == "FINC";
-    EXPECT_NE(listed, excluded) << field.key;
-  }
-  for (const auto& rule : rules) {
-    EXPECT_NE(engine::FindByKey(Model::Fields(), rule.key), nullptr) << rule.key;
-    EXPECT_LE(rule.lower, rule.upper) << rule.key;
+// Every key of a model may vary but the sweep and FNORM, within bounds that
+// hold its default, and the fitted values go back into the values by key.
+void ExpectEveryKeyButTheSweepAndFnorm(const engine::Model& model) {
+  const engine::ParameterSet defaults(model);
+  const std::vector<std::string> keys = fitting::VariableKeys(defaults);
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    const bool listed = std::find(keys.begin(), keys.end(), parameter.key) != keys.end();
+    const bool excluded = parameter.key == "FNORM" || parameter.key == "FMIN" || parameter.key == "FMAX" ||
+                          parameter.key == "FINC";
+    EXPECT_NE(listed, excluded) << parameter.key;
+    const fitting::ParameterRule rule = fitting::RuleOf(parameter);
+    EXPECT_LE(rule.lower, rule.upper) << parameter.key;
     // Every default lies inside the bounds, so the window's start always fits.
-    const double value = fit_testing::Defaults<Model>().*engine::FindByKey(Model::Fields(), rule.key)->value;
-    EXPECT_TRUE(value >= rule.lower && value <= rule.upper) << rule.key;
+    const double value = defaults[parameter.key];
+    if (listed) EXPECT_TRUE(value >= rule.lower && value <= rule.upper) << parameter.key;
   }
 }
 
-TEST(FitOptions, RuleTablesCoverTheKeysOfEachProgram) {
-  ExpectEveryKeyButTheSweepAndFnorm<TwoSpinModel>();
-  ExpectEveryKeyButTheSweepAndFnorm<ThreeSpinModel>();
+TEST(FitOptions, TheKeysThatVaryCoverEachModel) {
+  ExpectEveryKeyButTheSweepAndFnorm(duolex::TwoSpin());
+  ExpectEveryKeyButTheSweepAndFnorm(trilex::ThreeSpin());
 
   fitting::FitResult result;
   result.parameters = {{"JAC", -2.75, 0.1}, {"VB", 616.5, std::nullopt}};
-  const auto p = fitting::WithFittedValues<ThreeSpinModel>(fit_testing::StronglyCoupledTriple(), result);
-  EXPECT_EQ(p.JAC, -2.75);
-  EXPECT_EQ(p.VB, 616.5);
-  EXPECT_EQ(p.JAB, 6.5);
+  const auto p = fitting::WithFittedValues(fit_testing::StronglyCoupledTriple(), result);
+  EXPECT_EQ(p["JAC"], -2.75);
+  EXPECT_EQ(p["VB"], 616.5);
+  EXPECT_EQ(p["JAB"], 6.5);
 }
 
 }  // namespace

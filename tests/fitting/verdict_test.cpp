@@ -14,17 +14,11 @@
 
 namespace {
 
-using duolex::TwoSpinModel;
 using fitting::Misfit;
 
 const std::vector<std::string> kExchange{"RT", "DELTA"};
 
-duolex::RunParameters PairStart() {
-  auto start = fit_testing::ExchangingPair();
-  start.RT = 0.2;
-  start.DELTA = 5;
-  return start;
-}
+engine::ParameterSet Start() { return fit_testing::ExchangingPairStart(); }
 
 double Largest(const std::vector<double>& y) {
   double largest = 0;
@@ -33,7 +27,7 @@ double Largest(const std::vector<double>& y) {
 }
 
 TEST(FitVerdict, ResidualAgainstTheNoiseTheMeasuredPointsShow) {
-  const auto noiseFree = fit_testing::Measured<TwoSpinModel>(fit_testing::ExchangingPair(), -12, 12, 0.02, 0, 1);
+  const auto noiseFree = fit_testing::Measured(fit_testing::ExchangingPair(), -12, 12, 0.02, 0, 1);
   const auto noisy = fit_testing::ExchangingPairMeasured();  // 1 % of the largest intensity
   const double largest = Largest(noisy.y);
   // An impurity line at -10 Hz, 30 % of the largest intensity.
@@ -48,10 +42,8 @@ TEST(FitVerdict, ResidualAgainstTheNoiseTheMeasuredPointsShow) {
   auto sloping = noisy;
   for (std::size_t k = 0; k < sloping.x.size(); ++k) sloping.y[k] += 0.03 * largest * sloping.x[k] / 24;
   // The pair's coupling is 1.5 Hz; models that hold it elsewhere.
-  auto coupling = [](double ajb) {
-    auto start = PairStart();
-    start.AJB = ajb;
-    return start;
+  auto coupling = [](const char* ajb) {
+    return testing_support::With(Start(), {{"AJB", ajb}});
   };
   fitting::FitOptions baseline;
   baseline.baseline = true;
@@ -59,23 +51,23 @@ TEST(FitVerdict, ResidualAgainstTheNoiseTheMeasuredPointsShow) {
   const struct {
     const char* what;
     const fitting::MeasuredData& data;
-    duolex::RunParameters start;
+    engine::ParameterSet start;
     fitting::FitOptions options;
     Misfit misfit;
   } cases[] = {
-      {"noise-free, the model that made it", noiseFree, PairStart(), {}, Misfit::None},
-      {"noisy, the model that made it", noisy, PairStart(), {}, Misfit::None},
+      {"noise-free, the model that made it", noiseFree, Start(), {}, Misfit::None},
+      {"noisy, the model that made it", noisy, Start(), {}, Misfit::None},
       // Errors that look tiny on a wrong answer (DELTA 6.15 +- 0.006, truth 6).
-      {"noise-free, the coupling held at 1 Hz", noiseFree, coupling(1), {}, Misfit::AboveNoise},
+      {"noise-free, the coupling held at 1 Hz", noiseFree, coupling("1"), {}, Misfit::AboveNoise},
       // Near coalescence the noise hides that difference: nothing to say.
-      {"noisy, the coupling held at 1 Hz", noisy, coupling(1), {}, Misfit::None},
+      {"noisy, the coupling held at 1 Hz", noisy, coupling("1"), {}, Misfit::None},
       // Within 1.5 times the noise, but systematic.
-      {"noisy, the coupling held at 3 Hz", noisy, coupling(3), {}, Misfit::Structured},
-      {"noisy, an impurity line the model lacks", impurity, PairStart(), {}, Misfit::AboveNoise},
-      {"noisy, a sloping baseline the model lacks", sloping, PairStart(), baseline, Misfit::Structured},
+      {"noisy, the coupling held at 3 Hz", noisy, coupling("3"), {}, Misfit::Structured},
+      {"noisy, an impurity line the model lacks", impurity, Start(), {}, Misfit::AboveNoise},
+      {"noisy, a sloping baseline the model lacks", sloping, Start(), baseline, Misfit::Structured},
   };
   for (const auto& c : cases) {
-    const fitting::FitResult result = fitting::FitSpectrum<TwoSpinModel>(c.start, {}, c.data, kExchange, c.options);
+    const fitting::FitResult result = fitting::FitSpectrum(c.start, c.data, kExchange, c.options);
     EXPECT_EQ(result.misfit, c.misfit) << c.what << ": residual " << result.noiseRatio << " times the noise "
                                        << result.noise << ", lag-1 correlation " << result.residualCorrelation;
     const std::string report = fitting::FormatFitReport(result);

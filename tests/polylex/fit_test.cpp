@@ -1,7 +1,5 @@
-// The fit of the N-spin program: an ABCD spectrum with noise recovered from
+// The fit of the N-spin model: an ABCD spectrum with noise recovered from
 // a start half a hertz off, and the keys that cannot be varied.
-#include "fitting/polylex_fit.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,34 +7,36 @@
 #include <string>
 #include <vector>
 
-#include "models/polylex/sweep.h"
+#include "engine/run.h"
+#include "fitting/spectrum_fit.h"
+#include "models/polylex/description.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using namespace polylex;
-
-constexpr int kPairs[6] = {PairIndex(1, 2), PairIndex(1, 3), PairIndex(1, 4),
-                           PairIndex(2, 3), PairIndex(2, 4), PairIndex(3, 4)};
-
 // A strongly coupled ABCD with one negative coupling, lines about 0.3 Hz
 // wide, 801 points, Gaussian noise of 1 % of the tallest line.
-RunParameters Truth() {
-  RunParameters p = DefaultParameters();
-  p.N = 4;
-  const double V[4] = {605.3, 614.8, 627.1, 641.6};
-  const double J[6] = {7.2, -1.8, 0.9, 6.4, 2.3, 8.1};
-  for (int s = 0; s < 4; ++s) p.V[s] = V[s];
-  for (int k = 0; k < 6; ++k) p.J[kPairs[k]] = J[k];
-  p.FMIN = 592;
-  p.FMAX = 656;
-  p.FINC = 0.08;
-  return p;
+engine::ParameterSet Truth() {
+  return testing_support::Values(polylex::NSpin(), {{"N", "4"},
+                                                    {"V1", "605.3"},
+                                                    {"V2", "614.8"},
+                                                    {"V3", "627.1"},
+                                                    {"V4", "641.6"},
+                                                    {"J12", "7.2"},
+                                                    {"J13", "-1.8"},
+                                                    {"J14", "0.9"},
+                                                    {"J23", "6.4"},
+                                                    {"J24", "2.3"},
+                                                    {"J34", "8.1"},
+                                                    {"FMIN", "592"},
+                                                    {"FMAX", "656"},
+                                                    {"FINC", "0.08"}});
 }
 
-fitting::MeasuredData Measured(const RunParameters& truth, unsigned seed) {
+fitting::MeasuredData Measured(const engine::ParameterSet& truth, unsigned seed) {
   fitting::MeasuredData data;
-  data.x = SweepFrequencies(truth);
-  data.y = Simulate(truth, {}, data.x);
+  data.x = truth.GetModel().SweepFrequencies(truth, engine::CountPoints(truth));
+  data.y = engine::Simulate(truth, data.x);
   double top = 0;
   for (double y : data.y) top = std::max(top, std::abs(y));
   std::mt19937_64 random(seed);
@@ -46,28 +46,25 @@ fitting::MeasuredData Measured(const RunParameters& truth, unsigned seed) {
 }
 
 TEST(PolylexFit, AbcdShiftsAndCouplingsRecovered) {
-  const RunParameters truth = Truth();
-  RunParameters start = truth;
-  const double dV[4] = {0.5, -0.6, 0.4, -0.5};
-  const double dJ[6] = {0.4, -0.3, 0.3, -0.4, 0.3, -0.4};
-  for (int s = 0; s < 4; ++s) start.V[s] += dV[s];
-  for (int k = 0; k < 6; ++k) start.J[kPairs[k]] += dJ[k];
+  const engine::ParameterSet truth = Truth();
   const std::vector<std::string> vary{"V1", "V2", "V3", "V4", "J12", "J13", "J14", "J23", "J24", "J34"};
+  const double offset[10] = {0.5, -0.6, 0.4, -0.5, 0.4, -0.3, 0.3, -0.4, 0.3, -0.4};
+  engine::ParameterSet start = truth;
+  for (std::size_t k = 0; k < vary.size(); ++k) start.Set(vary[k], truth[vary[k]] + offset[k]);
   fitting::FitOptions options;
   options.threads = 0;
-  const fitting::FitResult result = fitting::FitPolylex(start, {}, Measured(truth, 4242), vary, options);
+  const fitting::FitResult result = fitting::FitSpectrum(start, Measured(truth, 4242), vary, options);
   ASSERT_EQ(result.parameters.size(), vary.size());
   for (const fitting::FittedValue& fitted : result.parameters) {
-    const double expected = FindField(fitted.key)->Value(truth);
     ASSERT_TRUE(fitted.error) << fitted.key;
     EXPECT_LT(*fitted.error, 0.05) << fitted.key;
-    EXPECT_NEAR(fitted.value, expected, 4 * *fitted.error) << fitted.key;
+    EXPECT_NEAR(fitted.value, truth[fitted.key], 4 * *fitted.error) << fitted.key;
   }
-  EXPECT_EQ(fitting::WithFittedValues(start, result).J[PairIndex(1, 3)], result.parameters[5].value);
+  EXPECT_EQ(fitting::WithFittedValues(start, result)["J13"], result.parameters[5].value);
 }
 
 TEST(PolylexFit, KeysThatCannotVary) {
-  const RunParameters start = Truth();
+  const engine::ParameterSet start = Truth();
   const fitting::MeasuredData data{{600, 601, 602, 603}, {0, 1, 0, 0}};
   const struct {
     const char* key;
@@ -81,18 +78,22 @@ TEST(PolylexFit, KeysThatCannotVary) {
   };
   for (const auto& c : cases) {
     try {
-      fitting::FitPolylex(start, {}, data, std::vector<std::string>{c.key}, {});
+      fitting::FitSpectrum(start, data, std::vector<std::string>{c.key}, {});
       ADD_FAILURE() << c.key;
     } catch (const fitting::VaryError& error) {
       EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
     }
   }
-  // Every rule is a parameter key; none is N, FNORM or the sweep.
-  for (const fitting::ParameterRule& rule : fitting::PolylexFitRules()) {
-    ASSERT_NE(FindField(rule.key), nullptr);
-    EXPECT_TRUE(rule.key != "N" && rule.key != "FNORM" && rule.key != "FMIN" && rule.key != "FINC") << rule.key;
+  // Every key of five spins may vary but N, FNORM and the sweep; four spins
+  // have fewer.
+  engine::ParameterSet five = start;
+  five.Set("N", 5);
+  const std::vector<std::string> keys = fitting::VariableKeys(five);
+  EXPECT_EQ(keys.size(), 57u - 5u);
+  for (const std::string& key : keys) {
+    EXPECT_TRUE(key != "N" && key != "FNORM" && key != "FMIN" && key != "FMAX" && key != "FINC") << key;
   }
-  EXPECT_EQ(fitting::PolylexFitRules().size(), 57u - 5u);
+  EXPECT_EQ(fitting::VariableKeys(start).size(), 41u - 5u);
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
-// The N-spin model against the three-spin program (basis, cells and spectra
+// The N-spin model against the three-spin model (basis, cells and spectra
 // for N = 3) and the dipolar cross-correlation of pairs beyond three spins.
 #include "models/polylex/model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "engine/constants.h"
-#include "engine/conversions.h"
+#include "engine/run.h"
 #include "models/polylex/sweep.h"
 #include "models/three_spin.h"
 #include "tests/polylex/polylex_support.h"
@@ -20,26 +20,19 @@
 namespace {
 
 using namespace polylex;
-using polylex_support::Forced;
 
-// A general three-spin system as the three-spin program's edit texts.
-const std::map<std::string, std::string> kGeneralThreeSpin = {
+// A general three-spin system as the three-spin program's texts.
+const testing_support::KeyTexts kGeneralThreeSpin = {
     {"VA", "604.5"}, {"VB", "611.0"},    {"VC", "622.3"},  {"JAB", "6.8"}, {"JAC", "-3.1"}, {"JBC", "9.5"},
     {"FA", "0.35"},  {"FB", "0.5"},      {"FC", "0.42"},   {"CAB", "0.3"}, {"CAC", "-0.2"}, {"CBC", "0.4"},
     {"QA", "0.12"},  {"RJQAB", "-0.75"}, {"RJQAC", "1.5"}, {"DA", "0.4"},  {"DB", "-0.3"},  {"DC", "0.6"},
     {"DAB", "0.2"},  {"DAC", "0.1"},     {"DBC", "0.25"},  {"RFF", "0.3"}, {"DV", "0.02"},  {"FMIN", "595"},
     {"FMAX", "640"}, {"FINC", "0.05"}};
 
-// The three-spin program's parameters as N-spin parameters: V1..3 = VA..VC,
+// The three-spin program's values as N-spin parameters: V1..3 = VA..VC,
 // J12, J13, J23 = JAB, JAC, JBC, and so on; Q = QA, QA RJQAB, QA RJQAC.
-RunParameters FromThreeSpinTexts(const std::map<std::string, std::string>& changes) {
-  std::map<std::string, double> v;
-  for (const auto& field : trilex::ThreeSpinModel::Fields()) {
-    const auto changed = changes.find(std::string(field.key));
-    v[std::string(field.key)] =
-        engine::TextToFloat(changed != changes.end() ? changed->second : std::string(field.defaultText));
-  }
-  RunParameters p;
+RunParameters FromThreeSpin(const engine::ParameterSet& v) {
+  RunParameters p = polylex_support::Defaults();
   p.N = 3;
   p.FNORM = v["FNORM"];
   p.V[0] = v["VA"], p.V[1] = v["VB"], p.V[2] = v["VC"];
@@ -59,15 +52,22 @@ TEST(PolylexModel, ThreeSpinsHaveTheThreeSpinLevelsAndUnknowns) {
   for (int level = 1; level <= 8; ++level) {
     for (int spin = 1; spin <= 3; ++spin) EXPECT_EQ(basis.TwiceM(level, spin), trilex::TwiceM(level, spin - 1));
   }
-  for (const auto& box : trilex::ThreeSpinModel::ObservationBoxes()) {
-    const std::string name(box.Name());
-    EXPECT_EQ(basis.UnknownName(box.column), name);
-    EXPECT_EQ(basis.FindUnknown(name), box.column);
-    const auto expected = trilex::DescribeUnknown(box.column);
-    const auto& unknown = basis.Describe(box.column);
-    EXPECT_EQ(unknown.a, expected.a) << name;
-    EXPECT_EQ(unknown.b, expected.b) << name;
-    EXPECT_EQ(unknown.q, expected.q) << name;
+  // Unknown k is the same element in both, by the same name.
+  const std::vector<std::string> names = trilex::ThreeSpin().Elements(engine::ParameterSet(trilex::ThreeSpin()));
+  ASSERT_EQ(names.size(), 64u);
+  for (int k = 1; k <= 64; ++k) {
+    const auto expected = trilex::DescribeUnknown(k);
+    const auto& unknown = basis.Describe(k);
+    EXPECT_EQ(unknown.a, expected.a) << k;
+    EXPECT_EQ(unknown.b, expected.b) << k;
+    EXPECT_EQ(unknown.q, expected.q) << k;
+    const std::string levels = "P" + std::to_string(expected.a) + std::to_string(expected.b);
+    const std::string name = expected.kind == trilex::Unknown::Population ? levels
+                             : expected.kind == trilex::Unknown::Real     ? levels + "Re"
+                                                                          : levels + "Im";
+    EXPECT_EQ(basis.UnknownName(k), name);
+    EXPECT_EQ(basis.FindUnknown(name), k);
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
   EXPECT_EQ(basis.FixedUnknowns(), 20);
   // Two spins: levels 1 and 2 differ in spin 2, 1 and 3 in spin 1.
@@ -87,45 +87,37 @@ TEST(PolylexModel, NamesOfFiveSpinElementsSplitOneWay) {
 }
 
 TEST(PolylexModel, ThreeSpinsGiveTheThreeSpinSystemCellForCell) {
-  for (const auto& changes : {std::map<std::string, std::string>{}, kGeneralThreeSpin}) {
-    const RunParameters p = FromThreeSpinTexts(changes);
-    trilex::ThreeSpinModel three;
-    trilex::RunParameters tp{};
-    for (const auto& field : trilex::ThreeSpinModel::Fields()) {
-      const auto changed = changes.find(std::string(field.key));
-      tp.*field.value =
-          engine::TextToFloat(changed != changes.end() ? changed->second : std::string(field.defaultText));
-    }
-    three.Prepare(tp);
-    auto expected = std::make_unique<trilex::ThreeSpinModel::Matrix>();
-    three.Build(*expected);
-
-    const LiouvilleSystem system = Model(p).Build();
+  for (const auto& changes : {testing_support::KeyTexts{}, kGeneralThreeSpin}) {
+    const engine::ParameterSet threeSpin = testing_support::Values(trilex::ThreeSpin(), changes);
+    const auto expected = testing_support::BuiltSolution<trilex::ThreeSpinModel>(threeSpin);
+    const LiouvilleSystem system = Model(FromThreeSpin(threeSpin)).Build();
     ASSERT_EQ(system.Order(), 65);
     for (int r = 1; r <= 64; ++r) {
       for (int c = 1; c <= 65; ++c) {
-        const double want = (*expected)(r, c);
+        const double want = expected->System().Coefficients(r, c);
         EXPECT_NEAR(system(r, c), want, 1e-13 * std::max(1.0, std::fabs(want))) << r << "," << c;
       }
     }
   }
 }
 
-// The anchor: the three-spin program's spectrum at every point, by every method.
+// The anchor: the three-spin program's spectrum at every point, by every
+// method of the N-spin solver and through the run.
 TEST(PolylexModel, ThreeSpinsReproduceTheThreeSpinSpectrum) {
-  for (const auto& changes : {std::map<std::string, std::string>{}, kGeneralThreeSpin}) {
-    testing_support::ProgramRun<trilex::ThreeSpinModel> run;
-    for (const auto& [key, text] : changes) run.Set(key, text);
-    ASSERT_EQ(run.Calculate(), engine::RunOutcome::Completed);
-    const auto& table = run.program->Spectrum;
-    const std::vector<double> expected(table.Intensity.begin(), table.Intensity.begin() + table.PointCount + 1);
+  for (const auto& changes : {testing_support::KeyTexts{}, kGeneralThreeSpin}) {
+    const engine::ParameterSet threeSpin = testing_support::Values(trilex::ThreeSpin(), changes);
+    const engine::RunResult expected = engine::Run(threeSpin);
+    ASSERT_TRUE(expected.Completed());
+    const RunParameters p = FromThreeSpin(threeSpin);
 
-    for (Method method : {Method::Automatic, Method::PoleExpansion, Method::Schur, Method::Dense}) {
-      const Spectrum s = Calculate(FromThreeSpinTexts(changes), {}, Forced(method));
-      ASSERT_EQ(s.frequency.size(), expected.size());
-      for (std::size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(s.frequency[k], table.Frequency[k]);
-      EXPECT_LT(polylex_support::RelativeDeviation(s.intensity, expected), 1e-9)
-          << MethodName(method) << ", " << changes.size() << " changes: " << s.report.Text();
+    const engine::RunResult run = polylex_support::Run(p);
+    EXPECT_EQ(run.frequency, expected.frequency);
+    EXPECT_LT(polylex_support::RelativeDeviation(run.intensity, expected.intensity), 1e-9) << run.report;
+    const polylex_support::Prepared prepared(p);
+    for (Method method : {Method::PoleExpansion, Method::Schur, Method::Dense}) {
+      const SweepSolver solver = prepared.Solver(run.frequency, method);
+      EXPECT_LT(polylex_support::RelativeDeviation(Sweep(solver, run.frequency), expected.intensity), 1e-9)
+          << MethodName(method) << ", " << changes.size() << " changes: " << solver.Report().Text();
     }
   }
 }

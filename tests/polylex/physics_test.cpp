@@ -191,13 +191,14 @@ TEST(PolylexPhysics, RelabellingTheSpinsLeavesTheSpectrum) {
     RunParameters p = GeneralParameters(c.N);
     p.FINC = c.finc;
     const RunParameters r = polylex_support::Relabelled(p, c.order);
-    const Spectrum original = Calculate(p), relabelled = Calculate(r);
+    const engine::RunResult original = polylex_support::Run(p), relabelled = polylex_support::Run(r);
     EXPECT_LT(polylex_support::RelativeDeviation(relabelled.intensity, original.intensity), 1e-9) << c.N;
     // Each spin's own lines go with it.
     const int spin = 2;
-    ObservationChoice own{ObservationChoice::Kind::Spin, spin, {}},
-        moved{ObservationChoice::Kind::Spin, c.order[spin - 1], {}};
-    EXPECT_LT(polylex_support::RelativeDeviation(Calculate(r, moved).intensity, Calculate(p, own).intensity), 1e-9)
+    const auto own = polylex_support::SpinObserved(spin), moved = polylex_support::SpinObserved(c.order[spin - 1]);
+    EXPECT_LT(polylex_support::RelativeDeviation(polylex_support::Run(r, moved).intensity,
+                                                 polylex_support::Run(p, own).intensity),
+              1e-9)
         << c.N;
   }
 }
@@ -207,17 +208,18 @@ TEST(PolylexPhysics, PopulationsSumToTheTraceWeight) {
     RunParameters p = GeneralParameters(N);
     p.RFF = 20;  // a saturating field moves the populations far from equilibrium
     p.FINC = N == 5 ? 4 : 0.5;
-    const Spectrum s = Calculate(p, polylex_support::AllPopulations(N));
-    for (double sum : s.intensity) EXPECT_NEAR(sum, 1.0, 1e-9) << N << ": " << s.report.Text();
+    const engine::RunResult s = polylex_support::Run(p, polylex_support::AllPopulations(N));
+    EXPECT_EQ(s.allPopulationsObserved, true);
+    for (double sum : s.intensity) EXPECT_NEAR(sum, 1.0, 1e-9) << N << ": " << s.report;
   }
 }
 
 TEST(PolylexPhysics, TheSpinsLinesAddUpToTheDefaultObservation) {
   const RunParameters p = GeneralParameters(4);
-  const Spectrum all = Calculate(p);
+  const engine::RunResult all = polylex_support::Run(p);
   std::vector<double> sum(all.intensity.size(), 0.0);
   for (int spin = 1; spin <= 4; ++spin) {
-    const Spectrum own = Calculate(p, {ObservationChoice::Kind::Spin, spin, {}});
+    const engine::RunResult own = polylex_support::Run(p, polylex_support::SpinObserved(spin));
     for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += own.intensity[k];
   }
   EXPECT_LT(polylex_support::RelativeDeviation(sum, all.intensity), 1e-10);

@@ -1,13 +1,20 @@
-// Shared pieces of the N-spin tests: a general parameter set, the three-spin
-// program's parameters for the same system, relabelling, the largest |value|.
+// Shared pieces of the N-spin tests: a general parameter set, its run
+// through the engine and its solver by a chosen method, relabelling, the
+// largest |value|.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/model.h"
+#include "engine/run.h"
+#include "models/polylex/description.h"
+#include "models/polylex/observation.h"
 #include "models/polylex/parameters.h"
 #include "models/polylex/solver.h"
 #include "models/polylex/sweep.h"
@@ -17,11 +24,14 @@ namespace polylex_support {
 using polylex::PairIndex;
 using polylex::RunParameters;
 
+// The model's default values (N = 4) as run parameters.
+inline RunParameters Defaults() { return polylex::RunParametersOf(engine::ParameterSet(polylex::NSpin())); }
+
 // Different shifts, couplings of both signs, correlated random fields,
 // dipolar modulation with cross-correlation and scalar relaxation, all
 // different per spin and pair. Lines are about 0.1 Hz wide.
 inline RunParameters GeneralParameters(int N) {
-  RunParameters p = polylex::DefaultParameters();
+  RunParameters p = Defaults();
   p.N = N;
   const double V[5] = {604.5, 611.0, 622.3, 640.7, 652.1};
   const double F[5] = {0.35, 0.5, 0.42, 0.3, 0.45};
@@ -79,20 +89,62 @@ inline double RelativeDeviation(std::span<const double> a, std::span<const doubl
   return deviation / LargestMagnitude(b);
 }
 
+// The parameter set of run parameters: what polylex::RunParametersOf reads
+// back, observing as `observation` says.
+inline engine::ParameterSet ValuesOf(const RunParameters& p, engine::Observation observation = {}) {
+  engine::ParameterSet values(polylex::NSpin());
+  values.Set("N", p.N);
+  for (const polylex::ParameterField& field : polylex::Fields()) {
+    if (field.kind != polylex::ParameterField::Kind::SpinCount) values.Set(field.key, field.Value(p));
+  }
+  values.observation = std::move(observation);
+  return values;
+}
+
+// The frequencies of the run's sweep, as the engine places them.
+inline std::vector<double> SweepPoints(const RunParameters& p) {
+  const engine::ParameterSet values = ValuesOf(p);
+  return values.GetModel().SweepFrequencies(values, engine::CountPoints(values));
+}
+
+// One run of the engine; the dense solve at every point when `exact`.
+inline engine::RunResult Run(const RunParameters& p, const engine::Observation& observation = {},
+                             bool exact = false) {
+  engine::RunResult result = engine::Run(ValuesOf(p, observation), {0, {exact, true}});
+  if (!result.Completed()) std::rethrow_exception(result.fault);
+  return result;
+}
+
+inline engine::Observation SpinObserved(int spin) { return {engine::Observation::Kind::Spin, spin, {}}; }
+
+// Every population, for a check of the trace.
+inline engine::Observation AllPopulations(int N) {
+  engine::Observation observation{engine::Observation::Kind::Elements, 0, {}};
+  for (int level = 1; level <= (1 << N); ++level) {
+    const std::string number = std::to_string(level);
+    observation.elements.push_back(std::string("P").append(number).append(number));
+  }
+  return observation;
+}
+
 inline polylex::SolverOptions Forced(polylex::Method method) {
   polylex::SolverOptions options;
   options.method = method;
   return options;
 }
 
-// Every population, for a check of the trace.
-inline polylex::ObservationChoice AllPopulations(int N) {
-  polylex::ObservationChoice choice{polylex::ObservationChoice::Kind::Selected, 0, {}};
-  for (int level = 1; level <= (1 << N); ++level) {
-    const std::string number = std::to_string(level);
-    choice.names.push_back(std::string("P").append(number).append(number));
+// A run's model and system with the default observation, and its solver by
+// any method.
+struct Prepared {
+  explicit Prepared(const RunParameters& p) : model(p), system(model.Build()) {
+    polylex::WriteObservation(system, polylex::DefaultObservation(model));
   }
-  return choice;
-}
+  polylex::SweepSolver Solver(std::span<const double> frequencies,
+                              polylex::Method method = polylex::Method::Automatic) const {
+    return polylex::SweepSolver(model, system, frequencies, Forced(method));
+  }
+  polylex::Model model;
+  polylex::LiouvilleSystem system;
+};
 
 }  // namespace polylex_support

@@ -14,6 +14,7 @@
 #include "models/polylex/sweep.h"
 #include "tests/comma_locale.h"
 #include "tests/polylex/polylex_support.h"
+#include "tests/test_support.h"
 
 // OpenBLAS's own controls (its cblas.h is not on this target's include path).
 extern "C" void openblas_set_num_threads(int threads);
@@ -22,20 +23,9 @@ extern "C" int openblas_get_num_threads();
 namespace {
 
 using namespace polylex;
-using polylex_support::Forced;
 using polylex_support::GeneralParameters;
+using polylex_support::Prepared;
 using polylex_support::RelativeDeviation;
-
-struct Prepared {
-  explicit Prepared(const RunParameters& p) : model(p), system(model.Build()) {
-    WriteObservation(system, DefaultObservation(model));
-  }
-  SweepSolver Solver(std::span<const double> frequencies, Method method = Method::Automatic) const {
-    return SweepSolver(model, system, frequencies, Forced(method));
-  }
-  Model model;
-  LiouvilleSystem system;
-};
 
 std::vector<double> Range(double from, double to, double step) {
   std::vector<double> f;
@@ -70,7 +60,7 @@ TEST(PolylexSolvers, PoleExpansionSchurFormAndDenseSolveAgree) {
 // J = 1 Hz) at the rate F1^2; with equal widths they coalesce where F1^2 is
 // Pi J, and near there the eigenvectors of the two lines turn nearly parallel.
 TEST(PolylexSolvers, ANearlyDefectiveSystemFallsBackToTheSchurForm) {
-  RunParameters p = DefaultParameters();
+  RunParameters p = polylex_support::Defaults();
   p.N = 2;
   p.V[0] = 600, p.V[1] = 700;
   p.J[PairIndex(1, 2)] = 1;
@@ -78,7 +68,7 @@ TEST(PolylexSolvers, ANearlyDefectiveSystemFallsBackToTheSchurForm) {
   p.Q[0] = p.Q[1] = 0, p.DN[0] = p.DN[1] = 0, p.DP[PairIndex(1, 2)] = 0;
   p.RFF = 0.001, p.DV = 0.001;
   p.FMIN = 695, p.FMAX = 705, p.FINC = 0.01;
-  const auto frequencies = SweepFrequencies(p);
+  const auto frequencies = polylex_support::SweepPoints(p);
   auto condition = [&](double f1) {
     p.F[0] = f1;
     return *Prepared(p).Solver(frequencies, Method::PoleExpansion).Report().condition;
@@ -265,28 +255,29 @@ TEST(PolylexSolvers, BlocksThreadsAndSinglePointsGiveTheSameSignals) {
 
 TEST(PolylexSolvers, ReportsNameTheMethodAndItsError) {
   const RunParameters p = GeneralParameters(3);
-  EXPECT_EQ(Calculate(p, {}, Forced(Method::Dense)).report.Text(), "dense solve at every point");
-  const std::string automatic = Calculate(p).report.Text();
+  EXPECT_EQ(polylex_support::Run(p, {}, true).report, "dense solve at every point");
+  const std::string automatic = polylex_support::Run(p).report;
   EXPECT_TRUE(automatic.starts_with("pole expansion, estimated error ")) << automatic;
   EXPECT_NE(automatic.find(" of the largest |signal|, eigenvector condition "), std::string::npos) << automatic;
   EXPECT_NE(automatic.find(", dense check at 3 points: deviation "), std::string::npos) << automatic;
-  EXPECT_TRUE(Calculate(p, {}, Forced(Method::Schur)).report.Text().starts_with("Schur form, estimated error "));
+  const auto frequencies = polylex_support::SweepPoints(p);
+  EXPECT_TRUE(Prepared(p).Solver(frequencies, Method::Schur).Report().Text().starts_with("Schur form, estimated error "));
 }
 
 // Under a locale with a decimal comma (a window program's, before it sets
 // the numbers back) the report reads the same.
 TEST(PolylexSolvers, ReportReadsTheSameWhateverTheLocale) {
   const RunParameters p = GeneralParameters(3);
-  const std::string report = Calculate(p).report.Text();
+  const std::string report = polylex_support::Run(p).report;
   const testing_support::CommaLocale comma;
-  EXPECT_EQ(Calculate(p).report.Text(), report);
+  EXPECT_EQ(polylex_support::Run(p).report, report);
 }
 
 // BLAS's threads are the process's to choose: the solver leaves them as the
 // program set them.
 TEST(PolylexSolvers, LeaveBlasThreadsAsTheProgramSetThem) {
   openblas_set_num_threads(2);
-  Calculate(GeneralParameters(3));
+  polylex_support::Run(GeneralParameters(3));
   EXPECT_EQ(openblas_get_num_threads(), 2);
   polylex::UseSingleThreadedBlas();
   EXPECT_EQ(openblas_get_num_threads(), 1);
@@ -295,12 +286,7 @@ TEST(PolylexSolvers, LeaveBlasThreadsAsTheProgramSetThem) {
 TEST(PolylexSolvers, ArithmeticFaultsEndTheRun) {
   RunParameters p = GeneralParameters(3);
   p.V[0] = 1e308;  // 2 Pi V overflows while the system is built
-  try {
-    Calculate(p);
-    FAIL() << "no error";
-  } catch (const engine::ArithmeticError& error) {
-    EXPECT_STREQ(error.what(), engine::kOverflow);
-  }
+  EXPECT_EQ(testing_support::ErrorOf([&] { polylex_support::Run(p); }), engine::kOverflow);
   // Far beyond the lines every method gives the tail of the spectrum, and the
   // pole expansion does not overflow in its squares.
   const Prepared prepared(GeneralParameters(3));
