@@ -166,7 +166,7 @@ TEST(Cwnmr, WritesJcampDxAndConvertsWhatItReads) {
   EXPECT_TRUE(written.lines.empty());
   const std::string jdx = ReadFile(dir / "t.jdx");
   for (const char* label : {"##TITLE=Title for Plot", "##JCAMP-DX=5.01", "##DATA TYPE=NMR SPECTRUM", "##XUNITS=HZ",
-                            "##NPOINTS=802", "##$PROGRAM=trilex", "##$VA=610.0", "##XYDATA=(X++(Y..Y))", "##END="}) {
+                            "##NPOINTS=802", "##$PROGRAM=trilex", "##$VA=610\n", "##XYDATA=(X++(Y..Y))", "##END="}) {
     EXPECT_NE(jdx.find(label), std::string::npos) << label;
   }
   // What the reader makes of it: the spectrum within the stated precision.
@@ -258,12 +258,12 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex DELTA=abc", 1, "cwnmr: DELTA: \"abc\" is an invalid float"},
       {"trilex VB=1 FONTSCALE=1.5 JAC=x", 1, "cwnmr: JAC: \"x\" is an invalid float"},
       {"trilex FONTSCALE=1.5", 1, "cwnmr: FONTSCALE: \"1.5\" is an invalid integer"},
-      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
+      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: RT = 0\n"},
       {"trilex FMIN=640 FMAX=600", 1, "No data points: Frequency Max. is below Frequency Min."},
       {"duolex FINC=0.0001", 1, "Too many data points 200001 \nMax 25001 - increase frequency increment or reduce range"},
       {"trilex --dump /nonexistent/dir", 1, "cwnmr: Cannot create /nonexistent/dir/NMR.csv: No such file or directory"},
       {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
-      {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element box \"P99\""},
+      {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element \"P99\" in --observe; the names of trilex are P11"},
       {"duolex --observe", 2, "cwnmr: --observe needs a value"},
       {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
       {"", 2, "usage: cwnmr"},
