@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ TEST(CwnmrPolylex, RunWritesTheSpectrumAndReportsTheSolver) {
   const Result plotOption = RunCwnmr("polylex" + kSmall + " FONTSCALE=14 PENSIZE=3");
   EXPECT_EQ(plotOption.status, 0) << plotOption.errors;
   EXPECT_EQ(plotOption.lines, run.lines);
+
+  // One spin's magnetisation, by option or by name.
+  const Result spin = RunCwnmr("polylex" + kSmall + " --observe-spin 2");
+  ASSERT_EQ(spin.status, 0) << spin.errors;
+  EXPECT_EQ(RunCwnmr("polylex" + kSmall + " --observe SPIN2").lines, spin.lines);
+  EXPECT_NE(spin.lines, run.lines);
 
   // The dense solve at every point agrees.
   const Result exact = RunCwnmr("polylex" + kSmall + " --exact");
@@ -105,6 +112,13 @@ TEST(CwnmrPolylex, ParameterFilesRoundTrip) {
   // The command line has the last word over the file.
   const Result raised = RunCwnmr("polylex --params " + file + " N=5 --observe-spin 5 --csv /dev/null");
   EXPECT_EQ(raised.status, 0) << raised.errors;
+  // A number of spins that no system has is named with the file it stands in.
+  const std::string seven = (folder / "seven.par").string();
+  { std::ofstream(seven) << "# polylex parameters, version 2\nN = 7\n# end\n"; }
+  const Result bad = RunCwnmr("polylex --params " + seven);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.errors.find("cwnmr: " + seven + ": N must be 2, 3, 4 or 5: \"7\"\n"), std::string::npos) << bad.errors;
+  EXPECT_TRUE(bad.lines.empty());
   std::filesystem::remove_all(folder);
 }
 
@@ -122,13 +136,35 @@ TEST(CwnmrPolylex, ScanColumnIsItsOwnRun) {
   }
 }
 
+// A scan through N runs each whole value as its own system; a value between
+// two is no system, and its run says so with the value as scanned.
+TEST(CwnmrPolylex, AScanThroughNRunsEachSystem) {
+  const Result scan = RunCwnmr("scan polylex N=2:3:3 FMIN=600 FMAX=640 FINC=0.5");
+  EXPECT_EQ(scan.status, 1);
+  ASSERT_EQ(scan.lines.size(), 83u);
+  EXPECT_EQ(scan.lines[0], "frequency,N=2,N=3");
+  EXPECT_NE(scan.errors.find("cwnmr: N=2.5: N must be 2, 3, 4 or 5: \"2.5\"\n"), std::string::npos) << scan.errors;
+  const Result three = RunCwnmr("polylex" + kSmall);
+  for (std::size_t k = 0; k < three.lines.size(); ++k) {
+    const auto columns = Fields(scan.lines[k + 1]);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0] + "," + columns[2], three.lines[k]) << k;
+  }
+}
+
 TEST(CwnmrPolylex, FitRecoversAnAbSpectrum) {
   const std::filesystem::path measured = testing::TempDir() + "cwnmr-polylex-ab-" + std::to_string(::getpid()) + ".csv";
   const std::string sweep = " N=2 FMIN=600 FMAX=630 FINC=0.05";
   ASSERT_EQ(RunCwnmr("polylex" + sweep + " V1=611.3 V2=617.9 J12=6.1 --csv " + measured.string()).status, 0);
+  const std::filesystem::path saved = measured.string() + ".par";
   const Result fit = RunCwnmr("fit polylex " + measured.string() + sweep +
-                              " V1=611.7 V2=617.6 J12=5.8 --vary V1,V2,J12");
+                              " V1=611.7 V2=617.6 J12=5.8 --vary V1,V2,J12 --save-params " + saved.string());
   std::filesystem::remove(measured);
+  // The file holds the texts as given and the fitted values.
+  const std::string parameters = ReadFile(saved);
+  std::filesystem::remove(saved);
+  EXPECT_NE(parameters.find("\nN = 2\nFNORM = 1.0\nV1 = 611.3"), std::string::npos) << parameters;
+  EXPECT_NE(parameters.find("\nFINC = 0.05\n"), std::string::npos) << parameters;
   ASSERT_EQ(fit.status, 0) << fit.errors;
   ASSERT_GE(fit.lines.size(), 4u);
   const struct {
