@@ -145,14 +145,10 @@ int Scan(const CommandLine& line) {
   options.solve.exact = line.exact;
   const std::vector<engine::ScanRun> runs = engine::RunScan(run.values, range.key, values, options);
 
-  std::vector<const engine::RunResult*> done;
-  std::vector<std::string> doneTexts;
-  std::vector<double> doneValues;
+  std::vector<const engine::ScanRun*> done;
   for (const engine::ScanRun& scanRun : runs) {
     if (scanRun.Completed()) {
-      done.push_back(&*scanRun.result);
-      doneTexts.push_back(scanRun.valueText);
-      doneValues.push_back(scanRun.value);
+      done.push_back(&scanRun);
     } else {
       cwnmr::ReportFailedRun(range.key, scanRun.valueText,
                              scanRun.error ? cwnmr::ErrorMessage(scanRun.error) : scanRun.failure);
@@ -161,12 +157,13 @@ int Scan(const CommandLine& line) {
   if (done.empty()) return 1;
   // One CSV table has one frequency column: a scan through the sweep itself
   // (FMIN, FMAX, FINC) gives each run frequencies of its own.
-  const std::vector<double>& frequencies = done.front()->frequency;
-  const bool oneSweep = std::all_of(done.begin(), done.end(),
-                                    [&](const engine::RunResult* result) { return result->frequency == frequencies; });
+  const engine::RunResult& first = *done.front()->result;
+  const bool oneSweep = std::all_of(done.begin(), done.end(), [&](const engine::ScanRun* scanRun) {
+    return scanRun->result->frequency == first.frequency;
+  });
   std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << runs.size() << " runs, ";
   if (oneSweep) {
-    std::cerr << frequencies.size() << " points each\n";
+    std::cerr << first.frequency.size() << " points each\n";
   } else {
     std::cerr << "sweeps of their own\n";
   }
@@ -181,21 +178,21 @@ int Scan(const CommandLine& line) {
     csvRefused = true;
   } else if (csv) {
     std::vector<std::string> header{"frequency"};
-    std::vector<std::span<const double>> columns{frequencies};
-    for (std::size_t k = 0; k < done.size(); ++k) {
-      header.push_back(range.key + "=" + doneTexts[k]);
-      columns.push_back(done[k]->intensity);
+    std::vector<std::span<const double>> columns{first.frequency};
+    for (const engine::ScanRun* scanRun : done) {
+      header.push_back(range.key + "=" + scanRun->valueText);
+      columns.push_back(scanRun->result->intensity);
     }
     WriteOutput(line.csvPath, formats::CsvTable(header, columns));
   }
   if (!line.jcampPath.empty()) {
     std::vector<formats::JcampSpectrum> blocks;
-    for (std::size_t k = 0; k < done.size(); ++k) {
+    for (const engine::ScanRun* scanRun : done) {
       formats::JcampSpectrum block;
-      block.title = texts.title + " (" + range.key + "=" + doneTexts[k] + ")";
-      block.x = done[k]->frequency;
-      block.y = done[k]->intensity;
-      block.userLabels = formats::RunLabels(done[k]->values);
+      block.title = texts.title + " (" + range.key + "=" + scanRun->valueText + ")";
+      block.x = scanRun->result->frequency;
+      block.y = scanRun->result->intensity;
+      block.userLabels = formats::RunLabels(scanRun->result->values);
       block.origin = "cwnmr scan " + std::string(program.name);
       blocks.push_back(std::move(block));
     }
@@ -203,11 +200,11 @@ int Scan(const CommandLine& line) {
   }
   if (plot) {
     std::vector<display::Trace> traces;
-    for (std::size_t k = 0; k < done.size(); ++k) {
-      traces.push_back({done[k]->frequency, done[k]->intensity, display::kBlue,
-                        display::StackLabel(range.key, doneValues[k]), true});
+    for (const engine::ScanRun* scanRun : done) {
+      traces.push_back({scanRun->result->frequency, scanRun->result->intensity, display::kBlue,
+                        display::StackLabel(range.key, scanRun->value), true});
     }
-    display::PlotInputs inputs = WindowPlotInputs(program, done.front()->values, done.front()->allPopulationsObserved);
+    display::PlotInputs inputs = WindowPlotInputs(program, first.values, first.allPopulationsObserved);
     inputs.stacked = true;
     CheckDrawing(cwnmr::Drawings().writeImage(
         line.pictures.plotPath, line.pictures.width, line.pictures.height,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "display/plot_options.h"
 #include "engine/conversions.h"
@@ -70,15 +71,15 @@ void CheckGivenKeysExist(const engine::ParameterSet& values, const engine::Param
 
 }  // namespace
 
-std::string& RunTexts::operator[](std::string_view key) {
-  for (auto& [name, text] : keys) {
+const std::string& RunTexts::operator[](std::string_view key) const {
+  for (const auto& [name, text] : keys) {
     if (name == key) return text;
   }
   throw std::logic_error("no text for the key " + std::string(key));
 }
 
-const std::string& RunTexts::operator[](std::string_view key) const {
-  return const_cast<RunTexts&>(*this)[key];
+std::string& RunTexts::operator[](std::string_view key) {
+  return const_cast<std::string&>(std::as_const(*this)[key]);
 }
 
 RunTexts GatherTexts(const CommandLine& line) {
