@@ -1,6 +1,7 @@
 #include "engine/model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -147,7 +148,10 @@ void Model::Check(const ParameterSet& values) const {
     if (parameter.quantity != Quantity::Count) continue;
     const double value = values.At(i);
     if (!(value >= parameter.lower && value <= parameter.upper) || value != std::trunc(value)) {
-      throw InputError(CountRule(parameter) + ": \"" + std::to_string(static_cast<long long>(value)) + "\"");
+      // The value as a text that reads back to it: a scan's 2.5 is not "2".
+      char text[32];
+      const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+      throw InputError(CountRule(parameter) + ": \"" + std::string(text, end) + "\"");
     }
   }
   CheckObservation(values);

@@ -36,7 +36,10 @@ Parameter Field(const char* key, std::string meaning, const char* text, double t
   return {key, kField, std::move(meaning), text, Role::Physics, Quantity::Amount, true, 0, kInf, typical};
 }
 
-const std::vector<Parameter> kParameters = {
+// Made with the model on its first use, so that a process builds the
+// tables of the models it runs and no others.
+std::vector<Parameter> MakeParameters() {
+  return {
     {"FNORM", "", "scale of the observed signal", "1.0", Role::Scale},
     Coupling("JAB", "A-B"),
     Coupling("JAC", "A-C"),
@@ -69,7 +72,8 @@ const std::vector<Parameter> kParameters = {
     Field("DAB", "dipolar modulation field of the pair A-B", "0.01", 0.01),
     Field("DAC", "dipolar modulation field of the pair A-C", "0.01", 0.01),
     Field("DBC", "dipolar modulation field of the pair B-C", "0.01", 0.01),
-};
+  };
+}
 
 constexpr std::array<engine::BorderedKey<P>, 27> kKeys{{
     {"FNORM", &P::FNORM}, {"JAB", &P::JAB},     {"JAC", &P::JAC},     {"JBC", &P::JBC}, {"VA", &P::VA},
@@ -112,7 +116,7 @@ const Elements& TheElements() {
 class ThreeSpinDescription final : public engine::Model {
  public:
   std::string_view Name() const override { return "trilex"; }
-  std::span<const Parameter> Parameters() const override { return kParameters; }
+  std::span<const Parameter> Parameters() const override { return parameters_; }
   std::vector<std::string> Elements(const engine::ParameterSet&) const override { return TheElements().names; }
   // The window adds 2 Pi DV to the decay rate of every single-quantum
   // element: each line's half width grows by DV Hz.
@@ -123,6 +127,9 @@ class ThreeSpinDescription final : public engine::Model {
     return std::make_unique<engine::BorderedSolution<ThreeSpinModel>>(
         engine::BorderedValues<P>(values, kKeys), TheElements().elements, values.observation, log);
   }
+
+ private:
+  std::vector<Parameter> parameters_ = MakeParameters();
 };
 
 }  // namespace

@@ -20,7 +20,10 @@ constexpr const char* kField = "rad -1/2 sec -1/2";
 // couplings are free; the mean life is a positive time; FB^2 = FA^2 (1 -
 // ASYM)/(1 + ASYM) needs -1 < ASYM <= 1 (the lower bound keeps FB below
 // about 1400 FA); fields, the window and the dipolar field are sizes.
-const std::vector<Parameter> kParameters = {
+// Made with the model on its first use, so that a process builds the
+// tables of the models it runs and no others.
+std::vector<Parameter> MakeParameters() {
+  return {
     {"FNORM", "", "scale of the observed signal", "1.0", Role::Scale},
     {"WO", "Hz", "centre of the AB pair: A at WO + DELTA/2, B at WO - DELTA/2", "0.0", Role::Physics,
      Quantity::Frequency},
@@ -46,7 +49,8 @@ const std::vector<Parameter> kParameters = {
     {"RJQ", "", "ratio of the couplings of B and of A to the quadrupolar nucleus", "1.0", Role::Physics,
      Quantity::Amount, true, -kInf, kInf, 1},
     {"DIPOLE", kField, "dipolar field between A and B", "0.0", Role::Physics, Quantity::Amount, true, 0, kInf, 0.1},
-};
+  };
+}
 
 constexpr std::array<engine::BorderedKey<P>, 17> kKeys{{
     {"FNORM", &P::FNORM}, {"WO", &P::WO},       {"AJB", &P::AJB},     {"DELTA", &P::DELTA}, {"FMIN", &P::FMIN},
@@ -67,7 +71,7 @@ constexpr std::array<engine::ObservedElement, 16> kElements{{
 class TwoSpinDescription final : public engine::Model {
  public:
   std::string_view Name() const override { return "duolex"; }
-  std::span<const Parameter> Parameters() const override { return kParameters; }
+  std::span<const Parameter> Parameters() const override { return parameters_; }
   std::vector<std::string> Elements(const engine::ParameterSet&) const override {
     std::vector<std::string> names;
     for (const auto& element : kElements) names.emplace_back(element.name);
@@ -102,6 +106,9 @@ class TwoSpinDescription final : public engine::Model {
     return std::make_unique<engine::BorderedSolution<TwoSpinModel>>(
         engine::BorderedValues<P>(values, kKeys), kElements, values.observation, log);
   }
+
+ private:
+  std::vector<Parameter> parameters_ = MakeParameters();
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/cwnmr_support.h"
@@ -166,7 +167,7 @@ TEST(Cwnmr, WritesJcampDxAndConvertsWhatItReads) {
   EXPECT_TRUE(written.lines.empty());
   const std::string jdx = ReadFile(dir / "t.jdx");
   for (const char* label : {"##TITLE=Title for Plot", "##JCAMP-DX=5.01", "##DATA TYPE=NMR SPECTRUM", "##XUNITS=HZ",
-                            "##NPOINTS=802", "##$PROGRAM=trilex", "##$VA=610.0", "##XYDATA=(X++(Y..Y))", "##END="}) {
+                            "##NPOINTS=802", "##$PROGRAM=trilex", "##$VA=610\n", "##XYDATA=(X++(Y..Y))", "##END="}) {
     EXPECT_NE(jdx.find(label), std::string::npos) << label;
   }
   // What the reader makes of it: the spectrum within the stated precision.
@@ -216,11 +217,6 @@ TEST(Cwnmr, ScansRunEachValueAsItsOwnRun) {
   EXPECT_EQ(failing.lines[0], "frequency,RT=0.5,RT=1");
   EXPECT_NE(failing.errors.find("cwnmr: RT=0: Floating point division by zero"), std::string::npos) << failing.errors;
 
-  // A scan through the sweep itself has no common frequency column.
-  const Result sweep = RunCwnmr("scan duolex FINC=0.1:0.2:2");
-  EXPECT_EQ(sweep.status, 1);
-  EXPECT_TRUE(sweep.lines.empty());
-  EXPECT_NE(sweep.errors.find("sweep different frequencies"), std::string::npos) << sweep.errors;
 
   for (const char* usage : {"scan duolex", "scan duolex RT=1:2", "scan duolex RT=0:1:3:log", "scan duolex XX=1:2:3",
                             "scan duolex RT=1:2:1", "scan duolex RT=1:2:3 RT=5"}) {
@@ -236,17 +232,94 @@ TEST(Cwnmr, EveryThreadCountGivesTheSameSpectrum) {
   EXPECT_EQ(RunCwnmr("trilex --threads 0").status, 2);
 }
 
-// A run that writes numbers loads no Qt library; a picture loads them.
-TEST(Cwnmr, LoadsQtOnlyToDraw) {
+// A scan through the sweep itself (FMIN, FMAX, FINC) gives each run
+// frequencies of its own: every program writes the runs' JCAMP-DX blocks,
+// and refuses the one CSV table, which has one frequency column, with exit
+// status 1. The polylex scan wrote nothing at all.
+TEST(Cwnmr, AScanThroughTheSweepWritesItsBlocksAndRefusesOneTable) {
   const Directory dir;
-  const Result numbers = RunCwnmr("duolex FINC=1 --csv " + dir / "s.csv", "LD_DEBUG=files");
-  ASSERT_EQ(numbers.status, 0);
-  EXPECT_NE(numbers.errors.find("libstdc++"), std::string::npos) << "LD_DEBUG gave no list of libraries";
-  EXPECT_EQ(numbers.errors.find("libQt6"), std::string::npos);
+  const struct {
+    const char* program;
+    const char* keys;
+  } cases[] = {{"duolex", "FMIN=-2 FMAX=2"}, {"trilex", "FMIN=615 FMAX=625"}, {"polylex", "N=2 FMIN=605 FMAX=625"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string jcamp = dir / "scan.jdx", csv = dir / "scan.csv";
+    const std::string scan = std::string("scan ") + c.program + " FINC=0.5:1:2 " + c.keys;
+    const Result both = RunCwnmr(scan + " --jcamp " + jcamp + " --csv " + csv);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_NE(both.errors.find("cwnmr: the runs of the scan of FINC sweep different frequencies, which one CSV table "
+                               "cannot hold: write --jcamp (a block per run) or --plot instead\n"),
+              std::string::npos)
+        << both.errors;
+    EXPECT_FALSE(std::filesystem::exists(csv));
+    const std::string blocks = ReadFile(jcamp);
+    EXPECT_NE(blocks.find("##TITLE=Title for Plot (FINC=0.5)\n"), std::string::npos) << blocks.substr(0, 300);
+    EXPECT_NE(blocks.find("##TITLE=Title for Plot (FINC=1)\n"), std::string::npos);
+    EXPECT_NE(blocks.find("##$FINC=0.5\n"), std::string::npos);
+    std::filesystem::remove(jcamp);
+
+    EXPECT_EQ(RunCwnmr(scan + " --jcamp " + jcamp).status, 0);
+    const Result table = RunCwnmr(scan);
+    EXPECT_EQ(table.status, 1);
+    EXPECT_TRUE(table.lines.empty());
+  }
+}
+
+// A run that writes numbers loads no Qt library, and duolex and trilex no
+// BLAS either; a picture loads Qt, polylex BLAS, and only a fit Ceres.
+TEST(Cwnmr, LoadsLargeLibrariesOnlyWhenTheCommandNeedsThem) {
+  const Directory dir;
+  for (const char* program : {"duolex FINC=1", "trilex FINC=1", "polylex N=2 FINC=1"}) {
+    const Result numbers = RunCwnmr(std::string(program) + " --csv " + dir / "s.csv", "LD_DEBUG=files");
+    ASSERT_EQ(numbers.status, 0) << program;
+    EXPECT_NE(numbers.errors.find("libstdc++"), std::string::npos) << "LD_DEBUG gave no list of libraries";
+    std::vector<std::string> absent = {"libQt6", "libceres"};
+    if (!std::string_view(program).starts_with("polylex")) absent.insert(absent.end(), {"libopenblas", "liblapack"});
+    for (const std::string& library : absent) {
+      EXPECT_EQ(numbers.errors.find(library), std::string::npos) << program << ": " << library;
+    }
+  }
   if (!HasPictures()) return;
   const Result picture = RunCwnmr("duolex FINC=1 --plot " + dir / "s.png", "LD_DEBUG=files");
   ASSERT_EQ(picture.status, 0);
   EXPECT_NE(picture.errors.find("libQt6Gui"), std::string::npos);
+}
+
+// The help of each program is made from its model's description: every key
+// that the command line takes stands at the start of a line with its unit,
+// meaning and default, and a key of a larger system says which N it needs.
+TEST(Cwnmr, EachProgramsHelpListsEveryKeyWithItsUnitAndMeaning) {
+  const struct {
+    const char* program;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"duolex", {"RT s mean life of the A-B exchange [1000.0]", "FNORM scale of the observed signal [1.0]"}},
+      {"trilex", {"DAB rad -1/2 sec -1/2 dipolar modulation field of the pair A-B [0.01]", "P58Im"}},
+      {"polylex",
+       {"N number of spins [4]", "J45 Hz scalar coupling of spins 45 [4.0]; needs N = 5",
+        "V3 Hz chemical shift of spin 3 [630.0]; needs N = 3, 4 or 5", "SPIN1 to SPIN5",
+        "--observe-spin X: the transverse magnetisation of spin X, 1 to 5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const Result help = RunCwnmr(std::string(c.program) + " --help");
+    ASSERT_EQ(help.status, 0) << help.errors;
+    std::string text;
+    for (const std::string& line : help.lines) (text += line) += '\n';
+    for (const std::string& line : c.lines) EXPECT_NE(OneBlank(text).find(line), std::string::npos) << line;
+    EXPECT_EQ(help.lines.back(),
+              "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data.");
+    // The keys the command line takes, from its message for a key it does not.
+    const std::string refusal = RunCwnmr(std::string(c.program) + " NOKEY=1").errors;
+    const auto from = refusal.find("valid keys: ") + 12;
+    std::istringstream keys(refusal.substr(from, refusal.find("PENSIZE") - from));
+    int listed = 0;
+    for (std::string key; keys >> key; ++listed) {
+      EXPECT_NE(text.find("\n  " + key + " "), std::string::npos) << key;
+    }
+    EXPECT_GT(listed, 15);
+  }
 }
 
 TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
@@ -258,14 +331,16 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex DELTA=abc", 1, "cwnmr: DELTA: \"abc\" is an invalid float"},
       {"trilex VB=1 FONTSCALE=1.5 JAC=x", 1, "cwnmr: JAC: \"x\" is an invalid float"},
       {"trilex FONTSCALE=1.5", 1, "cwnmr: FONTSCALE: \"1.5\" is an invalid integer"},
-      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
+      {"duolex RT=0", 1, "cwnmr: Floating point division by zero\nLikely cause: RT = 0\n"},
       {"trilex FMIN=640 FMAX=600", 1, "No data points: Frequency Max. is below Frequency Min."},
       {"duolex FINC=0.0001", 1, "Too many data points 200001 \nMax 25001 - increase frequency increment or reduce range"},
       {"trilex --dump /nonexistent/dir", 1, "cwnmr: Cannot create /nonexistent/dir/NMR.csv: No such file or directory"},
       {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
-      {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element box \"P99\""},
+      {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element \"P99\" in --observe; the names of trilex are P11"},
       {"duolex --observe", 2, "cwnmr: --observe needs a value"},
       {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
+      {"duolex --observe-spin 2", 2, "cwnmr: --observe-spin: duolex observes density-matrix elements"},
+      {"trilex JBA=1", 2, "cwnmr: unknown key \"JBA\" (did you mean JAB?); valid keys: FNORM JAB"},
       {"", 2, "usage: cwnmr"},
       // A scan runs over the parameters only, and says so.
       {"scan duolex PENSIZE=1:3:3", 2,

@@ -1,9 +1,11 @@
-// The command line of cwnmr: which command and program, the texts of the
-// program's edits and check boxes, and where the results go. Parsing does
-// nothing else: no file is touched and nothing is computed.
+// The command line of cwnmr: which command and program, the texts given for
+// the program's keys, the observation, and where the results go. Parsing
+// does nothing else: no file is touched and nothing is computed. Every
+// program is parsed alike: the keys it takes, their checks and its help text
+// follow from its model's description.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,23 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/run_io.h"
+#include "engine/model.h"
+
+namespace programs {
+struct Program;
+}
 
 namespace cwnmr {
 
 struct UsageError {
   std::string message;
-};
-
-// The window's controls as cwnmr sets them: designed defaults, then a
-// parameter file, then the command line.
-class CommandLineInputs : public engine::RunInputs {
- public:
-  std::map<std::string, std::string, std::less<>> edits;
-  std::map<std::string, bool, std::less<>> boxes;
-
-  std::string EditText(std::string_view edit) const override;
-  bool IsChecked(std::string_view box) const override;
 };
 
 // The picture outputs and what they are drawn with.
@@ -52,46 +47,56 @@ enum class Command {
 // KEY=FROM:TO:COUNT[:log]: COUNT values from FROM to TO, both included.
 struct ScanRange {
   std::string key;
-  std::string edit;       // the edit the values go into
-  std::string from, to;   // texts, converted as the edit converts them
+  double from = 0, to = 0;
   int count = 0;
   bool logarithmic = false;
 };
 
 struct FitOptions {
   std::string measuredPath;
-  std::vector<std::string> vary;  // keys, as given
+  std::vector<std::string> vary;  // keys, as given; the fit checks them
   bool baseline = false;
   std::optional<std::pair<double, double>> range;
 };
 
-// What the command line of every program holds alike: the command, the
-// files in and out, the pictures, the scan and the fit.
-struct CommonOptions {
+struct CommandLine {
   Command command = Command::Run;
-  std::string paramsPath;      // --params: applied before the command line
-  std::string saveParamsPath;  // --save-params
+  const programs::Program* program = nullptr;  // none for convert
+  bool help = false;                           // cwnmr PROGRAM --help
+  // KEY=VALUE as given, in order: keys of the model or plot options. They
+  // go over the model's defaults and a parameter file.
+  std::vector<std::pair<std::string, std::string>> givenTexts;
+  std::optional<engine::Observation> observation;  // --observe or --observe-spin
+  bool exact = false;                              // --exact
+  std::string paramsPath;                          // --params: applied before the command line
+  std::string saveParamsPath;                      // --save-params
   std::string csvPath;
   std::string jcampPath;
+  std::string dumpDirectory;
   std::optional<int> column;  // --column: the Y column of a measured CSV file
   int threads = 0;            // --threads: 0 means every core
   PictureOptions pictures;
   std::optional<ScanRange> scan;
   FitOptions fit;
-};
-
-struct CommandLine : CommonOptions {
-  std::string program;  // "duolex" or "trilex"
-  CommandLineInputs inputs;
-  // What the command line itself sets, applied again over a parameter file.
-  std::vector<std::pair<std::string, std::string>> givenEdits;  // edit, text
-  std::optional<std::vector<std::string>> givenObservation;     // box controls of --observe
-  std::string dumpDirectory;
   std::string inPath, outPath;  // convert
 };
 
-// The arguments after the program's own name. Raises UsageError for anything
-// it does not take.
-CommandLine ParseCommandLine(std::span<const std::string_view> args);
+// The program of a name ("duolex"); raises UsageError for a name that is none.
+using ProgramFinder = std::function<const programs::Program&(std::string_view name)>;
+
+// The names a ProgramFinder knows, for messages and help: "duolex, trilex or polylex".
+inline constexpr std::string_view kProgramNames = "duolex, trilex or polylex";
+
+// The arguments after "cwnmr". Raises UsageError for anything it does not
+// take: an unknown option or key, a key of a spin or pair that no structure
+// of the model has, an observation the model cannot make, an option given
+// twice or without the output it acts on.
+CommandLine ParseCommandLine(std::span<const std::string_view> args, const ProgramFinder& find);
+
+// The texts of --help: cwnmr's own, the usage lines that follow a usage
+// error, and a program's, with every key, its unit, meaning and default.
+std::string GeneralHelp();
+std::string Usage();
+std::string ProgramHelp(const programs::Program& program);
 
 }  // namespace cwnmr

@@ -58,7 +58,8 @@ void AddOutput(CommandFiles& files, const std::string& option, const std::string
 
 }  // namespace
 
-CommandFiles CommonFiles(const CommonOptions& line) {
+CommandFiles FilesOf(const CommandLine& line) {
+  if (line.command == Command::Convert) return {{{"IN " + line.inPath, line.inPath}}, {{"OUT " + line.outPath, line.outPath}}};
   CommandFiles files;
   if (!line.paramsPath.empty()) files.inputs.push_back({"--params " + line.paramsPath, line.paramsPath});
   if (line.command == Command::Fit) {
@@ -77,15 +78,9 @@ CommandFiles CommonFiles(const CommonOptions& line) {
                          !pictures.reportPath.empty();
   if (line.command == Command::Fit) {
     files.outputs.push_back({"standard output (the fit's results)", "-"});
-  } else if (line.command != Command::Convert && !fileAsked) {
+  } else if (!fileAsked) {
     files.outputs.push_back({"standard output (the spectrum)", "-"});
   }
-  return files;
-}
-
-CommandFiles FilesOf(const CommandLine& line) {
-  if (line.command == Command::Convert) return {{{"IN " + line.inPath, line.inPath}}, {{"OUT " + line.outPath, line.outPath}}};
-  CommandFiles files = CommonFiles(line);
   if (!line.dumpDirectory.empty()) {
     for (const char* name : {"NMR.csv", "NMR.log"}) {
       const std::string path = (fs::path(line.dumpDirectory) / name).string();

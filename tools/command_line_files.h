@@ -20,14 +20,11 @@ struct CommandFiles {
   std::vector<NamedFile> inputs, outputs;
 };
 
-// What the options every program takes read and write: --params, a fit's
-// measured spectrum, --overlay; --csv, --jcamp, --save-params, --plot,
-// --report, and standard output where the command writes to it (the
-// spectrum when no file is asked for, a fit's results always).
-CommandFiles CommonFiles(const CommonOptions& line);
-
-// CommonFiles and, for duolex and trilex, the files of --dump DIR (NMR.csv
-// and NMR.log); for convert, IN and OUT.
+// What the command reads and writes: --params, a fit's measured spectrum,
+// --overlay; --csv, --jcamp, --save-params, --plot, --report, the files of
+// --dump DIR (NMR.csv and NMR.log), and standard output where the command
+// writes to it (the spectrum when no file is asked for, a fit's results
+// always); for convert, IN and OUT.
 CommandFiles FilesOf(const CommandLine& line);
 
 // Raises UsageError naming both options when an output is a file that the

@@ -1,16 +1,15 @@
-// The pieces every program's command line is parsed with: lists, whole
-// numbers, sizes and ranges, and the options all programs take alike.
+// The pieces the command line is parsed with: lists, whole numbers, file
+// names and numbers of options, and the keys a program takes.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "tools/command_line.h"
+#include "engine/model.h"
+#include "engine/plot_settings.h"
 
 namespace cwnmr {
 
@@ -31,23 +30,20 @@ bool EndsWith(std::string_view path, std::initializer_list<std::string_view> ext
 // UsageError "WHAT: reason" for a text that is not one.
 double Number(std::string_view text, std::string_view what);
 
-// What the option parser asks of a program.
-struct ProgramOptions {
-  // The edit that a scan over `key` sets; raises the UsageError that names
-  // the keys a scan runs over for one that is none of them.
-  std::function<std::string(const std::string& key)> scanEdit;
-  // Raises the UsageError for a key that --vary cannot fit.
-  std::function<void(std::string_view key)> checkVaryKey;  // none: the fit checks them
-  // The program's own options and its KEY=VALUE arguments; `value` takes the
-  // option's value. False for an argument the program does not take.
-  std::function<bool(std::string_view arg, const std::function<std::string_view()>& value)> own;
-};
+// The plot options every program takes as KEY=VALUE (PENSIZE, FONTTITLE,
+// ...), whole numbers, with their default texts; a parameter file holds
+// them after the model's keys.
+std::span<const engine::PlotNumberField> PlotOptions();
+const engine::PlotNumberField* FindPlotOption(std::string_view key);
 
-// The arguments after the program's name: a scan's KEY=FROM:TO:COUNT[:log]
-// or a fit's measured spectrum first, then the options, in any order. Raises
-// UsageError for anything neither the program nor the common options take,
-// an empty value, an option given twice (but --vary, whose keys add up), and
-// options that act on an output that is not asked for.
-void ParseOptions(std::span<const std::string_view> args, CommonOptions& line, const ProgramOptions& program);
+// " KEY KEY ...": the model's keys, with the plot options after them.
+std::string KeyList(const engine::Model& model, bool plotOptions);
+
+// The structure parameter of a model (N), or nullptr for a model without one.
+const engine::Parameter* StructureOf(const engine::Model& model);
+
+// What a key of a structured model names, by the spins its number counts:
+// "a spin" (V4), "a pair" (J15).
+std::string WhatKeyNames(std::string_view key);
 
 }  // namespace cwnmr

@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "formats/csv.h"
+#include "formats/measured_spectrum.h"
 #include "tools/drawing.h"
 #include "tools/outputs.h"
 
 namespace cwnmr {
 
-formats::MeasuredSpectrum ReadMeasured(const CommonOptions& line) {
+fitting::MeasuredData ReadMeasured(const CommandLine& line) {
   formats::MeasuredSpectrum measured = formats::ReadSpectrumFile(line.fit.measuredPath, {line.column});
   if (!measured.note.empty()) std::cerr << "cwnmr: " << line.fit.measuredPath << ": " << measured.note << '\n';
-  return measured;
+  return {std::move(measured.x), std::move(measured.y)};
 }
 
-fitting::FitOptions FitOptionsOf(const CommonOptions& line) {
+fitting::FitOptions FitOptionsOf(const CommandLine& line) {
   fitting::FitOptions options;
   options.baseline = line.fit.baseline;
   options.range = line.fit.range;
@@ -26,15 +27,7 @@ fitting::FitOptions FitOptionsOf(const CommonOptions& line) {
   return options;
 }
 
-void PrintFitReport(const fitting::FitResult& result) {
-  std::string report = fitting::FormatFitReport(result);
-  if (!report.ends_with('\n')) report += '\n';
-  WriteStandardOutput(report);
-}
-
-int FitExitStatus(const fitting::FitResult& result) { return result.ExplainsData() ? 0 : 3; }
-
-void WriteFitOutputs(const CommonOptions& line, const fitting::FitResult& result, const engine::PlotSettings& plot,
+void WriteFitOutputs(const CommandLine& line, const fitting::FitResult& result, const engine::PlotSettings& plot,
                      const display::PlotInputs& inputs) {
   if (!line.csvPath.empty()) {
     const std::vector<std::string> header{"frequency", "measured", "fitted"};

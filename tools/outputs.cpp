@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "engine/errors.h"
+#include "engine/number_text.h"
+#include "engine/run.h"
 #include "formats/atomic_file.h"
 #include "tools/drawing.h"
+#include "tools/plugins.h"
 
 namespace cwnmr {
 
@@ -27,7 +30,7 @@ void WriteOutput(const std::string& path, std::string_view content) {
   formats::WriteFileAtomically(path, content);
 }
 
-void StderrMessages::ShowMessage(const std::string& text) {
+void ShowMessage(std::string_view text) {
   std::string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -36,16 +39,24 @@ void StderrMessages::ShowMessage(const std::string& text) {
   std::cerr << plain << '\n';
 }
 
+std::string ErrorMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const engine::RunFault& fault) {
+    std::string message = fault.what();
+    std::string_view separator = "\nLikely cause: ";
+    for (const auto& [key, value] : fault.Suspects()) {
+      (message += separator) += key + " = " + engine::GeneralNumberText(value);
+      separator = ", ";
+    }
+    return message;
+  } catch (...) {
+    return ExceptionMessage(std::current_exception());
+  }
+}
+
 void CheckDrawing(const std::string& error) {
   if (!error.empty()) throw engine::Error(error);
-}
-
-std::span<const double> Frequencies(const engine::SpectrumTable& table) {
-  return std::span(table.Frequency).first(static_cast<std::size_t>(table.PointCount + 1));
-}
-
-std::span<const double> Intensities(const engine::SpectrumTable& table) {
-  return std::span(table.Intensity).first(static_cast<std::size_t>(table.PointCount + 1));
 }
 
 void ReportFailedRun(const std::string& key, const std::string& valueText, std::string message) {
@@ -54,7 +65,7 @@ void ReportFailedRun(const std::string& key, const std::string& valueText, std::
   std::cerr << "cwnmr: " << key << "=" << valueText << ": " << message << '\n';
 }
 
-std::optional<formats::MeasuredSpectrum> PrepareRunPictures(const CommonOptions& line) {
+std::optional<formats::MeasuredSpectrum> PrepareRunPictures(const CommandLine& line) {
   const PictureOptions& pictures = line.pictures;
   std::optional<formats::MeasuredSpectrum> overlay;
   if (!pictures.overlayPath.empty()) {

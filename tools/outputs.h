@@ -1,15 +1,13 @@
-// What cwnmr writes, for every program: texts to files (whole or not at all)
-// or to standard output, messages on standard error, the points of a run's
-// table, and the measured spectrum laid over a run's pictures.
+// What cwnmr writes: texts to files (whole or not at all) or to standard
+// output, messages on standard error, and the measured spectrum laid over a
+// run's pictures.
 #pragma once
 
+#include <exception>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "engine/program.h"
-#include "engine/run_io.h"
 #include "formats/measured_spectrum.h"
 #include "tools/command_line.h"
 
@@ -23,19 +21,18 @@ void WriteStandardOutput(std::string_view content);
 // to standard output for "" and "-".
 void WriteOutput(const std::string& path, std::string_view content);
 
-// Messages of a run on standard error, the CR LF of the window's boxes as LF.
-class StderrMessages : public engine::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override;
-};
+// A message of a run (its finish message, a refusal) on standard error, the
+// CR LF of the window's boxes as LF.
+void ShowMessage(std::string_view text);
+
+// What an error of a run says: its message, and for an arithmetic fault the
+// keys whose values make it likely ("Floating point division by zero\nLikely
+// cause: RT = 0").
+std::string ErrorMessage(const std::exception_ptr& error);
 
 // The message of a picture that could not be written (empty when it was),
 // raised as an engine::Error.
 void CheckDrawing(const std::string& error);
-
-// The swept points of a run's table.
-std::span<const double> Frequencies(const engine::SpectrumTable& table);
-std::span<const double> Intensities(const engine::SpectrumTable& table);
 
 // A run of a scan that failed, on one line of standard error:
 // "cwnmr: KEY=VALUE: message".
@@ -44,6 +41,6 @@ void ReportFailedRun(const std::string& key, const std::string& valueText, std::
 // What a run's pictures need before the run: the measured spectrum of
 // --overlay (its note on standard error), and a paper the printing service
 // knows for --report (a UsageError otherwise).
-std::optional<formats::MeasuredSpectrum> PrepareRunPictures(const CommonOptions& line);
+std::optional<formats::MeasuredSpectrum> PrepareRunPictures(const CommandLine& line);
 
 }  // namespace cwnmr

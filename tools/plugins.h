@@ -1,6 +1,7 @@
 // Parts of cwnmr that need large libraries (Qt for drawing, Ceres for
-// fitting) live in plug-ins beside the executable, loaded only when a
-// command needs them: a run that writes numbers loads neither.
+// fitting, LAPACK and OpenBLAS for polylex) live in plug-ins beside the
+// executable, loaded only when a command needs them: a run that writes
+// numbers loads none of them.
 #pragma once
 
 #include <exception>
@@ -12,13 +13,14 @@
 namespace cwnmr {
 
 // The interface between cwnmr and its plug-ins: the entry points' names and
-// signatures and every type that crosses them (CommandLine and its parts,
-// DrawingOutputs, display::Canvas and the plot types its drawings use, the
-// argument lists handed to the polylex plug-ins). Any change to one of them
-// raises this number, so that a plug-in installed before the change is
-// refused rather than called with data it would read wrongly. A plug-in
-// that states no number is of interface 1, from before the check.
-inline constexpr int kPluginInterface = 2;
+// signatures and every type that crosses them (DrawingOutputs,
+// display::Canvas and the plot types its drawings use; programs::Program,
+// engine::Model and what a model's run hands back; FitCall, FitAnswer and
+// the fit's types). Any change to one of them raises this number, so that a
+// plug-in installed before the change is refused rather than called with
+// data it would read wrongly. A plug-in that states no number is of
+// interface 1, from before the check.
+inline constexpr int kPluginInterface = 3;
 
 // The entry `symbol` of the plug-in `fileName` ("cwnmr-draw.so"), found
 // beside the executable or in its installed library folder. Loads the
@@ -51,3 +53,10 @@ int ExitStatusOf(const std::function<int()>& command) noexcept;
 
 // Each plug-in exports the interface it was built for (tools/plugin_interface.cpp).
 extern "C" int cwnmr_plugin_interface();
+
+namespace programs {
+struct Program;
+}
+// A program's plug-in ("cwnmr-polylex.so") hands cwnmr the program, which
+// cwnmr then parses, runs, scans, fits and writes as it does the others.
+extern "C" const programs::Program* cwnmr_program();

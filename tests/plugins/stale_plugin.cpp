@@ -15,8 +15,11 @@ int Called(const char* entry) {
 }
 }  // namespace
 
-extern "C" int cwnmr_fit(const void*) { return Called("cwnmr_fit"); }
-extern "C" int cwnmr_polylex(int, const char* const*) { return Called("cwnmr_polylex"); }
+extern "C" void cwnmr_fit(const void*, void*) { Called("cwnmr_fit"); }
+extern "C" const void* cwnmr_program() {
+  Called("cwnmr_program");
+  return nullptr;
+}
 extern "C" const void* cwnmr_drawing_outputs() {
   Called("cwnmr_drawing_outputs");
   return nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ TEST(CwnmrPolylex, RunWritesTheSpectrumAndReportsTheSolver) {
   EXPECT_EQ(plotOption.status, 0) << plotOption.errors;
   EXPECT_EQ(plotOption.lines, run.lines);
 
+  // One spin's magnetisation, by option or by name.
+  const Result spin = RunCwnmr("polylex" + kSmall + " --observe-spin 2");
+  ASSERT_EQ(spin.status, 0) << spin.errors;
+  EXPECT_EQ(RunCwnmr("polylex" + kSmall + " --observe SPIN2").lines, spin.lines);
+  EXPECT_NE(spin.lines, run.lines);
+
   // The dense solve at every point agrees.
   const Result exact = RunCwnmr("polylex" + kSmall + " --exact");
   ASSERT_EQ(exact.status, 0) << exact.errors;
@@ -61,14 +68,14 @@ TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
       {"polylex N=4 J15=1", 2, "cwnmr: J15 needs N = 5; N is 4 (J15=1 names a pair"},
       {"scan polylex DP35=0:1:3 N=4", 2, "cwnmr: DP35 needs N = 5; N is 4 (the scan runs over a pair"},
       {"scan polylex N=2:4:3 DN3=0.2", 2, "cwnmr: DN3 needs N = 3, 4 or 5; N is 2"},
-      {"polylex J21=1", 2, "cwnmr: unknown key: J21: write the pair with the lower spin first, J12; the keys are N"},
-      {"polylex V6=1", 2, "cwnmr: unknown key: V6 names a spin that no N has"},
+      {"polylex J21=1", 2, "cwnmr: unknown key \"J21\" (did you mean J12?); valid keys: N FNORM V1"},
+      {"polylex V6=1", 2, "cwnmr: unknown key \"V6\"; valid keys: N FNORM V1 V2 V3 V4 V5 J12"},
       {"polylex V1=abc", 1, "cwnmr: V1: \"abc\" is an invalid float\n"},
       {"polylex N=4 --observe-spin 5", 1, "cwnmr: Spin 5 does not exist: the spins are 1 to 4\n"},
       {"polylex N=2 --observe P11,P56Im", 1, "cwnmr: \"P56Im\" is no element of the 2-spin system"},
       {"polylex --observe P21Im", 2, "cwnmr: unknown element \"P21Im\" in --observe"},
       {"polylex --dump /tmp", 2, "cwnmr: --dump is not available for polylex"},
-      {"polylex FINC=0", 1, "FINC is 0: the sweep has no step\n"},
+      {"polylex FINC=0", 1, "cwnmr: Floating point division by zero\nLikely cause: FINC = 0\n"},
       {"fit polylex /dev/null --vary V5", 2, "cwnmr: V5 needs N = 5; N is 4: it cannot be varied\n"},
       {"scan polylex PENSIZE=1:3:3", 2, " DP34 DP35 DP45 RFF DV FMIN FMAX FINC\n"},
       {"polylex --csv a.csv --csv b.csv", 2, "cwnmr: --csv is given twice; give each option once\n"},
@@ -105,6 +112,13 @@ TEST(CwnmrPolylex, ParameterFilesRoundTrip) {
   // The command line has the last word over the file.
   const Result raised = RunCwnmr("polylex --params " + file + " N=5 --observe-spin 5 --csv /dev/null");
   EXPECT_EQ(raised.status, 0) << raised.errors;
+  // A number of spins that no system has is named with the file it stands in.
+  const std::string seven = (folder / "seven.par").string();
+  { std::ofstream(seven) << "# polylex parameters, version 2\nN = 7\n# end\n"; }
+  const Result bad = RunCwnmr("polylex --params " + seven);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.errors.find("cwnmr: " + seven + ": N must be 2, 3, 4 or 5: \"7\"\n"), std::string::npos) << bad.errors;
+  EXPECT_TRUE(bad.lines.empty());
   std::filesystem::remove_all(folder);
 }
 
@@ -122,13 +136,35 @@ TEST(CwnmrPolylex, ScanColumnIsItsOwnRun) {
   }
 }
 
+// A scan through N runs each whole value as its own system; a value between
+// two is no system, and its run says so with the value as scanned.
+TEST(CwnmrPolylex, AScanThroughNRunsEachSystem) {
+  const Result scan = RunCwnmr("scan polylex N=2:3:3 FMIN=600 FMAX=640 FINC=0.5");
+  EXPECT_EQ(scan.status, 1);
+  ASSERT_EQ(scan.lines.size(), 83u);
+  EXPECT_EQ(scan.lines[0], "frequency,N=2,N=3");
+  EXPECT_NE(scan.errors.find("cwnmr: N=2.5: N must be 2, 3, 4 or 5: \"2.5\"\n"), std::string::npos) << scan.errors;
+  const Result three = RunCwnmr("polylex" + kSmall);
+  for (std::size_t k = 0; k < three.lines.size(); ++k) {
+    const auto columns = Fields(scan.lines[k + 1]);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0] + "," + columns[2], three.lines[k]) << k;
+  }
+}
+
 TEST(CwnmrPolylex, FitRecoversAnAbSpectrum) {
   const std::filesystem::path measured = testing::TempDir() + "cwnmr-polylex-ab-" + std::to_string(::getpid()) + ".csv";
   const std::string sweep = " N=2 FMIN=600 FMAX=630 FINC=0.05";
   ASSERT_EQ(RunCwnmr("polylex" + sweep + " V1=611.3 V2=617.9 J12=6.1 --csv " + measured.string()).status, 0);
+  const std::filesystem::path saved = measured.string() + ".par";
   const Result fit = RunCwnmr("fit polylex " + measured.string() + sweep +
-                              " V1=611.7 V2=617.6 J12=5.8 --vary V1,V2,J12");
+                              " V1=611.7 V2=617.6 J12=5.8 --vary V1,V2,J12 --save-params " + saved.string());
   std::filesystem::remove(measured);
+  // The file holds the texts as given and the fitted values.
+  const std::string parameters = ReadFile(saved);
+  std::filesystem::remove(saved);
+  EXPECT_NE(parameters.find("\nN = 2\nFNORM = 1.0\nV1 = 611.3"), std::string::npos) << parameters;
+  EXPECT_NE(parameters.find("\nFINC = 0.05\n"), std::string::npos) << parameters;
   ASSERT_EQ(fit.status, 0) << fit.errors;
   ASSERT_GE(fit.lines.size(), 4u);
   const struct {
