@@ -25,7 +25,7 @@
 #include "display/canvas.h"
 #include "display/draw_plot.h"
 #include "engine/plot_settings.h"
-#include "engine/program.h"
+#include "engine/spectrum_table.h"
 #include "platform/override.h"
 
 class QAction;
