@@ -1,4 +1,5 @@
-// Places and colours of the two-spin main window. Label colours by kind of
+// The two-spin main window: captions, places, colours and hints of its
+// controls, and its boxes of the density matrix. Label colours by kind of
 // parameter: lime for normalisation, sweep, window and random fields, yellow
 // for the spin-system terms, red for the radio-frequency and dipolar fields,
 // aqua for the quadrupolar (scalar second kind) terms.
@@ -8,6 +9,7 @@
 namespace duolex {
 namespace {
 
+using app::BoxPlace;
 using app::Colour;
 using app::ControlPlace;
 using app::Kind;
@@ -16,25 +18,53 @@ using app::Tab;
 
 constexpr ParameterPlace kParameters[] = {
     // "H0 + Instrumentation": columns 16, 152, 288
-    {"FNORM", Colour::Lime, 16, 8, 16, 24},
-    {"WO", Colour::Lime, 288, 8, 288, 24},
-    {"AJB", Colour::Yellow, 16, 64, 16, 80},
-    {"DELTA", Colour::Yellow, 288, 64, 288, 80},
-    {"FMIN", Colour::Lime, 16, 128, 16, 144},
-    {"FMAX", Colour::Lime, 152, 128, 152, 144},
-    {"FINC", Colour::Lime, 288, 128, 288, 144},
+    {"FNORM", Tab::H0, "Normalisation Factor", Colour::Lime, 16, 8, 16, 24,
+     "Set > 1.0 for absolute values on spectrum plot", true},
+    {"WO", Tab::H0, "Centre Frequency", Colour::Lime, 288, 8, 288, 24},
+    {"AJB", Tab::H0, "Scalar Coupling Hz", Colour::Yellow, 16, 64, 16, 80},
+    {"DELTA", Tab::H0, "Chemical Shift Hz", Colour::Yellow, 288, 64, 288, 80, "", true},
+    {"FMIN", Tab::H0, "Frequency Min. Hz", Colour::Lime, 16, 128, 16, 144},
+    {"FMAX", Tab::H0, "Frequency Max. Hz", Colour::Lime, 152, 128, 152, 144},
+    {"FINC", Tab::H0, "Frequency Increment Hz", Colour::Lime, 288, 128, 288, 144},
     // "H1"
-    {"RFF", Colour::Red, 16, 48, 16, 64},
-    {"PHASE", Colour::Yellow, 152, 48, 152, 64},
-    {"DV", Colour::Lime, 288, 48, 288, 64},
+    {"RFF", Tab::H1, "RF Field nT", Colour::Red, 16, 48, 16, 64, "Typical range 0.1 to 100.0"},
+    {"PHASE", Tab::H1, "Dispersion Mode %", Colour::Yellow, 152, 48, 152, 64},
+    {"DV", Tab::H1, "Spectromter Window Hz", Colour::Lime, 288, 48, 288, 64},
     // "HR": left column 16, right column 256
-    {"FA", Colour::Lime, 16, 40, 16, 56},
-    {"COREL", Colour::Lime, 16, 88, 16, 104},
-    {"ASYM", Colour::Lime, 16, 136, 16, 152},
-    {"DIPOLE", Colour::Red, 16, 192, 16, 208, "DipoleLabel"},
-    {"RT", Colour::Yellow, 256, 40, 256, 56},
-    {"QA", Colour::Aqua, 256, 96, 256, 112},
-    {"RJQ", Colour::Aqua, 256, 144, 256, 160},
+    {"FA", Tab::HR, "Random Field at  A", Colour::Lime, 16, 40, 16, 56},
+    {"COREL", Tab::HR, "Correlation ( 0 to 1 )", Colour::Lime, 16, 88, 16, 104},
+    {"ASYM", Tab::HR, "Asymmetry", Colour::Lime, 16, 136, 16, 152},
+    {"DIPOLE", Tab::HR, " Dipolar Field", Colour::Red, 16, 192, 16, 208, "", false, "DipoleLabel"},
+    {"RT", Tab::HR, "Exchange Mean Life s.", Colour::Yellow, 256, 40, 256, 56, "AB to BA Chemical exchange"},
+    {"QA", Tab::HR, "Scalar 2 Field at A", Colour::Aqua, 256, 96, 256, 112,
+     "Scalar coupling to rapidly relaxing quadrupolar nucleus"},
+    {"RJQ", Tab::HR, "Scalar  Coupling Ratio", Colour::Aqua, 256, 144, 256, 160},
+};
+
+// The first Calculate reads the edits in the designed order.
+constexpr std::string_view kReadOrder[] = {"FNORM", "WO", "AJB",   "DELTA", "FMIN", "FMAX", "FINC", "RFF", "PHASE",
+                                           "DV",    "FA", "COREL", "ASYM",  "RT",   "QA",   "RJQ",  "DIPOLE"};
+
+// The "Density Matrix" tab, drawn like an energy-level diagram: P44 at the
+// top, P11 at the bottom, P22 left, P33 right; at start the imaginary parts
+// of the single-quantum elements (the absorption) are ticked.
+constexpr BoxPlace kBoxes[] = {
+    {"P12Im", "P12 Im", Colour::Yellow, {40, 144, 57, 23}, true},
+    {"P13Im", "P13 Im", Colour::Yellow, {264, 147, 57, 23}, true},
+    {"P24Im", "P24 Im", Colour::Yellow, {40, 48, 57, 23}, true},
+    {"P34Im", "P34 Im", Colour::Yellow, {264, 40, 57, 23}, true},
+    {"P12Re", "P12 Re", Colour::Yellow, {40, 160, 60, 23}},
+    {"P13Re", "P13 Re", Colour::Yellow, {264, 163, 60, 23}},
+    {"P24Re", "P24 Re", Colour::Yellow, {40, 64, 60, 23}},
+    {"P34Re", "P34 Re", Colour::Yellow, {264, 56, 60, 23}},
+    {"P11", "P11", Colour::Red, {160, 176, 43, 23}},
+    {"P22", "P22", Colour::Red, {8, 96, 43, 23}},
+    {"P33", "P33", Colour::Red, {312, 96, 43, 23}},
+    {"P44", "P44", Colour::Red, {160, 24, 43, 23}},
+    {"P14Re", "P14 Re", Colour::Fuchsia, {160, 112, 60, 23}},
+    {"P14Im", "P14 Im", Colour::Fuchsia, {160, 80, 57, 23}},
+    {"P23Re", "P23 Re", Colour::Lime, {216, 96, 60, 23}},
+    {"P23Im", "P23 Im", Colour::Lime, {104, 96, 57, 23}},
 };
 
 constexpr ControlPlace kControls[] = {
@@ -79,7 +109,7 @@ constexpr ControlPlace kControls[] = {
     {Tab::General, Kind::CheckBox, "PrintParamsCheckBox", "Print Spectrum Parameters", {}, {32, 200, 149, 23}},
     {Tab::General,
      Kind::CheckBox,
-     engine::kSpecDumpCheckBox,
+     app::kSpecDumpCheckBox,
      "Output Spectrum to csv file",
      {},
      {232, 200, 152, 23},
@@ -92,13 +122,14 @@ constexpr ControlPlace kControls[] = {
     {Tab::General, Kind::NumberEdit, "YOFFSETt", {}, {}, {32, 256, 121, 21}},
 };
 
-constexpr app::EditLabel kPlotNumberLabels[] = {
-    {"PENSIZEt", "Label1"},
-    {"FONTTITLEt", "Label2"},
-    {"FONTAXISt", "Label3"},
-    {"FONTSCALEt", "Label4"},
-    {"XOFFSETt", "Label7"},
-    {"YOFFSETt", "Label6"},
+// The offsets have no handler: the first Calculate alone reads them.
+constexpr app::PlotNumberEdit kPlotNumbers[] = {
+    {"PENSIZE", "PENSIZEt", "Label1", "PenSizetChange", true},
+    {"FONTTITLE", "FONTTITLEt", "Label2", "FONTTITLEtChange"},
+    {"FONTAXIS", "FONTAXISt", "Label3", "FONTAXIStChange"},
+    {"FONTSCALE", "FONTSCALEt", "Label4", "FONTSCALEtChange"},
+    {"XOFFSET", "XOFFSETt", "Label7"},
+    {"YOFFSET", "YOFFSETt", "Label6"},
 };
 
 constexpr std::string_view kAbout =
@@ -117,14 +148,15 @@ constexpr std::string_view kHelp =
     "\r\n";
 
 constexpr app::FormLayout kLayout{
-    "duolex",
     "",
     "Duolex NMR 2 Spin ",
     {512, 187, 684, 370},
     {0, 32, 680, 329},
     kParameters,
+    kReadOrder,
+    kBoxes,
     kControls,
-    kPlotNumberLabels,
+    kPlotNumbers,
     kAbout,
     kHelp,
     /*reloadPrintersBeforePrinting=*/true,

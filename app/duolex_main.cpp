@@ -1,6 +1,6 @@
 // duolex: continuous-wave NMR spectra of two coupled spins, A and B.
 #include "app/layouts.h"
 #include "app/start.h"
-#include "models/two_spin.h"
+#include "programs/program.h"
 
-int main(int argc, char** argv) { return app::Start<duolex::TwoSpinModel>(argc, argv, duolex::WindowLayout()); }
+int main(int argc, char** argv) { return app::Start(argc, argv, programs::Duolex(), duolex::WindowLayout()); }

@@ -1,4 +1,4 @@
-// The layouts of the two main windows.
+// The layouts of the three main windows.
 #pragma once
 
 #include "app/form_layout.h"
@@ -8,5 +8,9 @@ const app::FormLayout& WindowLayout();
 }
 
 namespace trilex {
+const app::FormLayout& WindowLayout();
+}
+
+namespace polylex {
 const app::FormLayout& WindowLayout();
 }

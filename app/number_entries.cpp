@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "display/plot_options.h"
 #include "engine/conversions.h"
 #include "engine/number_text.h"
 #include "engine/partial_number.h"
@@ -18,8 +17,8 @@ std::string CaptionInMessage(std::string_view caption) {
   return std::string(caption.substr(first, caption.find_last_not_of(' ') - first + 1));
 }
 
-NumberEntries::NumberEntries(std::function<bool()> intakePending, std::function<void()> changeCompleted)
-    : intakePending_(std::move(intakePending)), changeCompleted_(std::move(changeCompleted)) {}
+NumberEntries::NumberEntries(std::function<bool()> readEveryEdit, std::function<void()> changeCompleted)
+    : readEveryEdit_(std::move(readEveryEdit)), changeCompleted_(std::move(changeCompleted)) {}
 
 NumberEntries::Entry& NumberEntries::Add(platform::Edit* edit, std::string_view caption, bool integer,
                                          std::function<double()> value, std::function<void(double)> restore) {
@@ -52,15 +51,15 @@ void NumberEntries::BindParameter(Entry& entry, std::string_view handler, bool o
   });
 }
 
-void NumberEntries::BindPlotNumber(Entry& entry, const display::PlotNumberOption& option,
+void NumberEntries::BindPlotNumber(Entry& entry, std::string_view handler, bool onExit,
                                    std::function<void(std::string_view)> store) {
   entry.handled = true;
-  entry.storesOnExit = option.onExit;
+  entry.storesOnExit = onExit;
   entry.store = std::move(store);
   platform::Edit* edit = entry.edit;
-  edit->BindChange(option.handler, [this, &entry] { Edited(entry, EditEvent::Change); });
-  if (option.onExit) {
-    edit->BindExit(option.handler, [this, &entry] { Edited(entry, EditEvent::Exit); });
+  edit->BindChange(handler, [this, &entry] { Edited(entry, EditEvent::Change); });
+  if (onExit) {
+    edit->BindExit(handler, [this, &entry] { Edited(entry, EditEvent::Exit); });
   } else {
     // The change handler waits while a number is still being typed; leaving
     // the edit is when a text that never became one is reported.
@@ -124,9 +123,8 @@ void NumberEntries::LeaveFocused(const QWidget* focused) {
   }
 }
 
-void NumberEntries::RejectIntakeFault(const engine::ConversionError& error) {
-  const auto it = entries_.find(error.Edit());
-  if (it != entries_.end()) Reject(it->second, error.what());
+void NumberEntries::RejectRead(std::string_view edit, const engine::ConversionError& error) {
+  Reject((*this)[edit], error.what());
 }
 
 void NumberEntries::Convert(const Entry& entry, std::string_view text) {
@@ -159,7 +157,7 @@ bool NumberEntries::HoldsNumber(const Entry& entry, std::string_view text) {
 void NumberEntries::Reject(Entry& entry, const std::string& message) {
   const std::string number = entry.integer ? "whole number" : "number";
   std::string nextRun, note;
-  if (intakePending_()) {
+  if (readEveryEdit_()) {
     nextRun = "Calculate needs a " + number + " in " + entry.caption;
     note = "Calculate needs a " + number + " here";
   } else {

@@ -12,13 +12,8 @@
 #include <string_view>
 
 #include "engine/errors.h"
-#include "engine/run_io.h"
 
 class QWidget;
-
-namespace display {
-struct PlotNumberOption;
-}  // namespace display
 
 namespace platform {
 class Edit;
@@ -59,7 +54,7 @@ class NumberEntries {
   // What the entries ask of their window: whether the next Calculate reads
   // every edit afresh (before the first run, after a file or a fit was
   // taken in), and what follows a completed change of a number.
-  NumberEntries(std::function<bool()> intakePending, std::function<void()> changeCompleted);
+  NumberEntries(std::function<bool()> readEveryEdit, std::function<void()> changeCompleted);
 
   // An edit that holds a number: `value` reads the value in use, `restore`
   // puts one back when a text is refused. It has no update handler until one
@@ -72,8 +67,8 @@ class NumberEntries {
   void BindParameter(Entry& entry, std::string_view handler, bool onChange,
                      std::function<void(std::string_view)> store, const std::function<void()>& enter);
   // A numeric plot option's update handler ("PenSizetChange"): bound to
-  // every keystroke, and to the exit event where the option says so.
-  void BindPlotNumber(Entry& entry, const display::PlotNumberOption& option,
+  // every keystroke, and to the exit event with `onExit`.
+  void BindPlotNumber(Entry& entry, std::string_view handler, bool onExit,
                       std::function<void(std::string_view)> store);
 
   // The entry of an edit; a logic error for an edit that holds no number.
@@ -87,11 +82,10 @@ class NumberEntries {
   // a click on a button does; a text there that is not a number raises its
   // error, and the command does not run.
   void LeaveFocused(const QWidget* focused);
-  // After the first run's intake stopped at the text of a number edit (the
-  // edit the error names): it is reported like a text left in the edit
-  // (named, with what happens next, and marked) and thrown as such. An error
-  // that names no number edit is left to the caller.
-  void RejectIntakeFault(const engine::ConversionError& error);
+  // After the first Calculate's reading of every edit stopped at the text
+  // of a number edit: it is reported like a text left in the edit (named,
+  // with what happens next, and marked) and thrown as such.
+  [[noreturn]] void RejectRead(std::string_view edit, const engine::ConversionError& error);
   void Clear() { entries_.clear(); }
 
  private:
@@ -100,7 +94,7 @@ class NumberEntries {
   static std::string ValueText(const Entry& entry);
   [[noreturn]] void Reject(Entry& entry, const std::string& message);
 
-  std::function<bool()> intakePending_;
+  std::function<bool()> readEveryEdit_;
   std::function<void()> changeCompleted_;
   std::map<std::string, Entry, std::less<>> entries_;  // nodes stay put: handlers hold references
 };

@@ -25,7 +25,7 @@
 #include "display/held_traces.h"
 #include "display/plot_types.h"
 #include "engine/plot_settings.h"
-#include "engine/program.h"
+#include "engine/spectrum_table.h"
 #include "platform/override.h"
 
 class QAction;

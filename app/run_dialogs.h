@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/program.h"
+#include "engine/spectrum_table.h"
 #include "fitting/fit.h"
 
 class QCheckBox;

@@ -8,7 +8,6 @@
 #include <clocale>
 
 #include "app/form_layout.h"
-#include "app/main_window.h"
 #include "app/plot_window.h"
 #include "app/run_window.h"
 #include "fitting/fit.h"
@@ -51,14 +50,19 @@ inline int ShowAndRun(RunWindow& form1) {
   return QApplication::exec();
 }
 
-// A program on the shared main window (the three-spin program sets its title).
-template <class Model>
-int Start(int argc, char** argv, const FormLayout& layout) {
-  ProgramApplication application(argc, argv);
+// Names the application as the layout says (the three-spin and N-spin
+// programs do; the two-spin program keeps its executable's name).
+inline void NameApplication(const FormLayout& layout) {
   if (!layout.applicationTitle.empty()) {
     QApplication::setApplicationName(platform::ToQString(layout.applicationTitle));
   }
-  TForm1<Model> form1(layout);
+}
+
+// A program on the main window of its layout.
+inline int Start(int argc, char** argv, const programs::Program& program, const FormLayout& layout) {
+  ProgramApplication application(argc, argv);
+  NameApplication(layout);
+  TForm1 form1(program, layout);
   return ShowAndRun(form1);
 }
 

@@ -1,6 +1,6 @@
 // trilex: continuous-wave NMR spectra of three coupled spins, A, B and C.
 #include "app/layouts.h"
 #include "app/start.h"
-#include "models/three_spin.h"
+#include "programs/program.h"
 
-int main(int argc, char** argv) { return app::Start<trilex::ThreeSpinModel>(argc, argv, trilex::WindowLayout()); }
+int main(int argc, char** argv) { return app::Start(argc, argv, programs::Trilex(), trilex::WindowLayout()); }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/program.h"
+#include "engine/spectrum_table.h"
 #include "formats/measured_spectrum.h"
 
 class QWidget;

@@ -46,14 +46,14 @@ void SetHint(QWidget* widget, std::string_view hint) {
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QColor ColourOf(engine::Colour colour) {
+QColor ColourOf(Colour colour) {
   switch (colour) {
-    case engine::Colour::Lime: return QColor(0x00, 0xFF, 0x00);
-    case engine::Colour::Yellow: return QColor(0xFF, 0xFF, 0x00);
-    case engine::Colour::Red: return QColor(0xFF, 0x00, 0x00);
-    case engine::Colour::Aqua: return QColor(0x00, 0xFF, 0xFF);
-    case engine::Colour::Fuchsia: return QColor(0xFF, 0x00, 0xFF);
-    case engine::Colour::SkyBlue: return QColor(0xA6, 0xCA, 0xF0);
+    case Colour::Lime: return QColor(0x00, 0xFF, 0x00);
+    case Colour::Yellow: return QColor(0xFF, 0xFF, 0x00);
+    case Colour::Red: return QColor(0xFF, 0x00, 0x00);
+    case Colour::Aqua: return QColor(0x00, 0xFF, 0xFF);
+    case Colour::Fuchsia: return QColor(0xFF, 0x00, 0xFF);
+    case Colour::SkyBlue: return QColor(0xA6, 0xCA, 0xF0);
   }
   return {};
 }

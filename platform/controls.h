@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/run_io.h"
 #include "platform/events.h"
 
 class QAction;
@@ -31,13 +30,16 @@ struct Bounds {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
-using OptionalColour = std::optional<engine::Colour>;
+// The colours of the designed controls: labels by the kind of their
+// parameter, edits and boxes by what they hold.
+enum class Colour { Lime, Yellow, Red, Aqua, Fuchsia, SkyBlue };
+using OptionalColour = std::optional<Colour>;
 
 inline constexpr const char* kOnExit = "OnExit";
 inline constexpr const char* kOnChange = "OnChange";
 inline constexpr const char* kOnClick = "OnClick";
 
-QColor ColourOf(engine::Colour colour);
+QColor ColourOf(Colour colour);
 
 // "MS Sans Serif" 8 pt where it is installed, else the platform's sans-serif
 // at 8 pt.

@@ -8,17 +8,16 @@
 
 #include <string>
 
-#include "engine/run_io.h"
-
 namespace platform {
 
 // The answer to a question whether to save what would otherwise be lost.
 enum class SaveChoice { Save, Discard, Cancel };
 
-class Dialogs : public engine::MessageSink {
+class Dialogs {
  public:
+  virtual ~Dialogs() = default;
   // A result or a refusal: modal, one OK button. Lines are separated by CR LF.
-  void ShowMessage(const std::string& text) override = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
   // The default error box: the message of an error that ended a handler.
   virtual void ShowError(const std::string& text) = 0;
   // A question with the buttons Save, Discard and Cancel (Escape, closing

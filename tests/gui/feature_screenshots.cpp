@@ -21,19 +21,17 @@
 #include <sstream>
 
 #include "app/layouts.h"
-#include "app/main_window.h"
 #include "app/plot_window.h"
+#include "app/run_window.h"
 #include "app/start.h"
-#include "engine/simulation.h"
-#include "models/three_spin.h"
+#include "engine/run.h"
+#include "programs/program.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/plot_output.h"
 #include "platform/printing.h"
 
 namespace {
-
-using trilex::ThreeSpinModel;
 
 class Answers : public platform::FileDialogs {
  public:
@@ -69,12 +67,14 @@ class PageToPdf : public platform::Printing {
 // A strongly coupled ABC multiplet, "measured": the program's own spectrum
 // at other shifts and couplings, with noise of 1.5 % of its top.
 void WriteMeasured(const std::string& path) {
-  trilex::RunParameters p{};
-  for (const auto& field : ThreeSpinModel::Fields()) p.*field.value = engine::TextToFloat(field.defaultText);
-  p.VA = 612.4, p.VB = 618.9, p.VC = 627.3, p.JAB = 7.2, p.JAC = -2.1, p.JBC = 5.6;
+  engine::ParameterSet p(programs::Trilex().model());
+  for (const auto& [key, value] : {std::pair{"VA", 612.4}, {"VB", 618.9}, {"VC", 627.3}, {"JAB", 7.2}, {"JAC", -2.1},
+                                   {"JBC", 5.6}}) {
+    p.Set(key, value);
+  }
   std::vector<double> f;
   for (int k = 0; k <= 1600; ++k) f.push_back(600 + 0.025 * k);
-  std::vector<double> y = engine::Simulate<ThreeSpinModel>(p, {}, f);
+  std::vector<double> y = engine::Simulate(p, f);
   std::mt19937_64 random(424242);
   std::normal_distribution<double> noise(0, 0.015 * *std::max_element(y.begin(), y.end()));
   std::ofstream out(path);
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   PageToPdf printing(directory.filePath(QStringLiteral("measured-page.pdf")));
   platform::PrintingOverride toPdf(printing);
 
-  app::TForm1<ThreeSpinModel> form(trilex::WindowLayout());
+  app::TForm1 form(programs::Trilex(), trilex::WindowLayout());
   auto* plot = new app::TForm2(&form);
   form.SetPlotWindow(plot);
   form.show();

@@ -21,16 +21,15 @@
 #include <random>
 #include <sstream>
 
-#include "engine/simulation.h"
+#include "engine/run.h"
 #include "app/window_files.h"
 #include "formats/formats.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/pdf_text.h"
-#include "tests/test_support.h"
 
 namespace {
 
-using duolex::TwoSpinModel;
+using gui_testing::Duolex;
 using gui_testing::Files;
 using gui_testing::Window;
 
@@ -45,7 +44,7 @@ void WriteFile(const QString& path, const std::string& content) { std::ofstream(
 QAction* Action(QWidget& form, const char* name) { return gui_testing::Find<QAction>(form, name); }
 
 TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   window.TypeAndLeave("DELTAt", "7.5");
   window.Edit("PltTitle")->setText(QStringLiteral("AB at 7.5 Hz"));
@@ -62,9 +61,9 @@ TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
 
   // Another window opens it: every edit, box and plot text as saved, and the
   // next Calculate reads them.
-  Window<TwoSpinModel> other;
+  Window<Duolex> other;
   other.Click("Calculate");
-  ASSERT_FALSE(other.form.State().IntakePending);
+  ASSERT_FALSE(other.form.State().ReadEveryEdit);
   files.Answer(files.Path("ab.txt"));
   Action(other.form, "OpenParameters1")->trigger();
   EXPECT_TRUE(other.dialogs.errors.empty()) << other.dialogs.errors.front();
@@ -72,9 +71,9 @@ TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
   EXPECT_EQ(other.Edit("PltTitle")->text(), QStringLiteral("AB at 7.5 Hz"));
   EXPECT_TRUE(gui_testing::Find<QCheckBox>(other.form, "DensityMatrixSelect")->isChecked());
   EXPECT_FALSE(gui_testing::Find<QCheckBox>(other.form, "P12ImCheckBox")->isChecked());
-  EXPECT_TRUE(other.form.State().IntakePending);
+  EXPECT_TRUE(other.form.State().ReadEveryEdit);
   other.Click("Calculate");
-  EXPECT_EQ(other.Parameters().DELTA, 7.5);
+  EXPECT_EQ(other.Parameters()["DELTA"], 7.5);
   EXPECT_EQ(other.form.State().Plot.Title, "AB at 7.5 Hz");
 
   // A file with a fault is refused whole, naming the file and the line.
@@ -89,7 +88,7 @@ TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
 // A save that cannot be completed (here: the file size limit of the process
 // stops the write) replaces nothing.
 TEST(WindowFiles, AFailedSaveLeavesTheOldFileAsItWas) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   const std::string old = std::string(4096, '#') + "\n";
   WriteFile(files.Path("kept.txt"), old);
@@ -109,7 +108,7 @@ TEST(WindowFiles, AFailedSaveLeavesTheOldFileAsItWas) {
 }
 
 TEST(WindowFiles, ExportSpectrumWritesTheLastTableAsCsvOrJcampDx) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   files.Answer(files.Path("before.csv"));
   Action(window.form, "ExportSpectrum1")->trigger();
@@ -121,7 +120,7 @@ TEST(WindowFiles, ExportSpectrumWritesTheLastTableAsCsvOrJcampDx) {
   files.files.answers.clear();
   files.Answer(files.Path("ab.csv"));
   Action(window.form, "ExportSpectrum1")->trigger();
-  const auto& table = window.form.State().Spectrum;
+  const auto& table = *window.form.State().Table;
   const auto points = static_cast<std::size_t>(table.PointCount + 1);
   EXPECT_EQ(ReadFile(files.Path("ab.csv")),
             formats::SpectrumCsv(std::span(table.Frequency).first(points), std::span(table.Intensity).first(points)));
@@ -140,7 +139,7 @@ TEST(WindowFiles, ExportSpectrumWritesTheLastTableAsCsvOrJcampDx) {
 // stays a device, with its write errors reported; a text that no text file
 // holds is refused; a printed PDF page goes through the same saving.
 TEST(WindowFiles, SavesWriteIntoDevicesAndRefuseWhatNoFileHolds) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   // Nodes of the null and the full device in the test's folder where the
   // test may make them (as root); otherwise links to the system's nodes.
@@ -189,7 +188,7 @@ TEST(WindowFiles, SavesWriteIntoDevicesAndRefuseWhatNoFileHolds) {
 // the observation that the run computed it with, whatever the edits hold
 // since; a first run that was refused leaves nothing to export.
 TEST(WindowFiles, ExportedLabelsAreThoseOfTheRunThatComputedTheSpectrum) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   window.TypeAndLeave("FMAXt", "1e9");
   window.Click("Calculate");  // too many points: refused
@@ -228,7 +227,7 @@ TEST(WindowFiles, ExportedLabelsAreThoseOfTheRunThatComputedTheSpectrum) {
 // Save Parameters writes the edits, which may differ from the values of the
 // last run, and its dialog says so.
 TEST(WindowFiles, SaveParametersSaysThatItSavesTheEdits) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   window.Click("Calculate");
   window.TypeAndLeave("DELTAt", "9.5");
@@ -242,7 +241,7 @@ TEST(WindowFiles, SaveParametersSaysThatItSavesTheEdits) {
 }
 
 TEST(WindowFiles, AMeasuredSpectrumLiesOverThePlotAndThePageUntilCleared) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   EXPECT_FALSE(Action(window.form, "ClearMeasured1")->isEnabled());
   WriteFile(files.Path("sample.csv"), "# frequency, intensity\nHz,a.u.\n-5,0.1\n0,0.5\n5,0.2\n");
@@ -296,7 +295,7 @@ int MeasuredPixelsShown(QWidget& window) {
 // The plot window open beside the main window shows a measured spectrum as
 // soon as it is opened, and drops it as soon as it is cleared.
 TEST(WindowFiles, TheOpenPlotWindowShowsAMeasuredSpectrumAtOnce) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   window.Click("Calculate");
   window.Click("PlotButton");
@@ -317,7 +316,7 @@ TEST(WindowFiles, TheOpenPlotWindowShowsAMeasuredSpectrumAtOnce) {
 // that never ends stops at the limit, a binary file opened as a spectrum is
 // said to be no text before any column is asked for.
 TEST(WindowFiles, OpenTakesNoFileThatIsEndlessOrNotText) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   window.TypeAndLeave("DELTAt", "7.5");
   files.Answer(QStringLiteral("/dev/zero"));
@@ -338,16 +337,13 @@ TEST(WindowFiles, OpenTakesNoFileThatIsEndlessOrNotText) {
 
 // A two-spin exchange spectrum near coalescence, measured with noise.
 void WriteMeasured(const QString& path, double rt, double delta) {
-  auto program = std::make_unique<duolex::Program>();
-  auto inputs = testing_support::FakeInputs::Defaults<TwoSpinModel>();
-  inputs.Set<TwoSpinModel>("AJB", "0").Set<TwoSpinModel>("FMIN", "-15").Set<TwoSpinModel>("FMAX", "15");
-  inputs.Set<TwoSpinModel>("FINC", "0.05");
-  program->FirstRunIntake(inputs);
-  program->RunParameters.RT = rt;
-  program->RunParameters.DELTA = delta;
+  engine::ParameterSet values(programs::Duolex().model());
+  values.Set("AJB", 0);
+  values.Set("RT", rt);
+  values.Set("DELTA", delta);
   std::vector<double> f;
   for (int k = 0; k <= 600; ++k) f.push_back(-15 + 0.05 * k);
-  std::vector<double> y = engine::Simulate<TwoSpinModel>(program->RunParameters, {}, f);
+  std::vector<double> y = engine::Simulate(values, f);
   std::mt19937_64 random(2718);
   std::normal_distribution<double> noise(0, 0.002);
   for (double& v : y) v += noise(random);
@@ -357,7 +353,7 @@ void WriteMeasured(const QString& path, double rt, double delta) {
 }
 
 TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   WriteMeasured(files.Path("exchange.csv"), 0.04, 9);
   for (const auto& [edit, text] : {std::pair{"AJBt", "0"}, {"FMINt", "-15"}, {"FMAXt", "15"}, {"FINCt", "0.05"},
@@ -392,8 +388,8 @@ TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
   QTest::mouseClick(apply, Qt::LeftButton);
   EXPECT_NEAR(window.Edit("RTt")->text().toDouble(), 0.04, 0.001);
   EXPECT_NEAR(window.Edit("DELTAt")->text().toDouble(), 9, 0.1);
-  EXPECT_FALSE(window.form.State().IntakePending);  // Apply ran Calculate with them
-  EXPECT_NEAR(window.Parameters().RT, 0.04, 0.001);
+  EXPECT_FALSE(window.form.State().ReadEveryEdit);  // Apply ran Calculate with them
+  EXPECT_NEAR(window.Parameters()["RT"], 0.04, 0.001);
   ASSERT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
 }
 
@@ -401,7 +397,7 @@ TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
 // fitted from: another spectrum or other start values clear it from the
 // dialog, and Apply refuses a result that no longer belongs.
 TEST(WindowRuns, AFitResultIsClearedWhenItsSpectrumOrStartChanges) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   WriteMeasured(files.Path("first.csv"), 0.04, 9);
   WriteMeasured(files.Path("second.csv"), 0.02, 6);
@@ -490,7 +486,7 @@ TEST(WindowRuns, AFitResultIsClearedWhenItsSpectrumOrStartChanges) {
 // A range end in the fit or scan dialog that is not a number is refused with
 // its field named, and nothing runs.
 TEST(WindowRuns, ARangeEndThatIsNotANumberIsNamed) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   Files files;
   WriteFile(files.Path("m.csv"), "-5,0.1\n0,0.5\n5,0.2\n");
   files.Answer(files.Path("m.csv"));
@@ -527,7 +523,7 @@ TEST(WindowRuns, ARangeEndThatIsNotANumberIsNamed) {
 }
 
 TEST(WindowRuns, TheScanDialogRunsTheValuesAndThePlotShowsTheStack) {
-  Window<TwoSpinModel> window;
+  Window<Duolex> window;
   window.TypeAndLeave("FINCt", "0.1");
   Action(window.form, "Scan1")->trigger();
   auto* dialog = gui_testing::Find<QDialog>(window.form, "ScanDialog");

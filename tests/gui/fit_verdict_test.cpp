@@ -12,27 +12,25 @@
 #include <memory>
 #include <vector>
 
-#include "engine/simulation.h"
+#include "engine/run.h"
 #include "formats/csv.h"
 #include "tests/gui/gui_support.h"
-#include "tests/test_support.h"
 
 namespace {
 
-using duolex::TwoSpinModel;
+using gui_testing::Duolex;
 
 TEST(FitDialogVerdict, AFitThatDoesNotExplainTheDataSaysSoInTheDialog) {
-  gui_testing::Window<TwoSpinModel> window;
+  gui_testing::Window<Duolex> window;
   gui_testing::Files files;
   // A noise-free exchanging pair without coupling; the model holds one of 1 Hz.
-  auto truth = std::make_unique<duolex::Program>();
-  truth->FirstRunIntake(testing_support::FakeInputs::Defaults<TwoSpinModel>());
-  truth->RunParameters.AJB = 0;
-  truth->RunParameters.DELTA = 6;
-  truth->RunParameters.RT = 0.06;
+  engine::ParameterSet truth(programs::Duolex().model());
+  truth.Set("AJB", 0);
+  truth.Set("DELTA", 6);
+  truth.Set("RT", 0.06);
   std::vector<double> f;
   for (int k = 0; k <= 600; ++k) f.push_back(-15 + 0.05 * k);
-  const std::vector<double> y = engine::Simulate<TwoSpinModel>(truth->RunParameters, {}, f);
+  const std::vector<double> y = engine::Simulate(truth, f);
   std::ofstream(files.Path("pair.csv").toStdString()) << formats::SpectrumCsv(f, y);
   for (const auto& [edit, text] : {std::pair{"AJBt", "1"}, {"FMINt", "-15"}, {"FMAXt", "15"}, {"FINCt", "0.05"},
                                    {"RTt", "0.06"}, {"DELTAt", "6"}}) {

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
@@ -19,10 +23,9 @@
 #include <vector>
 
 #include "app/layouts.h"
-#include "app/main_window.h"
 #include "app/plot_window.h"
-#include "models/three_spin.h"
-#include "models/two_spin.h"
+#include "app/run_window.h"
+#include "programs/program.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
@@ -74,22 +77,43 @@ class PdfPrinting : public platform::Printing {
   QTemporaryDir directory;
 };
 
-template <class Model>
-const app::FormLayout& LayoutOf();
-template <>
-inline const app::FormLayout& LayoutOf<duolex::TwoSpinModel>() {
-  return duolex::WindowLayout();
-}
-template <>
-inline const app::FormLayout& LayoutOf<trilex::ThreeSpinModel>() {
-  return trilex::WindowLayout();
-}
+// The two programs on the main window of their layout.
+struct Duolex {
+  static const programs::Program& Program() { return programs::Duolex(); }
+  static const app::FormLayout& Layout() { return duolex::WindowLayout(); }
+};
+struct Trilex {
+  static const programs::Program& Program() { return programs::Trilex(); }
+  static const app::FormLayout& Layout() { return trilex::WindowLayout(); }
+};
 
 template <class T = QWidget>
 T* Find(QWidget& form, const char* name) {
   T* control = form.findChild<T*>(QString::fromLatin1(name));
   if (control == nullptr) ADD_FAILURE() << "no control named " << name;
   return control;
+}
+
+// The controls that Tab visits on a sheet of a main window, by name, from the
+// tab bar round to it again (a spin box by its own name, not its edit's).
+inline std::vector<std::string> TabWalk(QWidget& form, int sheet) {
+  auto* pages = Find<QTabWidget>(form, "PageControl1");
+  std::vector<std::string> visited;
+  if (pages == nullptr) return visited;
+  pages->setCurrentIndex(sheet);
+  pages->tabBar()->setFocus(Qt::TabFocusReason);
+  for (int step = 0; step < 200; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr) {
+      ADD_FAILURE() << "Tab left no control focused";
+      break;
+    }
+    if (focused == pages->tabBar()) break;
+    if (qobject_cast<QAbstractSpinBox*>(focused->parentWidget()) != nullptr) focused = focused->parentWidget();
+    visited.push_back(focused->objectName().toStdString());
+  }
+  return visited;
 }
 
 // The file dialogs answered by the test: the next path (and filter) to give.
@@ -184,11 +208,12 @@ struct ShownWindow {
   void Trigger(const char* action) { Find<QAction>(form, action)->trigger(); }
 };
 
-// The main window of the two- or three-spin program.
-template <class Model>
-struct Window : ShownWindow<app::TForm1<Model>> {
-  Window() : ShownWindow<app::TForm1<Model>>(LayoutOf<Model>()) {}
-  auto& Parameters() { return this->form.State().RunParameters; }
+// The main window of the two- or three-spin program (Duolex, Trilex).
+template <class Program>
+struct Window : ShownWindow<app::TForm1> {
+  Window() : ShownWindow<app::TForm1>(Program::Program(), Program::Layout()) {}
+  // The values in use.
+  engine::ParameterSet& Parameters() { return form.State().Values; }
 };
 
 }  // namespace gui_testing

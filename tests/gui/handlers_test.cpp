@@ -17,39 +17,38 @@
 
 namespace {
 
-using duolex::TwoSpinModel;
+using gui_testing::Duolex;
 using gui_testing::RecordingDialogs;
 using gui_testing::Window;
-using trilex::ThreeSpinModel;
+using gui_testing::Trilex;
 using Strings = std::vector<std::string>;
 
-struct TrilexWindow : ::testing::Test, Window<ThreeSpinModel> {};
-struct DuolexWindow : ::testing::Test, Window<TwoSpinModel> {};
+struct TrilexWindow : ::testing::Test, Window<Trilex> {};
+struct DuolexWindow : ::testing::Test, Window<Duolex> {};
 
 platform::Edit* MarkedEdit(QLineEdit* edit) { return dynamic_cast<platform::Edit*>(edit); }
 
 TEST_F(TrilexWindow, LeavingAnEditStoresItsTextWithTheNearZeroRule) {
   auto& p = Parameters();
-  EXPECT_EQ(p.CAB, 0);
+  EXPECT_EQ(p["CAB"], 0);
   EnterAndLeave("CABt");  // untouched "0.0"
-  EXPECT_EQ(p.CAB, 1e-5);
+  EXPECT_EQ(p["CAB"], 1e-5);
 
   const struct {
-    const char* edit;
+    const char* key;
     const char* text;
     double expected;
-    double trilex::RunParameters::*field;
   } cases[] = {
-      {"CABt", "0.5", 0.5, &trilex::RunParameters::CAB},
-      {"CABt", "-5e-7", 1e-5, &trilex::RunParameters::CAB},  // small negative becomes +1e-5
-      {"CABt", "0.000001", 1e-6, &trilex::RunParameters::CAB},  // the bound itself stays
-      {"VAt", "0", 1e-5, &trilex::RunParameters::VA},
-      {"FINCt", "0", 0, &trilex::RunParameters::FINC},  // no near-zero rule for the sweep
-      {"RFFt", "2.5E1", 25, &trilex::RunParameters::RFF},
+      {"CAB", "0.5", 0.5},
+      {"CAB", "-5e-7", 1e-5},     // small negative becomes +1e-5
+      {"CAB", "0.000001", 1e-6},  // the bound itself stays
+      {"VA", "0", 1e-5},
+      {"FINC", "0", 0},  // no near-zero rule for the sweep
+      {"RFF", "2.5E1", 25},
   };
   for (const auto& c : cases) {
-    TypeAndLeave(c.edit, c.text);
-    EXPECT_EQ(p.*c.field, c.expected) << c.edit << " \"" << c.text << "\"";
+    TypeAndLeave(app::EditOfKey(c.key).c_str(), c.text);
+    EXPECT_EQ(p[c.key], c.expected) << c.key << " \"" << c.text << "\"";
   }
   EXPECT_TRUE(dialogs.errors.empty());
 }
@@ -58,17 +57,17 @@ TEST_F(TrilexWindow, ExitOnlyEditsWaitForTheFocusToLeaveWithinTheWindow) {
   Enter("JABt");
   Edit("JABt")->selectAll();
   QTest::keyClicks(Edit("JABt"), "7");
-  EXPECT_EQ(Parameters().JAB, 0);  // typing alone does not store
+  EXPECT_EQ(Parameters()["JAB"], 5);  // typing alone does not store
 
   // The whole window losing the focus (a message box, another window) is not
   // an exit of the edit.
   QFocusEvent windowLeft(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
   QApplication::sendEvent(Edit("JABt"), &windowLeft);
-  EXPECT_EQ(Parameters().JAB, 0);
+  EXPECT_EQ(Parameters()["JAB"], 5);
 
   // Clicking a button moves the focus, so the edit is left before the click.
   Click("PlotButton");
-  EXPECT_EQ(Parameters().JAB, 7);
+  EXPECT_EQ(Parameters()["JAB"], 7);
 
   // So does changing the tab.
   Enter("VAt");
@@ -77,7 +76,7 @@ TEST_F(TrilexWindow, ExitOnlyEditsWaitForTheFocusToLeaveWithinTheWindow) {
   auto* tabs = gui_testing::Find<QTabWidget>(form, "PageControl1")->tabBar();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
   ASSERT_EQ(tabs->currentIndex(), 2);
-  EXPECT_EQ(Parameters().VA, 615);
+  EXPECT_EQ(Parameters()["VA"], 615);
 }
 
 // Typing "-8" stores nothing at the lone minus sign and -8 at the digit: a
@@ -87,27 +86,27 @@ TEST_F(DuolexWindow, ChangeHandlersFollowEveryKeystrokeAndWaitForAWholeNumber) {
   Enter("DELTAt");
   Edit("DELTAt")->clear();  // empty: nothing stored, nothing reported
   QTest::keyClicks(Edit("DELTAt"), "-");
-  EXPECT_EQ(p.DELTA, 0);
+  EXPECT_EQ(p["DELTA"], 5);
   QTest::keyClicks(Edit("DELTAt"), "8");
-  EXPECT_EQ(p.DELTA, -8);
+  EXPECT_EQ(p["DELTA"], -8);
   QTest::keyClicks(Edit("DELTAt"), "e-");  // "-8e", "-8e-": still -8
-  EXPECT_EQ(p.DELTA, -8);
+  EXPECT_EQ(p["DELTA"], -8);
   QTest::keyClicks(Edit("DELTAt"), "7");  // -8e-7: the near-zero rule applies on change too
-  EXPECT_EQ(p.DELTA, 1e-5);
+  EXPECT_EQ(p["DELTA"], 1e-5);
   EXPECT_TRUE(dialogs.errors.empty());
   EXPECT_FALSE(MarkedEdit(Edit("DELTAt"))->IsMarkedRejected());
 
   Enter("FNORMt");
   Edit("FNORMt")->selectAll();
   QTest::keyClicks(Edit("FNORMt"), "3");
-  EXPECT_EQ(p.FNORM, 3);
+  EXPECT_EQ(p["FNORM"], 3);
   for (const char* partial : {"-", "+", ".", "-.", "1e", "1e-", "1.5e+", " "}) {
     Edit("FNORMt")->setText(partial);
-    EXPECT_EQ(p.FNORM, 3) << partial;
+    EXPECT_EQ(p["FNORM"], 3) << partial;
   }
   EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
   Edit("FNORMt")->setText("3e-7");
-  EXPECT_EQ(p.FNORM, 3e-7);  // no near-zero rule for the normalisation
+  EXPECT_EQ(p["FNORM"], 3e-7);  // no near-zero rule for the normalisation
 
   // A text that no more typing can mend is reported at the keystroke that
   // made it so; the numbers typed on the way were provisional, and the value
@@ -115,15 +114,15 @@ TEST_F(DuolexWindow, ChangeHandlersFollowEveryKeystrokeAndWaitForAWholeNumber) {
   QTest::keyClicks(Edit("FNORMt"), "x");
   EXPECT_EQ(dialogs.errors,
             Strings{"\"3e-7x\" is an invalid float\r\nCalculate needs a number in Normalisation Factor"});
-  EXPECT_EQ(p.FNORM, 0);
+  EXPECT_EQ(p["FNORM"], 1);
   QTest::keyClick(Edit("FNORMt"), Qt::Key_Backspace);  // mended: "3e-7" is in use again
-  EXPECT_EQ(p.FNORM, 3e-7);
+  EXPECT_EQ(p["FNORM"], 3e-7);
 
   // An exit-only edit does not follow the keystrokes.
   Enter("AJBt");
   QTest::keyClicks(Edit("AJBt"), "x");
   EXPECT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_EQ(p.AJB, 0);
+  EXPECT_EQ(p["AJB"], 2);
 }
 
 // After the first run a rejected text leaves the value in use, which the box
@@ -163,8 +162,8 @@ TEST_F(DuolexWindow, RejectedTextIsReportedOnceNamedAndMarkedUntilTheEditHoldsAN
   }
 
   // The values in use were kept, and the run uses them.
-  EXPECT_EQ(Parameters().AJB, 2);
-  EXPECT_EQ(Parameters().FA, 0.1);
+  EXPECT_EQ(Parameters()["AJB"], 2);
+  EXPECT_EQ(Parameters()["FA"], 0.1);
   Click("Calculate");
   EXPECT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.errors.size(), 1u);
@@ -181,18 +180,15 @@ TEST_F(DuolexWindow, ARefusedTextLeavesTheValueFromBeforeTheTypingInUse) {
     const char* edit;
     const char* text;
     const char* error;
-    double duolex::RunParameters::*field;  // or the plot option below
+    const char* key;  // or the plot option below
     std::int32_t engine::PlotSettings::*option;
     double inUse;
   } cases[] = {
-      {"DELTAt", "1e400", "\"1e400\" is an invalid float\r\nChemical Shift Hz keeps 5", &duolex::RunParameters::DELTA,
-       nullptr, 5},
-      {"DELTAt", "1e999", "\"1e999\" is an invalid float\r\nChemical Shift Hz keeps 5", &duolex::RunParameters::DELTA,
-       nullptr, 5},
-      {"DELTAt", "", "\"\" is an invalid float\r\nChemical Shift Hz keeps 5", &duolex::RunParameters::DELTA, nullptr, 5},
-      {"FNORMt", "25x", "\"25x\" is an invalid float\r\nNormalisation Factor keeps 1", &duolex::RunParameters::FNORM,
-       nullptr, 1},
-      {"AJBt", "", "\"\" is an invalid float\r\nScalar Coupling Hz keeps 2", &duolex::RunParameters::AJB, nullptr, 2},
+      {"DELTAt", "1e400", "\"1e400\" is an invalid float\r\nChemical Shift Hz keeps 5", "DELTA", nullptr, 5},
+      {"DELTAt", "1e999", "\"1e999\" is an invalid float\r\nChemical Shift Hz keeps 5", "DELTA", nullptr, 5},
+      {"DELTAt", "", "\"\" is an invalid float\r\nChemical Shift Hz keeps 5", "DELTA", nullptr, 5},
+      {"FNORMt", "25x", "\"25x\" is an invalid float\r\nNormalisation Factor keeps 1", "FNORM", nullptr, 1},
+      {"AJBt", "", "\"\" is an invalid float\r\nScalar Coupling Hz keeps 2", "AJB", nullptr, 2},
       {"PENSIZEt", "9999999999", "\"9999999999\" is an invalid integer\r\nPen size for plotting keeps 2", nullptr,
        &engine::PlotSettings::PENSIZE, 2},
       {"PENSIZEt", "", "\"\" is an invalid integer\r\nPen size for plotting keeps 2", nullptr,
@@ -205,7 +201,7 @@ TEST_F(DuolexWindow, ARefusedTextLeavesTheValueFromBeforeTheTypingInUse) {
     TypeAndLeave(c.edit, c.text);  // key by key
     EXPECT_EQ(dialogs.errors, Strings{c.error});
     EXPECT_TRUE(MarkedEdit(Edit(c.edit))->IsMarkedRejected());
-    const double value = c.field != nullptr ? Parameters().*c.field : form.State().Plot.*c.option;
+    const double value = c.key != nullptr ? Parameters()[c.key] : form.State().Plot.*c.option;
     EXPECT_EQ(value, c.inUse);
     EXPECT_TRUE(Edit(c.edit)->toolTip().endsWith(QString::fromStdString("In use: " + engine::GeneralNumberText(c.inUse))))
         << Edit(c.edit)->toolTip().toStdString();
@@ -214,18 +210,18 @@ TEST_F(DuolexWindow, ARefusedTextLeavesTheValueFromBeforeTheTypingInUse) {
   // The next Calculate runs with the values from before.
   Click("Calculate");
   ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(form.State().TableRun->values.DELTA, 5);
+  EXPECT_EQ(form.State().LastRun->values["DELTA"], 5);
   EXPECT_EQ(form.State().Plot.PENSIZE, 2);
 
   // Typing that ends on a number puts that number in use, and a text typed
   // anew starts from it.
   TypeAndLeave("DELTAt", "7.25");
-  EXPECT_EQ(Parameters().DELTA, 7.25);
+  EXPECT_EQ(Parameters()["DELTA"], 7.25);
   EXPECT_FALSE(MarkedEdit(Edit("DELTAt"))->IsMarkedRejected());
   dialogs.errors.clear();
   TypeAndLeave("DELTAt", "3x");
   EXPECT_EQ(dialogs.errors, Strings{"\"3x\" is an invalid float\r\nChemical Shift Hz keeps 7.25"});
-  EXPECT_EQ(Parameters().DELTA, 7.25);
+  EXPECT_EQ(Parameters()["DELTA"], 7.25);
 }
 
 // The frame is red and the designed fill of a coloured edit shows within it.
@@ -251,25 +247,24 @@ TEST_F(TrilexWindow, RejectedEditHasARedFrameAroundItsDesignedColour) {
 
 TEST_F(DuolexWindow, LeavingUntouchedEditsStoresTheirDefaults) {
   const struct {
-    const char* edit;
+    const char* key;
     double expected;
-    double duolex::RunParameters::*field;
   } cases[] = {
-      {"AJBt", 2, &duolex::RunParameters::AJB},
-      {"ASYMt", 1e-5, &duolex::RunParameters::ASYM},  // "0.0" with the near-zero rule
-      {"WOt", 0, &duolex::RunParameters::WO},         // "0.0" without it
-      {"FMINt", -10, &duolex::RunParameters::FMIN},
+      {"AJB", 2},
+      {"ASYM", 1e-5},  // "0.0" with the near-zero rule
+      {"WO", 0},       // "0.0" without it
+      {"FMIN", -10},
   };
   for (const auto& c : cases) {
-    Parameters().*c.field = 123;
-    EnterAndLeave(c.edit);
-    EXPECT_EQ(Parameters().*c.field, c.expected) << c.edit;
+    Parameters().Set(c.key, 123);
+    EnterAndLeave(app::EditOfKey(c.key).c_str());
+    EXPECT_EQ(Parameters()[c.key], c.expected) << c.key;
   }
 }
 
 TEST_F(TrilexWindow, FirstCalculateReadsEveryEditWithoutTheNearZeroRule) {
   EnterAndLeave("CABt");
-  ASSERT_EQ(Parameters().CAB, 1e-5);
+  ASSERT_EQ(Parameters()["CAB"], 1e-5);
   Click("Calculate");
   ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -278,18 +273,18 @@ TEST_F(TrilexWindow, FirstCalculateReadsEveryEditWithoutTheNearZeroRule) {
                                           "points\r\nNow Plot or Print\r\n\r\nCalculation time [0-9]+ ms\r\n\r\n"
                                           "Legacy 1970s mainframe \\(Tarvo ICL 1905E\\) calculation time  .*  hours")))
       << dialogs.messages[0];
-  EXPECT_EQ(Parameters().CAB, 0);  // the intake took "0.0" as it stands
-  EXPECT_EQ(Parameters().FMAX, 640);
+  EXPECT_EQ(Parameters()["CAB"], 0);  // the intake took "0.0" as it stands
+  EXPECT_EQ(Parameters()["FMAX"], 640);
   EXPECT_EQ(form.State().Plot.FONTSCALE, 6);
-  EXPECT_FALSE(form.State().IntakePending);
+  EXPECT_FALSE(form.State().ReadEveryEdit);
 
   // Later runs use what the handlers stored; the edits are not read again.
   EnterAndLeave("CABt");
   Edit("FMAXt")->setText("650");  // not left: never read
   Click("Calculate");
-  EXPECT_EQ(Parameters().CAB, 1e-5);
-  EXPECT_EQ(Parameters().FMAX, 640);
-  EXPECT_EQ(form.State().Spectrum.PointCount, 801);  // 600 to 640 Hz still
+  EXPECT_EQ(Parameters()["CAB"], 1e-5);
+  EXPECT_EQ(Parameters()["FMAX"], 640);
+  EXPECT_EQ(form.State().Table->PointCount, 801);  // 600 to 640 Hz still
 }
 
 TEST_F(DuolexWindow, CalculateEndToEndReportsTheFinishMessage) {
@@ -301,7 +296,7 @@ TEST_F(DuolexWindow, CalculateEndToEndReportsTheFinishMessage) {
                                           "ms\r\nLegacy 1970s mainframe \\(Tarvo ICL 1905E\\) cpu time  1000  secs")))
       << dialogs.messages[0];
   EXPECT_TRUE(dialogs.errors.empty());
-  EXPECT_NEAR(form.State().Spectrum.Frequency[2001], 10.01, 1e-9);
+  EXPECT_NEAR(form.State().Table->Frequency[2001], 10.01, 1e-9);
 }
 
 // A bad text ends its handler with the conversion message in the error box,
@@ -312,8 +307,8 @@ TEST_F(DuolexWindow, BadTextsShowTheErrorBoxAndTheProgramGoesOn) {
   EXPECT_EQ(dialogs.errors,
             Strings{"\"abc\" is an invalid float\r\nCalculate needs a number in Exchange Mean Life s."});
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_TRUE(form.State().IntakePending);
-  EXPECT_EQ(Parameters().FMIN, -10);  // read before the bad edit
+  EXPECT_TRUE(form.State().ReadEveryEdit);
+  EXPECT_EQ(Parameters()["FMIN"], -10);  // read before the bad edit
   EXPECT_TRUE(MarkedEdit(Edit("RTt"))->IsMarkedRejected());
   EXPECT_EQ(Edit("RTt")->toolTip(), "AB to BA Chemical exchange\nCalculate needs a number here");
 
@@ -341,17 +336,17 @@ TEST_F(DuolexWindow, BadTextsShowTheErrorBoxAndTheProgramGoesOn) {
   }
   Click("Calculate");
   EXPECT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_FALSE(form.State().IntakePending);
+  EXPECT_FALSE(form.State().ReadEveryEdit);
 
   // After the first run: the error box when the edit is left, the old value
   // stays and the next run uses it.
   dialogs.errors.clear();
   TypeAndLeave("FMAXt", "1O");
   EXPECT_EQ(dialogs.errors, Strings{"\"1O\" is an invalid float\r\nFrequency Max. Hz keeps 10"});
-  EXPECT_EQ(Parameters().FMAX, 10);
+  EXPECT_EQ(Parameters()["FMAX"], 10);
   Click("Calculate");
   EXPECT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+  EXPECT_EQ(form.State().Table->PointCount, 2001);
 }
 
 // Enter in a parameter edit takes its text as leaving does, then runs
@@ -364,13 +359,13 @@ TEST_F(DuolexWindow, EnterInAnEditRunsCalculateAndPressesAFocusedButton) {
   QTest::keyClick(Edit("AJBt"), Qt::Key_Return);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_TRUE(dialogs.messages[0].starts_with("Calculation finished")) << dialogs.messages[0];
-  EXPECT_EQ(Parameters().AJB, 3);
-  EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+  EXPECT_EQ(Parameters()["AJB"], 3);
+  EXPECT_EQ(form.State().Table->PointCount, 2001);
   EXPECT_TRUE(Edit("AJBt")->hasFocus());
 
   Edit("AJBt")->setText("7");
   QTest::keyClick(Edit("AJBt"), Qt::Key_Enter, Qt::KeypadModifier);
-  EXPECT_EQ(Parameters().AJB, 7);
+  EXPECT_EQ(Parameters()["AJB"], 7);
   EXPECT_EQ(dialogs.messages.size(), 2u);
 
   Edit("AJBt")->setText("7x");
@@ -407,7 +402,7 @@ TEST_F(TrilexWindow, RunMenuShortcutsReachCalculatePlotAndPrint) {
   EXPECT_TRUE(dialogs.messages[2].starts_with("Calculation Finished")) << dialogs.messages[2];
   Edit("VAt")->setText("612");
   QTest::keyClick(Edit("VAt"), Qt::Key_R, Qt::ControlModifier);  // Calculate, the edit taken first
-  EXPECT_EQ(Parameters().VA, 612);
+  EXPECT_EQ(Parameters()["VA"], 612);
   EXPECT_EQ(dialogs.messages.size(), 4u);
   QTest::keyClick(Edit("VAt"), Qt::Key_L, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitForWindowActive(form2));
@@ -423,14 +418,31 @@ TEST_F(TrilexWindow, RunMenuShortcutsReachCalculatePlotAndPrint) {
   EXPECT_FALSE(form2->isVisible());
 }
 
-TEST_F(DuolexWindow, ArithmeticErrorOfARunShowsTheErrorBox) {
-  TypeAndLeave("FINCt", "0");
-  Click("Calculate");
-  ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_TRUE(dialogs.messages.empty());
-  TypeAndLeave("FINCt", "0.01");
-  Click("Calculate");
-  EXPECT_EQ(dialogs.messages.size(), 1u);
+// An arithmetic fault of a run shows the error box with its likely cause,
+// the field named by its caption; a sound value runs again. The first
+// Calculate reads RT = 0 as it stands, without the near-zero rule.
+TEST(RunFaults, TheErrorBoxNamesTheLikelyCause) {
+  const struct {
+    const char* edit;
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"FINCt", "0", "Floating point division by zero\nLikely cause: Frequency Increment Hz = 0"},
+      {"RTt", "0", "Floating point division by zero\nLikely cause: Exchange Mean Life s. = 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Window<Duolex> window;
+    const std::string designed = window.Edit(c.edit)->text().toStdString();
+    window.Edit(c.edit)->setText(c.text);
+    window.Click("Calculate");
+    EXPECT_EQ(window.dialogs.errors, Strings{c.error});
+    EXPECT_TRUE(window.dialogs.messages.empty());
+    gui_testing::Find<QTabWidget>(window.form, "PageControl1")->setCurrentWidget(window.Edit(c.edit)->parentWidget());
+    window.TypeAndLeave(c.edit, designed.c_str());
+    window.Click("Calculate");
+    EXPECT_EQ(window.dialogs.messages.size(), 1u);
+  }
 }
 
 TEST_F(DuolexWindow, DumpSwitchAnnouncesItselfAndCalculateWritesTheFiles) {
@@ -482,7 +494,7 @@ TEST_F(DuolexWindow, DumpFolderThatCannotBeWrittenFailsEveryDumpRunUntilTheBoxIs
   EXPECT_EQ(dialogs.errors.size(), 2u);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_TRUE(dialogs.messages.front().starts_with("Calculation finished"));
-  EXPECT_EQ(form.State().Spectrum.PointCount, 2001);
+  EXPECT_EQ(form.State().Table->PointCount, 2001);
 }
 
 // The menus open from the keyboard: Alt and the underlined letter, or F10
@@ -517,7 +529,7 @@ TEST_F(TrilexWindow, MenusOpenFromTheKeyboard) {
 // window, Discard closes it, Save closes it once the file is written (and
 // keeps it when the save is cancelled or fails).
 TEST(WindowExit, ChangedParametersAreOfferedForSaving) {
-  gui_testing::Window<TwoSpinModel> window;
+  gui_testing::Window<Duolex> window;
   gui_testing::Files files;
   auto& dialogs = window.dialogs;
   const auto exit = [&] {

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -15,10 +16,10 @@
 
 namespace {
 
-using duolex::TwoSpinModel;
+using gui_testing::Duolex;
 using gui_testing::Find;
 using gui_testing::Window;
-using trilex::ThreeSpinModel;
+using gui_testing::Trilex;
 using Strings = std::vector<std::string>;
 
 constexpr int kNone = -1;  // no colour of its own
@@ -263,52 +264,59 @@ void ExpectControls(std::span<const Expected> expected) {
   }
 }
 
-TEST(DuolexWindowLayout, EveryControlAsDesigned) { ExpectControls<TwoSpinModel>(kDuolex); }
-TEST(TrilexWindowLayout, EveryControlAsDesigned) { ExpectControls<ThreeSpinModel>(kTrilex); }
+TEST(DuolexWindowLayout, EveryControlAsDesigned) { ExpectControls<Duolex>(kDuolex); }
+TEST(TrilexWindowLayout, EveryControlAsDesigned) { ExpectControls<Trilex>(kTrilex); }
 
-// Every parameter edit, observation box and numeric plot option of the
-// model's tables is on the window, with its events bound by name.
-template <class Model>
-void ExpectModelControls() {
-  Window<Model> window;
-  const char* sheets[] = {"TabSheetH0", "TabSheetH1", "TabSheetHR"};
-  for (const auto& field : Model::Fields()) {
-    const std::string name(field.edit);
+// Every key of the model has its edit (the key with "t" appended) on a
+// parameter sheet, with the model's default text and its handler bound by
+// name to the exit event, and to every keystroke for the edits named; every
+// element of the model has its box on the "Density Matrix" sheet and no
+// other box is there, the ones named ticked at start.
+template <class Program>
+void ExpectModelControls(const Strings& followKeystrokes, const Strings& tickedAtStart) {
+  Window<Program> window;
+  const engine::Model& model = Program::Program().model();
+  const auto named = [](const Strings& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    const std::string name = parameter.key + "t";
     SCOPED_TRACE(name);
     auto* edit = Find<QLineEdit>(window.form, name.c_str());
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->parentWidget()->objectName().toStdString(), sheets[static_cast<int>(field.tab)]);
-    EXPECT_EQ(edit->text().toStdString(), field.defaultText);
-    EXPECT_EQ(edit->toolTip().toStdString(), field.hint);
+    EXPECT_TRUE(named({"TabSheetH0", "TabSheetH1", "TabSheetHR"}, edit->parentWidget()->objectName().toStdString()));
+    EXPECT_EQ(edit->text().toStdString(), parameter.defaultText);
     EXPECT_EQ(edit->size(), QSize(121, 21));
     EXPECT_EQ(edit->property(platform::kOnExit).toString().toStdString(), name + "Change");
-    EXPECT_EQ(edit->property(platform::kOnChange).toString().toStdString(), field.onChange ? name + "Change" : "");
+    EXPECT_EQ(edit->property(platform::kOnChange).toString().toStdString(),
+              named(followKeystrokes, name) ? name + "Change" : "");
   }
-  for (const auto& box : Model::ObservationBoxes()) {
-    const std::string name(box.control);
+  const std::vector<std::string> elements = model.Elements(engine::ParameterSet(model));
+  for (const std::string& element : elements) {
+    const std::string name = element + "CheckBox";
     SCOPED_TRACE(name);
-    auto* control = Find<platform::CheckBox>(window.form, name.c_str());
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->parentWidget()->objectName(), "TabSheetDM");
-    EXPECT_EQ(control->text().toStdString(), box.caption);
-    EXPECT_EQ(control->geometry(), QRect(box.left, box.top, box.width, box.height));
-    EXPECT_EQ(control->isChecked(), box.checkedAtStart);
-    EXPECT_EQ(control->Colour(), platform::ColourOf(box.colour));
+    auto* box = Find<platform::CheckBox>(window.form, name.c_str());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget()->objectName(), "TabSheetDM");
+    EXPECT_EQ(box->isChecked(), named(tickedAtStart, element));
   }
-  for (const auto& field : Model::PlotNumberFields()) {
-    const std::string name(field.edit);
-    auto* edit = Find<QLineEdit>(window.form, name.c_str());
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->text().toStdString(), field.defaultText) << name;
-  }
+  EXPECT_EQ(Find(window.form, "TabSheetDM")->template findChildren<QCheckBox*>().size(),
+            static_cast<qsizetype>(elements.size()));
   EXPECT_EQ(window.Button("Calculate")->property(platform::kOnClick), "CalculateClick");
   EXPECT_EQ(window.Button("PlotButton")->property(platform::kOnClick), "PlotButtonClick");
   EXPECT_EQ(window.Button("PrintButton")->property(platform::kOnClick), "PrintButtonClick");
   EXPECT_EQ(window.Button("SpecDumpCheckBox")->property(platform::kOnClick), "SpecDumpCheckBoxClick");
 }
 
-TEST(DuolexWindowLayout, EveryModelControlWithItsEvents) { ExpectModelControls<TwoSpinModel>(); }
-TEST(TrilexWindowLayout, EveryModelControlWithItsEvents) { ExpectModelControls<ThreeSpinModel>(); }
+// At start the boxes observe the absorption: the imaginary parts of the
+// single-quantum elements.
+TEST(DuolexWindowLayout, EveryModelControlWithItsEvents) {
+  ExpectModelControls<Duolex>({"FNORMt", "DELTAt"}, {"P12Im", "P13Im", "P24Im", "P34Im"});
+}
+TEST(TrilexWindowLayout, EveryModelControlWithItsEvents) {
+  ExpectModelControls<Trilex>({}, {"P12Im", "P13Im", "P14Im", "P25Im", "P26Im", "P27Im", "P35Im", "P36Im", "P37Im",
+                                   "P45Im", "P46Im", "P47Im", "P58Im", "P68Im", "P78Im"});
+}
 
 struct FormExpected {
   const char* caption;
@@ -354,10 +362,10 @@ void ExpectForm(const FormExpected& e) {
 }
 
 TEST(DuolexWindowLayout, FormCaptionPlaceSizeAndTabs) {
-  ExpectForm<TwoSpinModel>({"Duolex NMR 2 Spin ", {512, 187}, {684, 370}, {0, 32, 680, 329}});
+  ExpectForm<Duolex>({"Duolex NMR 2 Spin ", {512, 187}, {684, 370}, {0, 32, 680, 329}});
 }
 TEST(TrilexWindowLayout, FormCaptionPlaceSizeAndTabs) {
-  ExpectForm<ThreeSpinModel>({"Trilex NMR 3 Spin ", {305, 181}, {602, 477}, {0, 0, 561, 409}});
+  ExpectForm<Trilex>({"Trilex NMR 3 Spin ", {305, 181}, {602, 477}, {0, 0, 561, 409}});
 }
 
 // File/Exit, Run/Calculate, Plot, Print…, Help/About, Help/Help. Only the
@@ -442,7 +450,7 @@ const std::string kFourier =
     "Fourier analysis methods: J. W. Cooley and J. W. Tukey, Math. Comput. 19, 297-301 (1965)";
 
 TEST(DuolexWindowMenus, ExitAboutHelp) {
-  ExpectMenus<TwoSpinModel>(
+  ExpectMenus<Duolex>(
       "\r\nDuolex for Windows version 1.7\r\n\r\nMade by the Duolex and Trilex developers\r\n\r\n"
       "Dedicated to Felix Bloch on the 80th anniversary of the first nuclear induction experiment, Stanford, January "
       "1946\r\n" +
@@ -452,7 +460,7 @@ TEST(DuolexWindowMenus, ExitAboutHelp) {
 }
 
 TEST(TrilexWindowMenus, ExitAboutHelp) {
-  ExpectMenus<ThreeSpinModel>(
+  ExpectMenus<Trilex>(
       "\r\nTrilex for Windows version 1.5\r\n\r\nMade by the Duolex and Trilex developers\r\n\r\nDecember 2026\r\n" +
           kCredit,
       "\r\nRef. A. G. Redfield, On the theory of relaxation processes, IBM J. Res. Dev. 1, 19-31 (1957)\r\n\r\n" +
@@ -469,17 +477,8 @@ void ExpectTabOrder(const std::vector<std::pair<const char*, Strings>>& sheets) 
   ASSERT_EQ(static_cast<int>(sheets.size()), pages->count());
   for (int i = 0; i < pages->count(); ++i) {
     SCOPED_TRACE(sheets[i].first);
-    pages->setCurrentIndex(i);
     ASSERT_EQ(pages->widget(i)->objectName(), sheets[i].first);
-    pages->tabBar()->setFocus(Qt::TabFocusReason);
-    Strings visited;
-    for (std::size_t step = 0; step < 100; ++step) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QWidget* focused = QApplication::focusWidget();
-      ASSERT_NE(focused, nullptr);
-      if (focused == pages->tabBar()) break;
-      visited.push_back(focused->objectName().toStdString());
-    }
+    const Strings visited = gui_testing::TabWalk(window.form, i);
     if (!sheets[i].second.empty()) {
       EXPECT_EQ(visited, sheets[i].second);
       continue;
@@ -497,7 +496,7 @@ void ExpectTabOrder(const std::vector<std::pair<const char*, Strings>>& sheets) 
 }
 
 TEST(DuolexWindowLayout, TabGoesRowByRowOnEverySheet) {
-  ExpectTabOrder<TwoSpinModel>({
+  ExpectTabOrder<Duolex>({
       {"TabSheetH0",
        {"FNORMt", "WOt", "AJBt", "DELTAt", "FMINt", "FMAXt", "FINCt", "PrintButton", "Calculate", "PlotButton"}},
       {"TabSheetH1", {"RFFt", "PHASEt", "DVt", "DensityMatrixSelect"}},
@@ -510,7 +509,7 @@ TEST(DuolexWindowLayout, TabGoesRowByRowOnEverySheet) {
 }
 
 TEST(TrilexWindowLayout, TabGoesRowByRowOnEverySheet) {
-  ExpectTabOrder<ThreeSpinModel>({
+  ExpectTabOrder<Trilex>({
       {"TabSheetH0",
        {"FNORMt", "VAt", "VBt", "VCt", "JABt", "JACt", "JBCt", "FMINt", "FMAXt", "FINCt", "PrintButton", "Calculate",
         "PlotButton"}},
@@ -533,7 +532,7 @@ namespace {
 // whole: drawn in the label, the text leaves its last column of pixels
 // blank, where a cut-off glyph would reach the edge.
 TEST(TrilexWindowLayout, ModulationCaptionsAreShownWhole) {
-  Window<ThreeSpinModel> window;
+  Window<Trilex> window;
   for (const char* name : {"DmodLabelAB", "DmodLLabelAC", "DmodLabelBC"}) {
     auto* label = Find<QLabel>(window.form, name);
     EXPECT_GE(label->width(), 140) << name;

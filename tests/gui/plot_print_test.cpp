@@ -13,10 +13,10 @@
 
 namespace {
 
-using duolex::TwoSpinModel;
+using gui_testing::Duolex;
 using gui_testing::PdfWord;
 using gui_testing::Window;
-using trilex::ThreeSpinModel;
+using gui_testing::Trilex;
 using Strings = std::vector<std::string>;
 
 // The plot window as Plot leaves it: shown (it is not modal), its plot
@@ -44,8 +44,8 @@ PlotShowing TakeShowing(app::TForm2& plot) {
   return showing;
 }
 
-struct TrilexPlotting : ::testing::Test, Window<ThreeSpinModel> {};
-struct DuolexPlotting : ::testing::Test, Window<TwoSpinModel> {};
+struct TrilexPlotting : ::testing::Test, Window<Trilex> {};
+struct DuolexPlotting : ::testing::Test, Window<Duolex> {};
 
 // --- Plot options -----------------------------------------------------------
 
@@ -76,10 +76,10 @@ const std::vector<Binding> kCommonBindings = {
 TEST(PlotOptions, HandlersBoundByNameTheTwoSpinOffsetsWithout) {
   auto duolex = kCommonBindings;
   duolex.insert(duolex.end(), {{"XOFFSETt", "", ""}, {"YOFFSETt", "", ""}});
-  ExpectPlotOptionBindings<TwoSpinModel>(duolex);
+  ExpectPlotOptionBindings<Duolex>(duolex);
   auto trilex = kCommonBindings;
   trilex.insert(trilex.end(), {{"Xoffsett", "XoffsettChange", ""}, {"Yoffsett", "YoffsettChange", ""}});
-  ExpectPlotOptionBindings<ThreeSpinModel>(trilex);
+  ExpectPlotOptionBindings<Trilex>(trilex);
 }
 
 TEST_F(DuolexPlotting, PlotTextsStartAsDesignedAndFollowEveryChange) {
@@ -170,10 +170,10 @@ void ExpectOffsetAfterCalculate(const char* edit, int expectedPercent) {
 }
 
 TEST(PlotOffsets, TwoSpinEditsAfterTheFirstCalculateChangeNothing) {
-  ExpectOffsetAfterCalculate<TwoSpinModel>("XOFFSETt", 5);
+  ExpectOffsetAfterCalculate<Duolex>("XOFFSETt", 5);
 }
 TEST(PlotOffsets, ThreeSpinEditsMoveTheAxisOfTheNextPaint) {
-  ExpectOffsetAfterCalculate<ThreeSpinModel>("Xoffsett", 20);
+  ExpectOffsetAfterCalculate<Trilex>("Xoffsett", 20);
 }
 
 // --- Plot -------------------------------------------------------------------
@@ -248,10 +248,10 @@ void ExpectPlotCommand() {
 }
 
 TEST(DuolexPlotCommand, RefusesBeforeCalculateThenShowsTheWindowWithTheBoxesNormalise) {
-  ExpectPlotCommand<TwoSpinModel>();
+  ExpectPlotCommand<Duolex>();
 }
 TEST(TrilexPlotCommand, RefusesBeforeCalculateThenShowsTheWindowWithTheBoxesNormalise) {
-  ExpectPlotCommand<ThreeSpinModel>();
+  ExpectPlotCommand<Trilex>();
 }
 
 // A resized window is drawn anew at its new size.
@@ -270,7 +270,7 @@ TEST_F(TrilexPlotting, PaintsFollowTheSizeOfThePlotWindow) {
 // per Plot, after the paint, however often the window is painted.
 TEST_F(TrilexPlotting, PlotOfATableThatCannotBeScaledReportsOnce) {
   Click("Calculate");
-  auto& table = form.State().Spectrum;
+  auto& table = *form.State().Table;
   table.Intensity[0] = 1e308;
   table.Intensity[1] = -1e308;
   Click("PlotButton");
@@ -358,9 +358,9 @@ void ExpectPrintOrder(const Strings& callsOfAPrint) {
 }
 
 TEST(DuolexPrintCommand, CheckThenDialogThenPrinterListThenThePage) {
-  ExpectPrintOrder<TwoSpinModel>({"dialog", "reload", "page"});
+  ExpectPrintOrder<Duolex>({"dialog", "reload", "page"});
 }
-TEST(TrilexPrintCommand, CheckThenDialogThenThePage) { ExpectPrintOrder<ThreeSpinModel>({"dialog", "page"}); }
+TEST(TrilexPrintCommand, CheckThenDialogThenThePage) { ExpectPrintOrder<Trilex>({"dialog", "page"}); }
 
 // The listing says what the spectrum on the page was computed with: edits
 // typed after the run change none of its lines.
@@ -439,7 +439,7 @@ TEST_F(TrilexPlotting, PrintedPageNormalisesAsTheBoxSaysNow) {
 // next print works.
 TEST_F(TrilexPlotting, FailureWhileDrawingThePageLeavesNoJobBehind) {
   Click("Calculate");
-  auto& table = form.State().Spectrum;
+  auto& table = *form.State().Table;
   const double saved = table.Intensity[1];
   table.Intensity[0] = 1e308;
   table.Intensity[1] = -1e308;  // the span overflows

@@ -705,7 +705,7 @@ namespace {
 // left, not keystroke by keystroke, and never with a text that is not a
 // number; the finish box stays away.
 TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
-  gui_testing::Window<trilex::ThreeSpinModel> window;
+  gui_testing::Window<gui_testing::Trilex> window;
   // A short sweep: fast enough to follow every change in any build, the
   // sanitizers' included.
   window.TypeAndLeave("FINCt", "0.5");
@@ -715,7 +715,7 @@ TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
   window.form2->Action("RecalculateOnChange")->trigger();
   window.form.activateWindow();  // back to the main window, the plot window open beside it
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window.form));
-  const auto& table = window.form.State().Spectrum;
+  const auto& table = *window.form.State().Table;
   const auto points = static_cast<std::ptrdiff_t>(table.PointCount + 1);
   const std::vector<double> before(table.Intensity.begin(), table.Intensity.begin() + points);
   const auto unchanged = [&] { return std::equal(before.begin(), before.end(), table.Intensity.begin()); };
@@ -742,7 +742,7 @@ TEST(LiveRecalculation, FollowsAnEditWhenItIsLeftNotWhileTyping) {
 // Whether a run completed comes from its outcome: a refused one is reported
 // and not announced as recalculated.
 TEST(LiveRecalculation, FollowsAShortSweepWhateverTheTimeSpentOnTheFinishBox) {
-  gui_testing::Window<duolex::TwoSpinModel> window;
+  gui_testing::Window<gui_testing::Duolex> window;
   struct SlowReader final : RecordingDialogs {
     void ShowMessage(const std::string& text) override {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -767,7 +767,7 @@ TEST(LiveRecalculation, FollowsAShortSweepWhateverTheTimeSpentOnTheFinishBox) {
     EXPECT_TRUE(window.form2->Status()->text().startsWith(QStringLiteral("Recalculated: ")))
         << window.form2->Status()->text().toStdString();
     EXPECT_EQ(reader.messages.size(), 1u);  // no finish box
-    EXPECT_EQ(window.form.State().TableRun->values.AJB, 3);
+    EXPECT_EQ(window.form.State().LastRun->values["AJB"], 3);
     reader.messages.clear();
   }
 
@@ -786,7 +786,7 @@ namespace {
 // with, not by the edit typed since, also when the runs before it were made
 // while the plot window was closed.
 TEST(HeldTraces, NameTheValuesOfTheRunThatMadeThem) {
-  gui_testing::Window<trilex::ThreeSpinModel> window;
+  gui_testing::Window<gui_testing::Trilex> window;
   window.TypeAndLeave("FINCt", "0.5");
   window.Click("Calculate");
   window.Click("PlotButton");

@@ -15,7 +15,8 @@
 
 #include "app/polylex_window.h"
 #include "formats/csv.h"
-#include "models/polylex/sweep.h"
+#include "engine/run.h"
+#include "programs/program.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/pdf_text.h"
 
@@ -25,7 +26,9 @@ using gui_testing::Find;
 
 // The polylex window shown and active, with its plot window.
 struct Polylex : gui_testing::ShownWindow<app::PolylexWindow> {
-  const polylex::Program& State() { return form.State(); }
+  // The values in use, and those of the last run.
+  const engine::ParameterSet& Values() { return form.State().Values; }
+  const engine::ParameterSet& Run() { return form.State().LastRun->values; }
   platform::Edit* Cell(const char* name) { return Find<platform::Edit>(form, name); }
   QSpinBox* SpinCount() { return Find<QSpinBox>(form, "Nt"); }
 };
@@ -38,13 +41,13 @@ TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
   auto* shifts = Find<QTableWidget>(window.form, "ShiftGrid");
   auto* couplings = Find<QTableWidget>(window.form, "CouplingGrid");
   window.SpinCount()->setValue(2);
-  EXPECT_EQ(window.State().Parameters.N, 2);
+  EXPECT_EQ(window.Values()["N"], 2);
   EXPECT_EQ(window.form.windowTitle(), QStringLiteral("Polylex NMR 2 Spin "));
   EXPECT_FALSE(shifts->isRowHidden(1));
   EXPECT_TRUE(shifts->isRowHidden(2));
-  EXPECT_FALSE(couplings->isRowHidden(polylex::PairIndex(1, 2)));
-  EXPECT_TRUE(couplings->isRowHidden(polylex::PairIndex(1, 3)));
-  EXPECT_TRUE(couplings->isRowHidden(polylex::PairIndex(3, 4)));
+  EXPECT_FALSE(couplings->isRowHidden(0));  // 1-2
+  EXPECT_TRUE(couplings->isRowHidden(1));   // 1-3
+  EXPECT_TRUE(couplings->isRowHidden(7));   // 3-4
   window.Click("Calculate");
   ASSERT_EQ(window.dialogs.messages.size(), 1u);
   EXPECT_NE(window.dialogs.messages[0].find("Solved 16 simultaneous equations"), std::string::npos);
@@ -55,9 +58,29 @@ TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
   EXPECT_EQ(window.Edit("J34t")->text(), QStringLiteral("-6.25"));
   window.Click("Calculate");
   EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
-  EXPECT_EQ(window.State().Run().N, 4);
-  EXPECT_EQ(window.State().Run().V[3], 655.5);
-  EXPECT_EQ(window.State().Run().J[polylex::PairIndex(3, 4)], -6.25);
+  EXPECT_EQ(window.Run()["N"], 4);
+  EXPECT_EQ(window.Run()["V4"], 655.5);
+  EXPECT_EQ(window.Run()["J34"], -6.25);
+}
+
+// Tab goes row by row on every sheet as in the family's windows: through a
+// grid's cells row by row where the grid stands, past the rows of spins and
+// pairs that N does not have.
+TEST(PolylexWindow, TabGoesRowByRowThroughTheGrids) {
+  Polylex window;
+  window.SpinCount()->setValue(3);
+  using Strings = std::vector<std::string>;
+  EXPECT_EQ(gui_testing::TabWalk(window.form, 0),
+            (Strings{"FNORMt", "Nt", "V1t", "V2t", "V3t", "J12t", "J13t", "J23t", "FMINt", "FMAXt", "FINCt",
+                     "PrintButton", "Calculate", "PlotButton"}));
+  EXPECT_EQ(gui_testing::TabWalk(window.form, 1), (Strings{"RFFt", "DVt", "ObserveChoice"}));
+  EXPECT_EQ(gui_testing::TabWalk(window.form, 2),
+            (Strings{"F1t", "Q1t", "DN1t", "F2t", "Q2t", "DN2t", "F3t", "Q3t", "DN3t", "C12t", "DP12t", "C13t",
+                     "DP13t", "C23t", "DP23t"}));
+  EXPECT_EQ(gui_testing::TabWalk(window.form, 3),
+            (Strings{"PltTitle", "FONTTITLEt", "PENSIZEt", "PltXlabel", "FONTAXISt", "FONTSCALEt", "PltYlabel",
+                     "NormaliseCheckBox", "Yoffsett", "PrintParamsCheckBox", "Xoffsett"}));
+  EXPECT_TRUE(window.dialogs.errors.empty());
 }
 
 TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
@@ -73,7 +96,7 @@ TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
   window.Click("Calculate");
   ASSERT_EQ(window.dialogs.errors.size(), 2u);
   EXPECT_TRUE(window.dialogs.messages.empty());
-  EXPECT_TRUE(window.State().IntakePending);
+  EXPECT_TRUE(window.form.State().ReadEveryEdit);
 
   window.TypeAndLeave("V3t", "630");
   EXPECT_FALSE(window.Cell("V3t")->IsMarkedRejected());
@@ -91,7 +114,7 @@ TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
   QTest::keyClick(window.Edit("DP24t"), Qt::Key_Return);
   EXPECT_EQ(window.dialogs.errors.size(), 4u);
   EXPECT_EQ(window.dialogs.messages.size(), 1u);
-  EXPECT_EQ(window.State().Parameters.DP[polylex::PairIndex(2, 4)], 0.01);
+  EXPECT_EQ(window.Values()["DP24"], 0.01);
 }
 
 // A cell that held a rejected text comes back as it was: in the window's
@@ -108,7 +131,7 @@ TEST(PolylexWindow, ACellThatHeldAnErrorComesBackInItsOwnFont) {
   window.TypeAndLeave("V3t", "");
   EXPECT_EQ(window.dialogs.errors, std::vector<std::string>{"\"\" is an invalid float\r\nShift V3 Hz keeps 630.990625"});
   EXPECT_TRUE(cell->IsMarkedRejected());
-  EXPECT_EQ(window.State().Parameters.V[2], 630.990625);
+  EXPECT_EQ(window.Values()["V3"], 630.990625);
 
   window.TypeAndLeave("V3t", "630.990625");
   EXPECT_FALSE(cell->IsMarkedRejected());
@@ -125,11 +148,11 @@ TEST(PolylexWindow, EnterInACellRunsCalculate) {
   EXPECT_TRUE(window.dialogs.messages[0].starts_with(
       "Calculation Finished\r\nSolved 256 simultaneous equations at each of 801 points\r\n"))
       << window.dialogs.messages[0];
-  EXPECT_EQ(window.State().Run().J[polylex::PairIndex(1, 2)], 6.5);
+  EXPECT_EQ(window.Run()["J12"], 6.5);
   // The Run menu's Calculate takes the text of the cell being typed in first.
   window.Type("J12t", "6.75");
   window.Trigger("Calculate1");
-  EXPECT_EQ(window.State().Run().J[polylex::PairIndex(1, 2)], 6.75);
+  EXPECT_EQ(window.Run()["J12"], 6.75);
 }
 
 TEST(PolylexWindow, ParameterFilesInAndOut) {
@@ -162,12 +185,12 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   EXPECT_EQ(other.SpinCount()->value(), 3);
   EXPECT_EQ(other.Edit("V2t")->text(), QStringLiteral("611"));
   EXPECT_EQ(other.Edit("J45t")->text(), QStringLiteral("9"));
-  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), polylex::kMaxSpins + 1);
-  EXPECT_TRUE(other.State().IntakePending);
+  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), 6);  // the elements listed
+  EXPECT_TRUE(other.form.State().ReadEveryEdit);
   other.Click("Calculate");
-  EXPECT_EQ(other.State().Run().N, 3);
-  EXPECT_EQ(other.State().Run().V[1], 611);
-  EXPECT_EQ(polylex::ObservationText(other.State().RunObservation()), "P11,P22");
+  EXPECT_EQ(other.Run()["N"], 3);
+  EXPECT_EQ(other.Run()["V2"], 611);
+  EXPECT_EQ(engine::ObservationText(other.Run().observation), "P11,P22");
 
   // A file with a fault is refused whole, naming the file.
   const QString bad = files.Path("bad.txt");
@@ -187,7 +210,7 @@ TEST(PolylexWindow, PlotWindowAndPrintedListing) {
   EXPECT_EQ(window.dialogs.messages[0], "Do CALCULATE first");
   window.Click("Calculate");
   const app::PlotContent content = window.form.WindowPlot();
-  ASSERT_EQ(content.table, &window.State().Spectrum());
+  ASSERT_EQ(content.table, window.form.State().Table.get());
   EXPECT_EQ(content.table->PointCount, 801);
   EXPECT_EQ(content.table->Frequency[0], 595);
   EXPECT_EQ(content.settings.Title, "Title for Plot");
@@ -207,22 +230,38 @@ TEST(PolylexWindow, PlotWindowAndPrintedListing) {
   EXPECT_EQ(words.find("V5"), std::string::npos);
 }
 
+// A sweep without a step is a fault like the family's, with the same likely
+// cause; a refused sweep says why and keeps the spectrum.
+TEST(PolylexWindow, FaultsAndRefusalsAsInTheFamily) {
+  Polylex window;
+  window.Click("Calculate");
+  ASSERT_EQ(window.dialogs.messages.size(), 1u);
+  window.TypeAndLeave("FINCt", "0");
+  window.Click("Calculate");
+  EXPECT_EQ(window.dialogs.errors,
+            std::vector<std::string>{"Floating point division by zero\nLikely cause: Frequency Increment Hz = 0"});
+  window.TypeAndLeave("FINCt", "-0.1");
+  window.Click("Calculate");
+  ASSERT_EQ(window.dialogs.messages.size(), 2u);
+  EXPECT_EQ(window.dialogs.messages[1],
+            "No data points: Frequency Increment is negative while Frequency Max. is above Frequency Min.");
+  EXPECT_EQ(window.form.State().Table->PointCount, 801);
+  EXPECT_EQ(window.Run()["FINC"], 0.1);
+}
+
 // The fit and scan dialogs of the family on the N-spin system: an AB
 // spectrum fitted from the cells and applied, a scan over N to a stack.
 TEST(PolylexWindow, FitAndScanDialogs) {
   Polylex window;
   gui_testing::Files files;
-  polylex::RunParameters truth = polylex::DefaultParameters();
-  truth.N = 2;
-  truth.V[0] = 611.3;
-  truth.V[1] = 617.9;
-  truth.J[polylex::PairIndex(1, 2)] = 6.1;
-  truth.FMIN = 600;
-  truth.FMAX = 630;
-  truth.FINC = 0.05;
-  const std::vector<double> x = polylex::SweepFrequencies(truth);
+  engine::ParameterSet truth(programs::Polylex().model());
+  for (const auto& [key, value] :
+       {std::pair{"N", 2.0}, {"V1", 611.3}, {"V2", 617.9}, {"J12", 6.1}, {"FMIN", 600.0}, {"FMAX", 630.0}, {"FINC", 0.05}}) {
+    truth.Set(key, value);
+  }
+  const std::vector<double> x = truth.GetModel().SweepFrequencies(truth, engine::CountPoints(truth));
   const QString measured = files.Path("ab.csv");
-  std::ofstream(measured.toStdString()) << formats::SpectrumCsv(x, polylex::Simulate(truth, {}, x));
+  std::ofstream(measured.toStdString()) << formats::SpectrumCsv(x, engine::Simulate(truth, x));
   window.SpinCount()->setValue(2);
   for (const auto& [cell, text] : {std::pair{"V1t", "611.6"}, {"V2t", "617.7"}, {"J12t", "5.8"}, {"FMINt", "600"},
                                    {"FMAXt", "630"}, {"FINCt", "0.05"}}) {
@@ -248,7 +287,7 @@ TEST(PolylexWindow, FitAndScanDialogs) {
   QTest::mouseClick(apply, Qt::LeftButton);
   EXPECT_NEAR(window.Edit("V1t")->text().toDouble(), 611.3, 1e-6);
   EXPECT_NEAR(window.Edit("J12t")->text().toDouble(), 6.1, 1e-6);
-  EXPECT_NEAR(window.State().Run().V[1], 617.9, 1e-6);
+  EXPECT_NEAR(window.Run()["V2"], 617.9, 1e-6);
   EXPECT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
 
   window.Trigger("Scan1");

@@ -72,7 +72,7 @@ TEST(UserGuide, EveryPageOpensWithItsLinksAndPictures) {
 }
 
 TEST(UserGuide, OpensFromTheHelpMenuAndFollowsLinks) {
-  gui_testing::Window<trilex::ThreeSpinModel> window;
+  gui_testing::Window<gui_testing::Trilex> window;
   QAction* item = gui_testing::Find<QAction>(window.form, "UserGuide1");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text().toStdString(), "User Guide");

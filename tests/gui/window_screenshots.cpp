@@ -34,13 +34,12 @@
 #include <string_view>
 
 #include "app/layouts.h"
-#include "app/main_window.h"
 #include "app/plot_window.h"
+#include "app/run_window.h"
 #include "app/start.h"
 #include "app/user_guide.h"
 #include "display/canvas_recording.h"
-#include "models/three_spin.h"
-#include "models/two_spin.h"
+#include "programs/program.h"
 #include "platform/dialogs.h"
 #include "platform/painter_canvas.h"
 
@@ -52,17 +51,17 @@ void Activate(QWidget& window) {
   while (!window.isActiveWindow() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-template <class Model>
-int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& directory, int zoom) {
-  app::TForm1<Model> form(layout);
+int SaveTabs(const programs::Program& program, const app::FormLayout& layout, const QDir& directory, int zoom) {
+  const QString prefix = QString::fromUtf8(program.name.data(), static_cast<qsizetype>(program.name.size()));
+  app::TForm1 form(program, layout);
   form.show();
   form.SetPlotWindow(new app::TForm2(&form));
   Activate(form);
-  auto* pages = form.template findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+  auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
   for (int i = 0; i < pages->count(); ++i) {
     pages->setCurrentIndex(i);
     QApplication::processEvents();
-    const QString file = directory.filePath(program + "-" + pages->widget(i)->objectName() + ".png");
+    const QString file = directory.filePath(prefix + "-" + pages->widget(i)->objectName() + ".png");
     QPixmap picture = form.grab();
     if (zoom > 1) picture = picture.scaled(picture.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!picture.save(file)) {
@@ -75,7 +74,7 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
 
   // Each box is modal: a timer takes its picture and closes it.
   auto box = [&](const char* name, const std::function<void()>& open) {
-    const QString file = directory.filePath(program + "-box-" + name + ".png");
+    const QString file = directory.filePath(prefix + "-box-" + name + ".png");
     bool shown = false;
     QTimer timer;
     timer.setSingleShot(true);
@@ -92,21 +91,21 @@ int SaveTabs(const app::FormLayout& layout, const QString& program, const QDir& 
     open();
     if (!shown) std::printf("no box for %s\n", name);
   };
-  box("About", [&] { form.template findChild<QAction*>("About1")->trigger(); });
-  box("Help", [&] { form.template findChild<QAction*>("Help2")->trigger(); });
-  box("Plot", [&] { form.template findChild<QPushButton*>("PlotButton")->click(); });
-  box("Calculate", [&] { form.template findChild<QPushButton*>("Calculate")->click(); });
-  box("PlotWindow", [&] { form.template findChild<QPushButton*>("PlotButton")->click(); });
-  box("PrintDialog", [&] { form.template findChild<QPushButton*>("PrintButton")->click(); });
+  box("About", [&] { form.findChild<QAction*>("About1")->trigger(); });
+  box("Help", [&] { form.findChild<QAction*>("Help2")->trigger(); });
+  box("Plot", [&] { form.findChild<QPushButton*>("PlotButton")->click(); });
+  box("Calculate", [&] { form.findChild<QPushButton*>("Calculate")->click(); });
+  box("PlotWindow", [&] { form.findChild<QPushButton*>("PlotButton")->click(); });
+  box("PrintDialog", [&] { form.findChild<QPushButton*>("PrintButton")->click(); });
   box("Error", [&] {
-    auto* edit = form.template findChild<QLineEdit*>(QString::fromUtf8(Model::Fields()[0].edit.data()));
+    auto* edit = form.findChild<QLineEdit*>(QString::fromStdString(app::EditOfKey(layout.parameters.front().key)));
     edit->setFocus();
     edit->setText("-");
     edit->clearFocus();
   });
   // The window after that error: the edit marked until it holds a number.
   QApplication::processEvents();
-  const QString rejected = directory.filePath(program + "-Rejected.png");
+  const QString rejected = directory.filePath(prefix + "-Rejected.png");
   if (!form.grab().save(rejected)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(rejected));
     return 1;
@@ -144,7 +143,7 @@ bool Save(QWidget& window, const QDir& directory, const char* name) {
 int SaveViewer(const QDir& directory) {
   SilentDialogs silent;
   platform::DialogsOverride quiet(silent);
-  app::TForm1<trilex::ThreeSpinModel> form(trilex::WindowLayout());
+  app::TForm1 form(programs::Trilex(), trilex::WindowLayout());
   auto* plot = new app::TForm2(&form);
   form.SetPlotWindow(plot);
   form.show();
@@ -168,7 +167,7 @@ int SaveViewer(const QDir& directory) {
                                  [text](int points, std::string_view s) { return text->Measure(points, s); });
   const auto frame = plot->DrawView(sized);
   if (!frame) return 1;
-  const auto& table = form.State().Spectrum;
+  const auto& table = *form.State().Table;
   for (double near : {608.75, 609.5}) {
     // The highest point of the trace within 0.1 Hz of the line.
     int best = 0;
@@ -229,8 +228,8 @@ int main(int argc, char** argv) {
   const int zoom = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
   const std::string_view program = argv[1];
   const QDir directory(QString::fromLocal8Bit(argv[2]));
-  if (program == "duolex") return SaveTabs<duolex::TwoSpinModel>(duolex::WindowLayout(), "duolex", directory, zoom);
-  if (program == "trilex") return SaveTabs<trilex::ThreeSpinModel>(trilex::WindowLayout(), "trilex", directory, zoom);
+  if (program == "duolex") return SaveTabs(programs::Duolex(), duolex::WindowLayout(), directory, zoom);
+  if (program == "trilex") return SaveTabs(programs::Trilex(), trilex::WindowLayout(), directory, zoom);
   std::fprintf(stderr, "unknown program %s\n", argv[1]);
   return 2;
 }
