@@ -19,9 +19,6 @@
 #include <vector>
 
 #include "engine/run.h"
-#include "engine/simulation.h"
-#include "models/three_spin.h"
-#include "models/two_spin.h"
 #include "programs/program.h"
 #include "tests/process_support.h"
 #include "tests/test_support.h"
@@ -249,15 +246,14 @@ TEST(SweepPool, AnErrorOfAChunkReachesTheCallerAndThePoolGoesOn) {
 // Calculate in the window) each run all their chunks, once, and the sweeps
 // keep their bits.
 TEST(SweepPool, LoopsFromSeveralThreadsAtOnceShareThePool) {
-  using trilex::ThreeSpinModel;
-  const auto inputs = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.02");
-  const Outcome serial = RunOn<ThreeSpinModel>(1, inputs);
+  const auto inputs = Values(Trilex().model(), {{"FINC", "0.02"}});
+  const Outcome serial = RunOn(Trilex(), inputs, 1);
   std::vector<std::thread> callers;
   std::vector<Outcome> outcomes(3);
   std::atomic<int> wrongCounts{0};
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     callers.emplace_back([&, i] {
-      outcomes[i] = RunOn<ThreeSpinModel>(0, inputs);
+      outcomes[i] = RunOn(Trilex(), inputs, 0);
       for (int loop = 0; loop < 20; ++loop) {
         std::atomic<int> runs{0};
         engine::RunChunks(100, 0, [&](std::int32_t) { ++runs; });
@@ -276,11 +272,10 @@ TEST(SweepPool, LoopsFromSeveralThreadsAtOnceShareThePool) {
 // A child made by fork() has none of its parent's threads: its sweeps make a
 // pool of its own and give the parent's bits.
 TEST(SweepPool, AChildProcessMakesItsOwnThreads) {
-  using trilex::ThreeSpinModel;
-  const auto inputs = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.02");
-  const Outcome parent = RunOn<ThreeSpinModel>(0, inputs);  // the parent's pool is up
+  const auto inputs = Values(Trilex().model(), {{"FINC", "0.02"}});
+  const Outcome parent = RunOn(Trilex(), inputs, 0);  // the parent's pool is up
   const std::string child = testing_support::InChild([&] {
-    const Outcome outcome = RunOn<ThreeSpinModel>(0, inputs);
+    const Outcome outcome = RunOn(Trilex(), inputs, 0);
     std::atomic<int> runs{0};
     engine::RunChunks(100, 0, [&](std::int32_t) { ++runs; });
     return std::string(outcome.intensity == parent.intensity && runs == 100 ? "same bits" : "different") + ", " +
@@ -295,20 +290,17 @@ TEST(SweepPool, AChildProcessMakesItsOwnThreads) {
 // process ends normally with the pool's threads waiting for work.
 TEST(SweepPool, ThreadsAreMadeOnlyForRunsThatUseThemAndEndWithTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  using duolex::TwoSpinModel;
-  using trilex::ThreeSpinModel;
   const auto check = [] {
     const int atStart = ProcessThreads();
-    const auto onePoint = FakeInputs::Defaults<TwoSpinModel>().Set<TwoSpinModel>("FMIN", "0").Set<TwoSpinModel>(
-        "FMAX", "0");
-    const auto long3 = FakeInputs::Defaults<ThreeSpinModel>().Set<ThreeSpinModel>("FINC", "0.01");
-    RunOn<TwoSpinModel>(0, onePoint);
-    RunOn<ThreeSpinModel>(1, long3);
+    const auto onePoint = Values(Duolex().model(), {{"FMIN", "0"}, {"FMAX", "0"}});
+    const auto long3 = Values(Trilex().model(), {{"FINC", "0.01"}});
+    RunOn(Duolex(), onePoint, 0);
+    RunOn(Trilex(), long3, 1);
     if (ProcessThreads() != atStart) std::_Exit(2);
-    RunOn<ThreeSpinModel>(0, long3);
+    RunOn(Trilex(), long3, 0);
     const int withPool = ProcessThreadsOnceUp(atStart + engine::HardwareThreads() - 1);
     if (withPool != atStart + engine::HardwareThreads() - 1) std::_Exit(3);
-    for (int run = 0; run < 5; ++run) RunOn<ThreeSpinModel>(0, long3);
+    for (int run = 0; run < 5; ++run) RunOn(Trilex(), long3, 0);
     if (ProcessThreads() != withPool) std::_Exit(4);
     std::exit(0);
   };
