@@ -10,9 +10,8 @@
 // the covariance at the solution, scaled by the residual variance. See
 // fitting/README.md for the method and its limits.
 //
-// Each program links only its own model: FitSpectrum<duolex::TwoSpinModel>
-// lives in nmr_fitting_two_spin, FitSpectrum<trilex::ThreeSpinModel> in
-// nmr_fitting_three_spin; both rest on nmr_fitting, which knows no model.
+// nmr_fitting knows no model: fitting/spectrum_fit.h fits any model through
+// the one model interface.
 #pragma once
 
 #include <atomic>
@@ -26,8 +25,6 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/observation.h"
-#include "engine/parameters.h"
 
 namespace fitting {
 
@@ -152,25 +149,6 @@ using SpectrumFunction = std::function<std::vector<double>(std::span<const doubl
 // The fit itself, for any simulation.
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
                         const MeasuredData& data, const FitOptions& options);
-
-// The keys of a program that a fit can vary, with their bounds.
-template <class Model>
-std::span<const ParameterRule> FitRules();
-
-// Fits the program's spectrum, from the start values, with the keys in
-// `vary` varied. Throws VaryError for a bad list, FitError, FitCancelled.
-template <class Model>
-FitResult FitSpectrum(const typename Model::Parameters& start, const engine::BoxObservation& observation,
-                      const MeasuredData& data, std::span<const std::string> vary, const FitOptions& options);
-
-// The start parameters with the fitted values put in.
-template <class Model>
-typename Model::Parameters WithFittedValues(typename Model::Parameters start, const FitResult& result) {
-  for (const FittedValue& fitted : result.parameters) {
-    if (const auto* field = engine::FindByKey(Model::Fields(), fitted.key)) start.*field->value = fitted.value;
-  }
-  return start;
-}
 
 // The report of a fit, one line per varied key in order ("KEY = VALUE ± ERROR",
 // "KEY = VALUE ± not determined", or "KEY = VALUE ± not meaningful" when the
