@@ -51,7 +51,7 @@ constexpr SheetName kSheets[] = {
 
 // The plot setting of a plot-option key: its designed text and its field.
 const engine::PlotNumberField& PlotSettingOf(std::string_view key) {
-  for (const auto& field : engine::TwoSpinPlotNumberFields()) {
+  for (const auto& field : engine::PlotNumberFields()) {
     if (field.key == key) return field;
   }
   throw std::logic_error("no plot setting " + std::string(key));
@@ -530,8 +530,8 @@ PlotContent RunWindow::WindowPlot() const {
   content.inputs.legend = display::StackLabel(stack_->key, stack_->values.front());
   content.inputs.traces.clear();
   for (std::size_t i = 1; i < stack_->values.size(); ++i) {
-    content.inputs.traces.push_back({stack_->frequency[i], stack_->intensity[i], display::kBlue,
-                                     display::StackLabel(stack_->key, stack_->values[i]), true});
+    content.inputs.traces.push_back(
+        display::StackTrace(stack_->frequency[i], stack_->intensity[i], stack_->key, stack_->values[i]));
   }
   return content;
 }

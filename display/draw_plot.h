@@ -16,7 +16,8 @@
 #include "display/plot_ticks.h"
 #include "display/plot_types.h"
 #include "engine/plot_settings.h"
-#include "engine/program.h"
+#include "engine/plot_settings.h"
+#include "engine/spectrum_table.h"
 
 namespace display {
 

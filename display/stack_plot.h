@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display/draw_plot.h"
-#include "engine/program.h"
 
 namespace display {
 
@@ -20,17 +19,11 @@ inline std::string StackLabel(std::string_view key, double value) {
   return std::string(key) + "=" + std::string(text, end);
 }
 
-// The traces of the runs that completed (each has a value and a program).
-template <class Run>
-std::vector<Trace> StackTraces(std::span<const Run* const> runs, std::string_view key) {
-  std::vector<Trace> traces;
-  for (const Run* run : runs) {
-    const engine::SpectrumTable& table = run->program->Spectrum;
-    const auto points = static_cast<std::size_t>(table.PointCount + 1);
-    traces.push_back({std::span(table.Frequency).first(points), std::span(table.Intensity).first(points), kBlue,
-                      StackLabel(key, run->value), true});
-  }
-  return traces;
+// The trace of one run of a scan, labelled with its value, drawn above the
+// one before.
+inline Trace StackTrace(std::span<const double> frequency, std::span<const double> intensity, std::string_view key,
+                        double value) {
+  return {frequency, intensity, kBlue, StackLabel(key, value), true};
 }
 
 }  // namespace display

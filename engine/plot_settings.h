@@ -1,5 +1,5 @@
-// How a spectrum is drawn and printed. The run's first intake fills the six
-// numbers; the plot-option handlers keep them and the texts up to date.
+// How a spectrum is drawn and printed. The six numbers are plot options by key,
+// as a parameter file and the command line name them.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +24,12 @@ struct PlotSettings {
 
 struct PlotNumberField {
   std::string_view key;  // "PENSIZE"
-  std::string_view edit;
   std::string_view defaultText;
   std::int32_t PlotSettings::*value;
 };
 
-// In intake order: PENSIZE, FONTTITLE, FONTAXIS, FONTSCALE, XOFFSET, YOFFSET.
-// The offset edits are spelt "Xoffsett"/"Yoffsett" in the three-spin window.
-std::span<const PlotNumberField> TwoSpinPlotNumberFields();
-std::span<const PlotNumberField> ThreeSpinPlotNumberFields();
+// The whole-number plot options of every program, in intake order: PENSIZE,
+// FONTTITLE, FONTAXIS, FONTSCALE, XOFFSET, YOFFSET.
+std::span<const PlotNumberField> PlotNumberFields();
 
 }  // namespace engine

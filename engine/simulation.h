@@ -1,10 +1,7 @@
-// The simulation: run values, an observation and a list of frequencies in,
-// the spectrum out. The window's Calculate, cwnmr, fits and scans all go
-// through these steps, so there is one sweep in the code.
+// The sweep of a bordered system (the two- and three-spin models), as
+// engine/bordered.h runs it:
 //
 //   PrepareRun   the model copies the run values and derives its quantities;
-//   BuildSystem  the frequency-independent cells, the right-hand side and the
-//                observation row;
 //   SweepSystem  per point: the per-point cells and one solve, on all cores.
 #pragma once
 
@@ -21,8 +18,6 @@
 #include "engine/errors.h"
 #include "engine/liouville.h"
 #include "engine/number_text.h"
-#include "engine/observation.h"
-#include "engine/parameters.h"
 #include "engine/sweep.h"
 
 namespace engine {
@@ -39,25 +34,6 @@ void PrepareRun(Model& model, const typename Model::Parameters& values) {
   ClearArithmeticFlags(&model);
   model.Prepare(values);
   CheckArithmetic(&model);
-}
-
-// Zeroes the system and builds it. Returns whether every population is
-// observed (always false for the program's fixed observation).
-template <class Model>
-bool BuildSystem(Model& model, LiouvilleSystem<Model::Order>& system, const BoxObservation& observation) {
-  system.Order = Model::Order;
-  system.Clear();
-  ClearArithmeticFlags(&system);
-  model.Build(system.Coefficients);
-  bool allPopulations = false;
-  if (observation.densityMatrix) {
-    allPopulations = WriteBoxObservation(system.Coefficients, Model::ObservationBoxes(), observation);
-  } else {
-    model.WriteDefaultObservation(system.Coefficients);
-  }
-  CheckArithmetic(&system);
-  system.Coefficients.PositiveZeros();
-  return allPopulations;
 }
 
 namespace detail {
@@ -127,57 +103,6 @@ SweepOutcome SweepSystem(const Model& model, LiouvilleSystem<Model::Order>& syst
       });
   outcome.completed += 1;
   return outcome;
-}
-
-// The likeliest cause of an arithmetic fault of a run with these values,
-// where one is known: a zero frequency increment, or what the model names.
-template <class Model>
-std::string FaultHint(const typename Model::Parameters& values) {
-  std::vector<std::string_view> suspects;
-  if (const auto* finc = FindByKey(Model::Fields(), "FINC"); finc != nullptr && values.*finc->value == 0) {
-    suspects.push_back("FINC");
-  }
-  for (std::string_view key : Model::FaultSuspects(values)) suspects.push_back(key);
-  std::string hint;
-  for (std::string_view key : suspects) {
-    const auto* field = FindByKey(Model::Fields(), key);
-    if (field == nullptr) continue;
-    hint += hint.empty() ? "Likely cause: " : ", ";
-    hint += std::string(field->caption) + " = " + GeneralNumberText(values.*field->value);
-  }
-  return hint;
-}
-
-// The same fault with the likeliest cause as its second line.
-template <class Model>
-ArithmeticError WithFaultHint(const ArithmeticError& error, const typename Model::Parameters& values) {
-  const std::string hint = FaultHint<Model>(values);
-  return hint.empty() ? error : ArithmeticError(std::string(error.what()) + "\n" + hint);
-}
-
-// The spectrum of a program at any frequencies (Hz): the intensity of each.
-// Raises the error of the first point that faults, or of the build.
-template <class Model>
-std::vector<double> Simulate(const typename Model::Parameters& values, const BoxObservation& observation,
-                             std::span<const double> frequencies, const SweepOptions& options = {}) {
-  struct Run {
-    Model model;
-    LiouvilleSystem<Model::Order> system;
-  };
-  auto run = std::make_unique<Run>();
-  std::vector<SweepPoint> points(frequencies.size());
-  std::vector<double> tableFrequency(frequencies.size()), intensity(frequencies.size());
-  try {
-    PrepareRun(run->model, values);
-    BuildSystem(run->model, run->system, observation);
-    for (std::size_t k = 0; k < frequencies.size(); ++k) points[k] = run->model.PointAt(frequencies[k]);
-    const SweepOutcome outcome = SweepSystem(run->model, run->system, points, tableFrequency.data(),
-                                             intensity.data(), options, [](auto&) {});
-    if (outcome.fault) std::rethrow_exception(outcome.fault);
-  } catch (const ArithmeticError& error) {
-    throw WithFaultHint<Model>(error, values);
-  }
-  return intensity;
 }
 
 }  // namespace engine

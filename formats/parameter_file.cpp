@@ -215,7 +215,7 @@ ParameterSchema SchemaOf(const engine::Model& model) {
     (parameter.quantity == engine::Quantity::Count ? schema.intKeys : schema.floatKeys).push_back(parameter.key);
     if (parameter.role == engine::Role::Structure) structure = static_cast<int>(parameter.upper);
   }
-  for (const auto& field : engine::TwoSpinPlotNumberFields()) schema.intKeys.emplace_back(field.key);
+  for (const auto& field : engine::PlotNumberFields()) schema.intKeys.emplace_back(field.key);
   // The elements of the largest structure hold those of every smaller one.
   engine::ParameterSet largest(model);
   for (const engine::Parameter& parameter : model.Parameters()) {

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "engine/model.h"
-#include "engine/observation.h"
 #include "engine/plot_settings.h"
 #include "formats/limits.h"
 #include "formats/read_file.h"
@@ -96,17 +95,5 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
 // elements of its largest system and SPIN1 ... SPINn where one spin can be
 // observed.
 ParameterSchema SchemaOf(const engine::Model& model);
-
-// The schema of a program's model (duolex::TwoSpinModel, trilex::ThreeSpinModel):
-//   formats::SchemaOf<trilex::ThreeSpinModel>("trilex")
-template <class Model>
-ParameterSchema SchemaOf(std::string program) {
-  ParameterSchema schema;
-  schema.program = std::move(program);
-  for (const auto& field : Model::Fields()) schema.floatKeys.emplace_back(field.key);
-  for (const auto& field : Model::PlotNumberFields()) schema.intKeys.emplace_back(field.key);
-  for (const auto& box : Model::ObservationBoxes()) schema.observationNames.emplace_back(box.Name());
-  return schema;
-}
 
 }  // namespace formats

@@ -13,10 +13,8 @@
 #include "engine/dump.h"
 #include "engine/liouville.h"
 #include "engine/model.h"
-#include "engine/observation.h"
-#include "engine/parameters.h"
-#include "engine/plot_settings.h"
-#include "engine/program.h"
+#include "engine/constants.h"
+#include "engine/simulation.h"
 #include "models/three_spin_basis.h"
 #include "models/three_spin_relaxation.h"
 #include "models/three_spin_solver.h"
@@ -30,10 +28,6 @@ class ThreeSpinModel {
   using Parameters = RunParameters;
   using Matrix = engine::BorderedMatrix<Order>;
 
-  static std::span<const engine::ParameterField<RunParameters>> Fields();
-  static std::span<const std::string_view> IntakeOrder();
-  static std::span<const engine::PlotNumberField> PlotNumberFields() { return engine::ThreeSpinPlotNumberFields(); }
-  static std::span<const engine::ObservationBox> ObservationBoxes();
 
   // Step 4 of a run: copy every field into the run values and derive QB, QC,
   // their squares and the field in tesla.
@@ -68,11 +62,6 @@ class ThreeSpinModel {
   }
   const ThreeSpinSweepSolver& SweepSolver() const { return solver_; }
 
-  std::string FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const;
-
-  // No single value is known to make the three-spin run fault.
-  static std::vector<std::string_view> FaultSuspects(const RunParameters&) { return {}; }
-
  private:
   RunValues run_{};
   std::array<double, kCoherenceCount> lineFrequency_{};  // nu of each coherence, Hz
@@ -82,7 +71,5 @@ class ThreeSpinModel {
 
 // The system as the engine runs it: its keys, elements and run.
 const engine::Model& ThreeSpin();
-
-using Program = engine::Program<ThreeSpinModel>;
 
 }  // namespace trilex

@@ -9,69 +9,12 @@
 namespace duolex {
 namespace {
 
-using engine::Colour;
-using engine::ParameterTab;
 using engine::Pi;
 using P = RunParameters;
 
 constexpr std::string_view kField = "rad -1/2 sec -1/2";
 
-constexpr std::array<engine::ParameterField<P>, 17> kFields{{
-    {"FNORM", "FNORMt", ParameterTab::H0, "Normalisation Factor", "", "1.0",
-     "Set > 1.0 for absolute values on spectrum plot", false, true, &P::FNORM},
-    {"WO", "WOt", ParameterTab::H0, "Centre Frequency", "Hz", "0.0", "", false, false, &P::WO},
-    {"AJB", "AJBt", ParameterTab::H0, "Scalar Coupling Hz", "Hz", "2.0", "", true, false, &P::AJB},
-    {"DELTA", "DELTAt", ParameterTab::H0, "Chemical Shift Hz", "Hz", "5.0", "", true, true, &P::DELTA},
-    {"FMIN", "FMINt", ParameterTab::H0, "Frequency Min. Hz", "Hz", "-10.0", "", false, false, &P::FMIN},
-    {"FMAX", "FMAXt", ParameterTab::H0, "Frequency Max. Hz", "Hz", "10.0", "", false, false, &P::FMAX},
-    {"FINC", "FINCt", ParameterTab::H0, "Frequency Increment Hz", "Hz", "0.01", "", false, false, &P::FINC},
-    {"RFF", "RFFt", ParameterTab::H1, "RF Field nT", "nT", "0.1", "Typical range 0.1 to 100.0", false, false,
-     &P::RFF},
-    {"PHASE", "PHASEt", ParameterTab::H1, "Dispersion Mode %", "%", "0.0", "", false, false, &P::PHASE},
-    {"DV", "DVt", ParameterTab::H1, "Spectromter Window Hz", "Hz", "0.01", "", true, false, &P::DV},
-    {"FA", "FAt", ParameterTab::HR, "Random Field at  A", kField, "0.1", "", true, false, &P::FA},
-    {"COREL", "CORELt", ParameterTab::HR, "Correlation ( 0 to 1 )", "", "1.0", "", true, false, &P::COREL},
-    {"ASYM", "ASYMt", ParameterTab::HR, "Asymmetry", "", "0.0", "", true, false, &P::ASYM},
-    {"RT", "RTt", ParameterTab::HR, "Exchange Mean Life s.", "s", "1000.0", "AB to BA Chemical exchange", true,
-     false, &P::RT},
-    {"QA", "QAt", ParameterTab::HR, "Scalar 2 Field at A", kField, "0.0",
-     "Scalar coupling to rapidly relaxing quadrupolar nucleus", true, false, &P::QA},
-    {"RJQ", "RJQt", ParameterTab::HR, "Scalar  Coupling Ratio", "", "1.0", "", true, false, &P::RJQ},
-    {"DIPOLE", "DIPOLEt", ParameterTab::HR, " Dipolar Field", kField, "0.0", "", true, false, &P::DIPOLE},
-}};
-
-// The intake reads the edits in declaration order.
-constexpr std::array<std::string_view, 17> kIntakeOrder{
-    "FNORM", "WO", "AJB", "DELTA", "FMIN", "FMAX", "FINC", "RFF", "PHASE",
-    "DV",    "FA", "COREL", "ASYM", "RT", "QA", "RJQ", "DIPOLE"};
-
-// The "Density Matrix" tab, drawn like an energy-level diagram: P44 at the top,
-// P11 at the bottom, P22 left, P33 right. Populations weigh -1, so that the
-// sum of the four population boxes shows the (conserved) trace as -1.
-constexpr std::array<engine::ObservationBox, 16> kBoxes{{
-    {"P12ImCheckBox", "P12 Im", 1, +1, false, Colour::Yellow, true, 40, 144, 57, 23},
-    {"P13ImCheckBox", "P13 Im", 2, +1, false, Colour::Yellow, true, 264, 147, 57, 23},
-    {"P24ImCheckBox", "P24 Im", 3, +1, false, Colour::Yellow, true, 40, 48, 57, 23},
-    {"P34ImCheckBox", "P34 Im", 4, +1, false, Colour::Yellow, true, 264, 40, 57, 23},
-    {"P12ReCheckBox", "P12 Re", 5, +1, false, Colour::Yellow, false, 40, 160, 60, 23},
-    {"P13ReCheckBox", "P13 Re", 6, +1, false, Colour::Yellow, false, 264, 163, 60, 23},
-    {"P24ReCheckBox", "P24 Re", 7, +1, false, Colour::Yellow, false, 40, 64, 60, 23},
-    {"P34ReCheckBox", "P34 Re", 8, +1, false, Colour::Yellow, false, 264, 56, 60, 23},
-    {"P11CheckBox", "P11", 9, -1, true, Colour::Red, false, 160, 176, 43, 23},
-    {"P22CheckBox", "P22", 10, -1, true, Colour::Red, false, 8, 96, 43, 23},
-    {"P33CheckBox", "P33", 11, -1, true, Colour::Red, false, 312, 96, 43, 23},
-    {"P44CheckBox", "P44", 12, -1, true, Colour::Red, false, 160, 24, 43, 23},
-    {"P14ReCheckBox", "P14 Re", 13, +1, false, Colour::Fuchsia, false, 160, 112, 60, 23},
-    {"P14ImCheckBox", "P14 Im", 14, +1, false, Colour::Fuchsia, false, 160, 80, 57, 23},
-    {"P23ReCheckBox", "P23 Re", 15, +1, false, Colour::Lime, false, 216, 96, 60, 23},
-    {"P23ImCheckBox", "P23 Im", 16, +1, false, Colour::Lime, false, 104, 96, 57, 23},
-}};
-
 }  // namespace
-
-std::span<const engine::ParameterField<P>> TwoSpinModel::Fields() { return kFields; }
-std::span<const std::string_view> TwoSpinModel::IntakeOrder() { return kIntakeOrder; }
-std::span<const engine::ObservationBox> TwoSpinModel::ObservationBoxes() { return kBoxes; }
 
 void TwoSpinModel::Prepare(const RunParameters& p) {
   run_ = {p.FMIN, p.FMAX, p.FINC, p.AJB, p.DIPOLE};
@@ -97,9 +40,19 @@ void TwoSpinModel::Prepare(const RunParameters& p) {
   d.PIDV = Pi * p.DV;
 }
 
+// In the order the run log lists them.
+constexpr std::array<engine::BorderedKey<P>, 17> kKeys{{
+    {"FNORM", &P::FNORM}, {"WO", &P::WO},       {"AJB", &P::AJB},     {"DELTA", &P::DELTA}, {"FMIN", &P::FMIN},
+    {"FMAX", &P::FMAX},   {"FINC", &P::FINC},   {"RFF", &P::RFF},     {"PHASE", &P::PHASE}, {"DV", &P::DV},
+    {"FA", &P::FA},       {"COREL", &P::COREL}, {"ASYM", &P::ASYM},   {"RT", &P::RT},       {"QA", &P::QA},
+    {"RJQ", &P::RJQ},     {"DIPOLE", &P::DIPOLE},
+}};
+
+std::span<const engine::BorderedKey<P>> TwoSpinModel::Keys() { return kKeys; }
+
 void TwoSpinModel::WriteParameterLines(engine::TextFile& log, const RunParameters& p) const {
   // In declaration order, the values as they are.
-  for (const auto& field : kFields) log.WriteLine(std::string(field.key) + " = " + engine::GeneralNumberText(p.*field.value));
+  for (const auto& key : kKeys) log.WriteLine(std::string(key.key) + " = " + engine::GeneralNumberText(p.*key.value));
 }
 
 void TwoSpinModel::Build(Matrix& c) const {
@@ -200,14 +153,6 @@ void TwoSpinModel::SetPointCells(Matrix& c, const engine::SweepPoint& point) con
   c(3, 3) = c(7, 7) = omega + piJ - twoPiVA;  // P24
   c(4, 4) = c(8, 8) = omega + piJ - twoPiVB;  // P34
   c(13, 13) = c(14, 14) = 2 * omega - twoPiVA - twoPiVB;  // P14
-}
-
-std::string TwoSpinModel::FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const {
-  // A 1970s mainframe took about half a second per point.
-  const auto secs = static_cast<std::int64_t>(std::trunc(pointCount * 0.5));
-  return "Calculation finished\r\nSolved 16 simultaneous equations at each of " + std::to_string(pointCount) +
-         " points\r\nNow select Plot or Print\r\n\r\nCalculation time " + std::to_string(elapsedMs) +
-         " ms\r\nLegacy 1970s mainframe (Tarvo ICL 1905E) cpu time  " + std::to_string(secs) + "  secs";
 }
 
 }  // namespace duolex

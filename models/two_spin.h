@@ -16,10 +16,9 @@
 #include "engine/dump.h"
 #include "engine/liouville.h"
 #include "engine/model.h"
-#include "engine/observation.h"
-#include "engine/parameters.h"
-#include "engine/plot_settings.h"
-#include "engine/program.h"
+#include "engine/bordered.h"
+#include "engine/constants.h"
+#include "engine/simulation.h"
 
 namespace duolex {
 
@@ -50,10 +49,9 @@ class TwoSpinModel {
   using Parameters = RunParameters;
   using Matrix = engine::BorderedMatrix<Order>;
 
-  static std::span<const engine::ParameterField<RunParameters>> Fields();
-  static std::span<const std::string_view> IntakeOrder();
-  static std::span<const engine::PlotNumberField> PlotNumberFields() { return engine::TwoSpinPlotNumberFields(); }
-  static std::span<const engine::ObservationBox> ObservationBoxes();
+  // Every key with its field, in the order the run log lists them.
+  static std::span<const engine::BorderedKey<RunParameters>> Keys();
+
 
   // Values that the run copies from the parameters; the plot reads FMIN.
   struct RunValues {
@@ -97,17 +95,6 @@ class TwoSpinModel {
   };
   PointSolver PrepareSolver(engine::LiouvilleSystem<Order>&) const { return {}; }
 
-  std::string FinishMessage(std::int32_t pointCount, std::int64_t elapsedMs) const;
-
-  // Keys whose values make an arithmetic fault of a run likely: a zero mean
-  // life divides by zero, an asymmetry of -1 or less, or above 1, leaves no
-  // real random field at B.
-  static std::vector<std::string_view> FaultSuspects(const RunParameters& p) {
-    std::vector<std::string_view> keys;
-    if (p.RT == 0) keys.push_back("RT");
-    if (p.ASYM <= -1 || p.ASYM > 1) keys.push_back("ASYM");
-    return keys;
-  }
 
  private:
   RunValues run_{};
@@ -117,7 +104,5 @@ class TwoSpinModel {
 
 // The system as the engine runs it: its keys, elements and run.
 const engine::Model& TwoSpin();
-
-using Program = engine::Program<TwoSpinModel>;
 
 }  // namespace duolex

@@ -52,13 +52,6 @@ std::vector<Parameter> MakeParameters() {
   };
 }
 
-constexpr std::array<engine::BorderedKey<P>, 17> kKeys{{
-    {"FNORM", &P::FNORM}, {"WO", &P::WO},       {"AJB", &P::AJB},     {"DELTA", &P::DELTA}, {"FMIN", &P::FMIN},
-    {"FMAX", &P::FMAX},   {"FINC", &P::FINC},   {"RFF", &P::RFF},     {"PHASE", &P::PHASE}, {"DV", &P::DV},
-    {"FA", &P::FA},       {"COREL", &P::COREL}, {"ASYM", &P::ASYM},   {"RT", &P::RT},       {"QA", &P::QA},
-    {"RJQ", &P::RJQ},     {"DIPOLE", &P::DIPOLE},
-}};
-
 // Populations weigh -1, so that the four of them observed show the
 // (conserved) trace as -1.
 constexpr std::array<engine::ObservedElement, 16> kElements{{
@@ -104,7 +97,7 @@ class TwoSpinDescription final : public engine::Model {
 
   std::unique_ptr<engine::Solution> Build(const engine::ParameterSet& values, engine::TextFile* log) const override {
     return std::make_unique<engine::BorderedSolution<TwoSpinModel>>(
-        engine::BorderedValues<P>(values, kKeys), kElements, values.observation, log);
+        engine::BorderedValues<P>(values, TwoSpinModel::Keys()), kElements, values.observation, log);
   }
 
  private:

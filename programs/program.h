@@ -11,7 +11,6 @@
 #include "display/draw_plot.h"
 #include "display/parameter_listing.h"
 #include "engine/model.h"
-#include "engine/program.h"
 #include "engine/run.h"
 
 namespace programs {

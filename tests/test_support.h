@@ -3,7 +3,6 @@
 // built system of a run.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,9 +13,6 @@
 #include "engine/bordered.h"
 #include "engine/errors.h"
 #include "engine/model.h"
-#include "engine/observation.h"
-#include "engine/program.h"
-#include "engine/run_io.h"
 
 namespace testing_support {
 
@@ -71,45 +67,5 @@ std::unique_ptr<engine::BorderedSolution<Physics>> BuiltSolution(const engine::P
   solution.release();
   return std::unique_ptr<engine::BorderedSolution<Physics>>(bordered);
 }
-
-// The window's edits and check boxes as a map, for the window tests until
-// they drive the parameter sets themselves; the engine tests above do not
-// use it.
-class FakeInputs : public engine::RunInputs {
- public:
-  template <class Model>
-  static FakeInputs Defaults() {
-    FakeInputs inputs;
-    for (const auto& field : Model::Fields()) inputs.edits[std::string(field.edit)] = std::string(field.defaultText);
-    for (const auto& field : Model::PlotNumberFields()) {
-      inputs.edits[std::string(field.edit)] = std::string(field.defaultText);
-    }
-    for (const auto& box : Model::ObservationBoxes()) inputs.boxes[std::string(box.control)] = box.checkedAtStart;
-    return inputs;
-  }
-
-  // Sets the edit of a parameter key ("VA") or of a control name ("VAt").
-  template <class Model>
-  FakeInputs& Set(std::string_view key, std::string text) {
-    if (const auto* field = engine::FindByKey(Model::Fields(), key)) {
-      edits[std::string(field->edit)] = std::move(text);
-    } else {
-      edits[std::string(key)] = std::move(text);
-    }
-    return *this;
-  }
-
-  std::string EditText(std::string_view edit) const override {
-    const auto it = edits.find(edit);
-    return it == edits.end() ? std::string() : it->second;
-  }
-  bool IsChecked(std::string_view box) const override {
-    const auto it = boxes.find(box);
-    return it != boxes.end() && it->second;
-  }
-
-  std::map<std::string, std::string, std::less<>> edits;
-  std::map<std::string, bool, std::less<>> boxes;
-};
 
 }  // namespace testing_support

@@ -54,7 +54,7 @@ double Number(std::string_view text, std::string_view what) {
 
 // The table that parameter files take their plot keys from, so that a file
 // and the command line know the same options.
-std::span<const engine::PlotNumberField> PlotOptions() { return engine::TwoSpinPlotNumberFields(); }
+std::span<const engine::PlotNumberField> PlotOptions() { return engine::PlotNumberFields(); }
 
 const engine::PlotNumberField* FindPlotOption(std::string_view key) {
   for (const auto& option : PlotOptions()) {

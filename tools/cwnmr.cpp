@@ -201,8 +201,8 @@ int Scan(const CommandLine& line) {
   if (plot) {
     std::vector<display::Trace> traces;
     for (const engine::ScanRun* scanRun : done) {
-      traces.push_back({scanRun->result->frequency, scanRun->result->intensity, display::kBlue,
-                        display::StackLabel(range.key, scanRun->value), true});
+      traces.push_back(
+          display::StackTrace(scanRun->result->frequency, scanRun->result->intensity, range.key, scanRun->value));
     }
     display::PlotInputs inputs = WindowPlotInputs(program, first.values, first.allPopulationsObserved);
     inputs.stacked = true;

@@ -225,8 +225,8 @@ std::string MethodText(const SolverReport& report) {
 RunParameters RunParametersOf(const engine::ParameterSet& values) {
   RunParameters p;
   p.N = values.Structure();
-  for (const ParameterField& field : Fields()) {
-    if (field.kind != ParameterField::Kind::SpinCount) field.Value(p) = values[field.key];
+  for (const Parameter& parameter : NSpin().Parameters()) {
+    if (double* value = ValueOf(p, parameter.key)) *value = values[parameter.key];
   }
   return p;
 }

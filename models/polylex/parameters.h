@@ -8,15 +8,10 @@
 // beyond N does not exist for that N; its value, if any, is never read.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/errors.h"
 #include "engine/model.h"
-#include "engine/parameters.h"
 
 namespace polylex {
 
@@ -51,64 +46,14 @@ struct RunParameters {
   double FMIN = 0, FMAX = 0, FINC = 0;  // sweep, Hz
 };
 
-// A bad input that is not a number: N out of range, a key that does not
-// exist for N, an unknown element name, a sweep without points.
+// A bad input: N out of range, an unknown element name.
 using InputError = engine::InputError;
 
-// One key of the parameter table.
-struct ParameterField {
-  enum class Kind { SpinCount, Scalar, Spin, Pair };
-
-  std::string key;   // "J12": the field, the log key and the key of files and the command line
-  std::string edit;  // "J12t"
-  engine::ParameterTab tab;
-  std::string caption;      // text of the label above the edit
-  std::string_view unit;    // unit written after the value, "" for a pure number
-  std::string defaultText;  // initial text of the edit
-  std::string_view hint;    // tool tip, "" for none
-  bool nearZero;            // the update handler replaces |value| < 1e-6 by 1e-5
-  Kind kind;
-  double RunParameters::*scalar = nullptr;                  // Kind::Scalar
-  double (RunParameters::*spinArray)[kMaxSpins] = nullptr;  // Kind::Spin
-  double (RunParameters::*pairArray)[kMaxPairs] = nullptr;  // Kind::Pair
-  int index = 0;                                            // spin - 1 or pair index
-
-  // The smallest N for which the key exists.
-  int SpinsNeeded() const;
-  // The double behind a key other than N.
-  double& Value(RunParameters& p) const;
-  double Value(const RunParameters& p) const;
-};
-
-// Every key, in the order N, FNORM, V1..V5, J12..J45, F1..F5, Q1..Q5,
-// DN1..DN5, C12..C45, DP12..DP45, RFF, DV, FMIN, FMAX, FINC.
-std::span<const ParameterField> Fields();
-const ParameterField* FindField(std::string_view key);  // nullptr for no key
-// The parameters as the default texts give them (N = 4).
-RunParameters DefaultParameters();
-
-bool KeyExists(std::string_view key, int N);
-std::vector<std::string_view> KeysFor(int N);
+// The double behind a key of the model other than N ("V3", "J12", "DP45",
+// "RFF"), or nullptr for a key that names none.
+double* ValueOf(RunParameters& p, std::string_view key);
 
 // Throws InputError "N must be 2, 3, 4 or 5: \"7\"".
 void CheckSpinCount(int N);
-int SpinCountFromText(std::string_view text);
-// Throws InputError for a key that is no parameter or does not exist for N:
-// "J15 needs N = 5; N is 4".
-void CheckKey(std::string_view key, int N);
-
-// The text of an edit or a file into its field: N through SpinCountFromText,
-// every other key through the float conversion (ConversionError for a text
-// that is not a number). The update handlers of the window apply the
-// near-zero rule where the field has it; the first-run intake and files do not.
-void ReadText(const ParameterField& field, RunParameters& p, std::string_view text);
-void ApplyEditText(const ParameterField& field, RunParameters& p, std::string_view text);
-
-// The sweep of a run: point j = 1 ... count + 1 at (FMIN - FINC) + j * FINC,
-// with count = trunc((FMAX - FMIN) / FINC) + 1. Throws InputError for FINC = 0,
-// for a count below 1 and for more than 25000 (the family's refusal text), and
-// ArithmeticError for a quotient beyond double precision.
-std::int32_t CountPoints(const RunParameters& p);
-std::vector<double> SweepFrequencies(const RunParameters& p);
 
 }  // namespace polylex

@@ -53,31 +53,4 @@ std::vector<double> SweepOnCores(const SweepSolver& solver, std::span<const doub
   return intensity;
 }
 
-Spectrum Calculate(const RunParameters& p, const ObservationChoice& observation, const SolverOptions& options) {
-  CheckSpinCount(p.N);
-  Spectrum spectrum;
-  spectrum.frequency = SweepFrequencies(p);
-  const Model model(p);
-  const Observation weights = MakeObservation(model, observation);
-  LiouvilleSystem system = model.Build();
-  WriteObservation(system, weights);
-  const SweepSolver solver(model, system, spectrum.frequency, options);
-  spectrum.report = solver.Report();
-  spectrum.intensity = Sweep(solver, spectrum.frequency);
-  return spectrum;
-}
-
-std::vector<double> Simulate(const RunParameters& p, const ObservationChoice& observation,
-                             std::span<const double> frequencies, const SolverOptions& options, int threads,
-                             SolverReport* report) {
-  CheckSpinCount(p.N);
-  const Model model(p);
-  const Observation weights = MakeObservation(model, observation);
-  LiouvilleSystem system = model.Build();
-  WriteObservation(system, weights);
-  const SweepSolver solver(model, system, frequencies, options);
-  if (report != nullptr) *report = solver.Report();
-  return SweepOnCores(solver, frequencies, threads);
-}
-
 }  // namespace polylex

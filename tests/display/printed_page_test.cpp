@@ -357,7 +357,7 @@ TEST(CanvasRecording, PlaysBackEveryCallInOrder) {
 }
 
 TEST(PlotOptions, NumberTextsAreWholeNumbersAndTheEmptyTextIsSkipped) {
-  const engine::PlotNumberField& pen = engine::TwoSpinPlotNumberFields()[0];
+  const engine::PlotNumberField& pen = engine::PlotNumberFields()[0];
   ASSERT_EQ(pen.key, "PENSIZE");
   engine::PlotSettings settings;
   settings.PENSIZE = 4;

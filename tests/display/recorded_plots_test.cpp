@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "display/draw_plot.h"
-#include "engine/program.h"
 #include "tests/display/recording_canvas.h"
 
 namespace {

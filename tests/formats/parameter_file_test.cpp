@@ -19,11 +19,10 @@ using formats::FormatError;
 using formats::ParameterSet;
 using formats::ParseParameterFile;
 
-template <class Model>
-ParameterSet Everything(const std::vector<std::string>& boxes) {
+ParameterSet Everything(const engine::Model& model, const std::vector<std::string>& boxes) {
   ParameterSet set;
-  for (const auto& field : Model::Fields()) set.values.emplace_back(field.key, field.defaultText);
-  for (const auto& field : Model::PlotNumberFields()) set.values.emplace_back(field.key, field.defaultText);
+  for (const auto& parameter : model.Parameters()) set.values.emplace_back(parameter.key, parameter.defaultText);
+  for (const auto& field : engine::PlotNumberFields()) set.values.emplace_back(field.key, field.defaultText);
   set.title = "  Run = 3 # of 5  ";
   set.xLabel = "";
   set.yLabel = "Y axis label (Intensity)";
@@ -32,15 +31,15 @@ ParameterSet Everything(const std::vector<std::string>& boxes) {
 }
 
 TEST(ParameterFile, EveryKeyTextAndObservationSurvivesARoundTrip) {
-  const auto duolex = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
-  const auto trilex = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const auto duolex = formats::SchemaOf(duolex::TwoSpin());
+  const auto trilex = formats::SchemaOf(trilex::ThreeSpin());
   EXPECT_EQ(duolex.floatKeys.size(), 17u);
   EXPECT_EQ(trilex.floatKeys.size(), 27u);
   EXPECT_EQ(trilex.observationNames.size(), 64u);
 
   const ParameterSet sets[] = {
-      Everything<duolex::TwoSpinModel>({"P11", "P12Im", "P34Re"}),
-      Everything<trilex::ThreeSpinModel>({"P58Im", "P11", "P18Re", "P23Im"}),
+      Everything(duolex::TwoSpin(), {"P11", "P12Im", "P34Re"}),
+      Everything(trilex::ThreeSpin(), {"P58Im", "P11", "P18Re", "P23Im"}),
   };
   for (const auto* schema : {&duolex, &trilex}) {
     const ParameterSet& set = sets[schema == &duolex ? 0 : 1];
@@ -58,7 +57,7 @@ TEST(ParameterFile, EveryKeyTextAndObservationSurvivesARoundTrip) {
 }
 
 TEST(ParameterFile, WritesKeyEqualsValueLines) {
-  const auto schema = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  const auto schema = formats::SchemaOf(duolex::TwoSpin());
   ParameterSet set;
   set.values = {{"WO", " 2.5 "}, {"PENSIZE", "3"}};
   set.title = "AB = 5 Hz";
@@ -68,7 +67,7 @@ TEST(ParameterFile, WritesKeyEqualsValueLines) {
 }
 
 TEST(ParameterFile, ReadsHandWrittenFilesAndLeavesOmittedKeysOut) {
-  const auto schema = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const auto schema = formats::SchemaOf(trilex::ThreeSpin());
   const std::string file =
       "# trilex parameters\r\n"
       "\r\n"
@@ -88,7 +87,7 @@ TEST(ParameterFile, ReadsHandWrittenFilesAndLeavesOmittedKeysOut) {
 }
 
 TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
-  const auto duolex = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  const auto duolex = formats::SchemaOf(duolex::TwoSpin());
   const std::string head = "# duolex parameters\n";
   const struct {
     std::string file;
@@ -142,8 +141,8 @@ TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
 // line end alone may go). Cut before the change, "VA = 612.75" was read as
 // "VA = 61".
 TEST(ParameterFile, AFileCutShortAtAnyByteIsRefused) {
-  const auto trilex = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
-  const ParameterSet set = Everything<trilex::ThreeSpinModel>({"P58Im", "P11"});
+  const auto trilex = formats::SchemaOf(trilex::ThreeSpin());
+  const ParameterSet set = Everything(trilex::ThreeSpin(), {"P58Im", "P11"});
   const std::string whole = formats::FormatParameterFile(trilex, set);
   for (std::size_t length = 0; length < whole.size(); ++length) {
     SCOPED_TRACE(whole.substr(0, length));
@@ -167,7 +166,7 @@ TEST(ParameterFile, AFileCutShortAtAnyByteIsRefused) {
 // Files written before the closing line keep reading when they end with a
 // line end; without one, the last line may be cut and is refused.
 TEST(ParameterFile, OlderFilesWithoutTheClosingLineReadWhenTheyEndWithALineEnd) {
-  const auto trilex = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const auto trilex = formats::SchemaOf(trilex::ThreeSpin());
   ParameterSet set;
   set.values = {{"VA", "612.75"}};
   EXPECT_EQ(ParseParameterFile("# trilex parameters\nVA = 612.75\n", "old.par", trilex), set);
@@ -183,7 +182,7 @@ TEST(ParameterFile, OlderFilesWithoutTheClosingLineReadWhenTheyEndWithALineEnd) 
 }
 
 TEST(ParameterFile, SavesOnlyWhatReadsBack) {
-  const auto schema = formats::SchemaOf<duolex::TwoSpinModel>("duolex");
+  const auto schema = formats::SchemaOf(duolex::TwoSpin());
   ParameterSet set;
   set.values = {{"WO", "abc"}};
   try {
@@ -209,7 +208,7 @@ TEST(ParameterFile, SavesOnlyWhatReadsBack) {
 // NUL byte from a pasted title), and a file above the reader's size limit;
 // and what the writer refuses is not read.
 TEST(ParameterFile, WritesNoTextItsReaderRefuses) {
-  const auto schema = formats::SchemaOf<trilex::ThreeSpinModel>("trilex");
+  const auto schema = formats::SchemaOf(trilex::ThreeSpin());
   const auto refusal = [&](const ParameterSet& set) -> std::string {
     try {
       formats::FormatParameterFile(schema, set);

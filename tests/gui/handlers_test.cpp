@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "engine/errors.h"
+#include "engine/number_text.h"
 #include "gui_support.h"
 #include "platform/events.h"
 

@@ -94,8 +94,9 @@ inline double RelativeDeviation(std::span<const double> a, std::span<const doubl
 inline engine::ParameterSet ValuesOf(const RunParameters& p, engine::Observation observation = {}) {
   engine::ParameterSet values(polylex::NSpin());
   values.Set("N", p.N);
-  for (const polylex::ParameterField& field : polylex::Fields()) {
-    if (field.kind != polylex::ParameterField::Kind::SpinCount) values.Set(field.key, field.Value(p));
+  RunParameters copy = p;
+  for (const engine::Parameter& parameter : polylex::NSpin().Parameters()) {
+    if (const double* value = polylex::ValueOf(copy, parameter.key)) values.Set(parameter.key, *value);
   }
   values.observation = std::move(observation);
   return values;
