@@ -13,17 +13,17 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A text that is not a number. Raised while a run reads the edits of its
-// window, it names the edit whose text it is ("VAt"), so that the window can
-// mark that edit; otherwise the edit is empty.
+// A text that is not a number. Where the text is a key's value it names
+// the key ("VA"), so that a front end can point at it; otherwise the key is
+// empty.
 class ConversionError : public Error {
  public:
   using Error::Error;
-  ConversionError(const std::string& message, std::string edit) : Error(message), edit_(std::move(edit)) {}
-  const std::string& Edit() const { return edit_; }
+  ConversionError(const std::string& message, std::string key) : Error(message), key_(std::move(key)) {}
+  const std::string& Key() const { return key_; }
 
  private:
-  std::string edit_;
+  std::string key_;
 };
 
 // Division by zero, invalid operation or overflow in a run.

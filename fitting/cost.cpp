@@ -20,7 +20,7 @@ double InternalLower(const ParameterRule& rule) { return IsLogarithmic(rule) ? -
 double InternalUpper(const ParameterRule& rule) { return IsLogarithmic(rule) ? kInfinity : rule.upper; }
 
 void CheckStart(const FitParameter& p) {
-  const std::string name = p.key + " (" + p.caption + ")";
+  const std::string name = p.key + " (" + p.meaning + ")";
   const ParameterRule& rule = p.rule;
   if (!std::isfinite(p.start)) throw FitError("The start value of " + name + " is not a finite number");
   if (IsLogarithmic(rule)) {

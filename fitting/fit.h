@@ -134,7 +134,7 @@ struct ParameterRule {
 // One varied parameter as the model-independent fit sees it.
 struct FitParameter {
   std::string key;
-  std::string caption;  // label of the parameter's edit, for messages
+  std::string meaning;  // what the parameter is, for messages
   ParameterRule rule;
   double start = 0;
 };
