@@ -263,6 +263,13 @@ TEST(Cwnmr, AScanThroughTheSweepWritesItsBlocksAndRefusesOneTable) {
     const Result table = RunCwnmr(scan);
     EXPECT_EQ(table.status, 1);
     EXPECT_TRUE(table.lines.empty());
+
+    // A sweep without a step is the same fault with the same cause in every
+    // program, and writes nothing.
+    const Result still = RunCwnmr(std::string(c.program) + " FINC=0 " + c.keys + " --csv " + csv);
+    EXPECT_EQ(still.status, 1);
+    EXPECT_EQ(still.errors, "cwnmr: Floating point division by zero\nLikely cause: FINC = 0\n");
+    EXPECT_FALSE(std::filesystem::exists(csv));
   }
 }
 
