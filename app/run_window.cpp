@@ -118,8 +118,17 @@ RunWindow::~RunWindow() = default;
 void RunWindow::ControlsComplete() {
   // Every key of the model has its control, and the first Calculate reads
   // each of them.
-  for (const engine::Parameter& parameter : model_.Parameters()) KeyText(parameter.key);
-  if (!layout_.readOrder.empty() && layout_.readOrder.size() != model_.Parameters().size()) {
+  // A key of the frequency axis may stand off the form.
+  std::size_t onForm = 0;
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    if (parameter.role == engine::Role::Axis && !edits_.contains(EditOfKey(parameter.key))) {
+      offForm_.emplace(parameter.key, parameter.defaultText);
+    } else {
+      KeyText(parameter.key);
+      ++onForm;
+    }
+  }
+  if (!layout_.readOrder.empty() && layout_.readOrder.size() != onForm) {
     throw std::logic_error("the first Calculate of " + std::string(program_.name) + " reads another set of keys");
   }
   // Every box observes an element of the model.
@@ -309,9 +318,18 @@ bool RunWindow::IsChecked(std::string_view checkBox) const {
   return it->second->isChecked();
 }
 
-std::string RunWindow::KeyText(std::string_view key) const { return EditText(EditOfKey(key)); }
+std::string RunWindow::KeyText(std::string_view key) const {
+  if (const auto off = offForm_.find(key); off != offForm_.end()) return off->second;
+  return EditText(EditOfKey(key));
+}
 
 void RunWindow::SetKeyText(std::string_view key, const std::string& text) {
+  if (const auto off = offForm_.find(key); off != offForm_.end()) {
+    // No edit waits to be read: the value is in use at once.
+    session_.Values.Set(key, engine::ValueOfText(ParameterOf(model_, key), text));
+    off->second = text;
+    return;
+  }
   const auto it = edits_.find(EditOfKey(key));
   if (it == edits_.end()) throw std::logic_error("the window has no edit for " + std::string(key));
   it->second->setText(ToQString(text));
@@ -792,7 +810,10 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
 std::vector<FitKey> RunWindow::ScanKeys() const {
   std::vector<FitKey> keys;
   for (const engine::Parameter& parameter : model_.Parameters()) {
-    if (parameter.role == engine::Role::Sweep || !session_.Values.Exists(parameter)) continue;
+    if (parameter.role == engine::Role::Sweep || parameter.role == engine::Role::Axis ||
+        !session_.Values.Exists(parameter)) {
+      continue;
+    }
     keys.push_back({parameter.key, CaptionOf(parameter.key), KeyText(parameter.key)});
   }
   return keys;

@@ -166,6 +166,9 @@ class RunWindow : public QMainWindow {
   const engine::Model& model_;
   const FormLayout& layout_;
   std::map<std::string, platform::Edit*, std::less<>> edits_;
+  // The texts of the keys that no control shows (the spectrometer frequency):
+  // files and measured spectra set them, Calculate reads them.
+  std::map<std::string, std::string, std::less<>> offForm_;
   std::map<std::string, platform::CheckBox*, std::less<>> checkBoxes_;
   NumberEntries entries_{[this] { return session_.ReadEveryEdit; }, [this] { ChangeCompleted(); }};
 

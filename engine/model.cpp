@@ -141,12 +141,26 @@ std::vector<double> Model::SweepFrequencies(const ParameterSet& values, std::int
   return frequencies;
 }
 
+namespace {
+
+std::string RoundTrip(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+}  // namespace
+
 void Model::Check(const ParameterSet& values) const {
   const auto parameters = Parameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const Parameter& parameter = parameters[i];
-    if (parameter.quantity != Quantity::Count) continue;
     const double value = values.At(i);
+    // A spectrometer frequency is a size, or 0 for none.
+    if (parameter.role == Role::Axis && !(value >= parameter.lower && value <= parameter.upper && std::isfinite(value))) {
+      throw InputError(parameter.key + " must be 0 (unknown) or a spectrometer frequency in " + parameter.unit +
+                       ": \"" + RoundTrip(value) + "\"");
+    }
+    if (parameter.quantity != Quantity::Count) continue;
     if (!(value >= parameter.lower && value <= parameter.upper) || value != std::trunc(value)) {
       // The value as a text that reads back to it: a scan's 2.5 is not "2".
       char text[32];

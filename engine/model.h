@@ -40,6 +40,7 @@ enum class Role {
   Scale,      // FNORM: scales the observed signal; a fit fits a scale of its own
   Sweep,      // FMIN, FMAX, FINC: a run's frequencies; a fit's are the measured points
   Structure,  // N: the size of the system; keys of spins and pairs depend on it
+  Axis,       // SF: how the frequency axis reads in ppm; no input of the spin system
 };
 
 // What kind of quantity a parameter is: it sets how a fit steps it and when

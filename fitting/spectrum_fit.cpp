@@ -55,6 +55,8 @@ std::vector<FitParameter> ResolveVary(const engine::ParameterSet& start, std::sp
         throw VaryError(key + " cannot be varied: the measured frequencies are the points of the simulation");
       case engine::Role::Structure:
         throw VaryError(key + " cannot be varied: it is the " + parameter->meaning);
+      case engine::Role::Axis:
+        throw VaryError(key + " cannot be varied: it only converts the frequency axis to ppm");
       default:
         break;
     }

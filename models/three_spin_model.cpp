@@ -72,6 +72,8 @@ std::vector<Parameter> MakeParameters() {
     Field("DAB", "dipolar modulation field of the pair A-B", "0.01", 0.01),
     Field("DAC", "dipolar modulation field of the pair A-C", "0.01", 0.01),
     Field("DBC", "dipolar modulation field of the pair B-C", "0.01", 0.01),
+    {"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0", Role::Axis,
+     Quantity::Amount, false, 0, kInf},
   };
 }
 

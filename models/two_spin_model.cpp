@@ -49,6 +49,8 @@ std::vector<Parameter> MakeParameters() {
     {"RJQ", "", "ratio of the couplings of B and of A to the quadrupolar nucleus", "1.0", Role::Physics,
      Quantity::Amount, true, -kInf, kInf, 1},
     {"DIPOLE", kField, "dipolar field between A and B", "0.0", Role::Physics, Quantity::Amount, true, 0, kInf, 0.1},
+    {"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0", Role::Axis,
+     Quantity::Amount, false, 0, kInf},
   };
 }
 

@@ -56,7 +56,8 @@ ScanRange ParseScanRange(std::string_view arg, const engine::Model& model) {
   }
   ScanRange range;
   range.key = arg.substr(0, eq);
-  if (model.Find(range.key) == nullptr) {
+  if (const engine::Parameter* parameter = model.Find(range.key);
+      parameter == nullptr || parameter->role == engine::Role::Axis) {
     throw UsageError{"unknown scan key \"" + range.key +
                      "\"; a scan runs over a parameter:" + KeyList(model, /*plotOptions=*/false)};
   }

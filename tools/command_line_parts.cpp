@@ -65,7 +65,9 @@ const engine::PlotNumberField* FindPlotOption(std::string_view key) {
 
 std::string KeyList(const engine::Model& model, bool plotOptions) {
   std::string keys;
-  for (const engine::Parameter& parameter : model.Parameters()) (keys += ' ') += parameter.key;
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (plotOptions || parameter.role != engine::Role::Axis) (keys += ' ') += parameter.key;
+  }
   if (plotOptions) {
     for (const auto& option : PlotOptions()) (keys += ' ') += option.key;
   }

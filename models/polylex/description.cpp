@@ -103,6 +103,8 @@ std::vector<Parameter> MakeParameters() {
   parameters.push_back({"FMIN", "Hz", "first frequency of the sweep", "595.0", Role::Sweep, Quantity::Frequency});
   parameters.push_back({"FMAX", "Hz", "last frequency of the sweep", "675.0", Role::Sweep, Quantity::Frequency});
   parameters.push_back({"FINC", "Hz", "step of the sweep", "0.1", Role::Sweep, Quantity::Frequency});
+  parameters.push_back({"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0",
+                        Role::Axis, Quantity::Amount, false, 0, kInf});
   return parameters;
 }
 

@@ -204,7 +204,7 @@ TEST(FitOptions, ValuesTheDataDoNotDetermineAreReportedSo) {
   ExpectNear(lifetime, "DELTA", 6);
 }
 
-// Every key of a model may vary but the sweep and FNORM, within bounds that
+// Every key of a model may vary but the sweep, FNORM and SF, within bounds that
 // hold its default, and the fitted values go back into the values by key.
 void ExpectEveryKeyButTheSweepAndFnorm(const engine::Model& model) {
   const engine::ParameterSet defaults(model);
@@ -212,7 +212,7 @@ void ExpectEveryKeyButTheSweepAndFnorm(const engine::Model& model) {
   for (const engine::Parameter& parameter : model.Parameters()) {
     const bool listed = std::find(keys.begin(), keys.end(), parameter.key) != keys.end();
     const bool excluded = parameter.key == "FNORM" || parameter.key == "FMIN" || parameter.key == "FMAX" ||
-                          parameter.key == "FINC";
+                          parameter.key == "FINC" || parameter.key == "SF";
     EXPECT_NE(listed, excluded) << parameter.key;
     const fitting::ParameterRule rule = fitting::RuleOf(parameter);
     EXPECT_LE(rule.lower, rule.upper) << parameter.key;
