@@ -343,6 +343,8 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex FINC=0.0001", 1, "Too many data points 200001 \nMax 25001 - increase frequency increment or reduce range"},
       {"trilex --dump /nonexistent/dir", 1, "cwnmr: Cannot create /nonexistent/dir/NMR.csv: No such file or directory"},
       {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
+      {"trilex SF=-400", 1, "cwnmr: SF must be 0 (unknown) or a spectrometer frequency in MHz: \"-400\"\n"},
+      {"scan trilex SF=100:400:2", 2, "cwnmr: unknown scan key \"SF\""},
       {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element \"P99\" in --observe; the names of trilex are P11"},
       {"duolex --observe", 2, "cwnmr: --observe needs a value"},
       {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},

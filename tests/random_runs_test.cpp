@@ -81,6 +81,8 @@ engine::ParameterSet DrawValues(Draw& draw, const engine::Model& model, std::str
     }
   };
   for (const engine::Parameter& parameter : model.Parameters()) set(parameter, draw.Text(parameter.defaultText, tame));
+  // The spectrometer frequency only labels the axis; its refusal is no run's.
+  values.Set("SF", std::fabs(values["SF"]));
 
   // RF fields up to 1e6 as often as anything else.
   if (draw.Chance(0.3)) set(*model.Find("RFF"), Draw::Number(draw.Uniform(0, 1e6)));
@@ -137,6 +139,7 @@ void RandomRuns(const programs::Program& program, std::uint64_t seed) {
     if (verdict.kind != RunVerdict::Failed && draw.Chance(0.33)) {
       for (int n = draw.Integer(1, 3); n > 0; --n) {
         const auto& parameter = draw.OneOf(model.Parameters());
+        if (parameter.role == engine::Role::Axis) continue;
         try {
           values.Set(parameter.key, engine::ValueOfTypedText(parameter, draw.Text(parameter.defaultText)));
         } catch (const engine::ConversionError&) {
