@@ -14,9 +14,10 @@ bool Same(std::span<const double> a, std::span<const double> b) {
 std::string ChangedParameters(const ParameterTexts& held, const ParameterTexts& current) {
   std::string text;
   std::size_t named = 0;
-  for (const auto& [key, value] : held) {
-    const auto now =
-        std::find_if(current.begin(), current.end(), [&](const auto& entry) { return entry.first == key; });
+  for (const auto& entry : held) {
+    const auto& [key, value] = entry;
+    const auto now = std::find_if(current.begin(), current.end(),
+                                  [&](const auto& other) { return other.first == entry.first; });
     if (now == current.end() || now->second == value) continue;
     if (named == kMostNamedChanges) return text + ", …";
     text += (named++ == 0 ? "" : ", ") + key + " = " + value;

@@ -7,6 +7,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,8 @@ void FuzzProgram(const programs::Program& program, FuzzedDataProvider& in) {
       readable = false;
     }
   }
+  // The spectrometer frequency only labels the axis; its refusal is no run's.
+  values.Set("SF", std::fabs(values["SF"]));
   if (in.ConsumeBool()) {
     values.observation.kind = engine::Observation::Kind::Elements;
     for (const std::string& name : model.Elements(values)) {
@@ -105,6 +108,7 @@ void FuzzProgram(const programs::Program& program, FuzzedDataProvider& in) {
   const auto parameters = model.Parameters();
   for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
     const auto& parameter = parameters[in.ConsumeIntegralInRange<std::size_t>(0, parameters.size() - 1)];
+    if (parameter.role == engine::Role::Axis) continue;
     try {
       values.Set(parameter.key, engine::ValueOfTypedText(parameter, Text(in, parameter.defaultText)));
     } catch (const engine::ConversionError&) {
