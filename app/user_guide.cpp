@@ -67,7 +67,7 @@ QTextBrowser* MakeGuide(QWidget* parent) {
 QStringList UserGuidePages() {
   return {QStringLiteral("index.html"),        QStringLiteral("tabs.html"),         QStringLiteral("running.html"),
           QStringLiteral("density-matrix.html"), QStringLiteral("plot-window.html"), QStringLiteral("files.html"),
-          QStringLiteral("fitting.html"),      QStringLiteral("scans.html"),        QStringLiteral("keyboard.html"),
+          QStringLiteral("fitting.html"),      QStringLiteral("line-widths.html"),  QStringLiteral("scans.html"),        QStringLiteral("keyboard.html"),
           QStringLiteral("polylex.html")};
 }
 
