@@ -557,7 +557,12 @@ PlotContent RunWindow::WindowPlot() const {
 std::vector<display::Trace> RunWindow::FurtherTraces() const {
   std::vector<display::Trace> traces;
   if (measured_) traces.push_back({measured_->x, measured_->y, display::kMeasuredColour, measured_->name, true});
-  if (fitted_) traces.push_back({fitted_->x, fitted_->y, display::kResidualColour, "fit", true, true});
+  if (fitted_) {
+    // The whole measured spectrum stays; the fit and its residual cover the fitted points.
+    const std::vector<display::Trace> fit = fitted_->Traces();
+    traces.push_back(fit[0]);
+    traces.push_back(fit[2]);
+  }
   return traces;
 }
 
@@ -799,7 +804,7 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
   session_.ReadEveryEdit = true;
   for (const auto& value : result.parameters) SetKeyText(value.key, fitting::RoundTripText(value.value));
   if (!RunCalculateTimed(false)) return;
-  fitted_ = Fitted{result.x, result.fitted};
+  fitted_ = display::MakeFitPlot(result.x, result.measured, result.fitted, measured_ ? measured_->name : "measured");
   if (plotWindow_ != nullptr) {
     if (!plotWindow_->isVisible()) PlotButtonClick();
     plotWindow_->AfterCalculate();

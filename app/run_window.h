@@ -28,6 +28,7 @@
 #include "app/plot_window.h"
 #include "app/run_dialogs.h"
 #include "display/canvas.h"
+#include "display/fit_traces.h"
 #include "engine/dump.h"
 #include "engine/model.h"
 #include "engine/plot_settings.h"
@@ -235,10 +236,10 @@ class RunWindow : public QMainWindow {
   TForm2* plotWindow_ = nullptr;
   std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
   std::optional<Measured> measured_;
-  struct Fitted {
-    std::vector<double> x, y;  // scale * simulation + baseline at the measured points
-  };
-  std::optional<Fitted> fitted_;    // shown after Apply until the next Calculate
+  // The fit (scale * simulation + baseline at the measured points) with the
+  // measured spectrum and the residual: shown after Apply until the next
+  // Calculate.
+  std::optional<display::FitPlot> fitted_;
   std::optional<ScanStack> stack_;  // shown after a scan until the next Calculate
   FitDialog* fitDialog_ = nullptr;
   ScanDialog* scanDialog_ = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/fit_traces.h"
 #include "formats/csv.h"
 #include "formats/measured_spectrum.h"
 #include "tools/drawing.h"
@@ -35,14 +36,10 @@ void WriteFitOutputs(const CommandLine& line, const fitting::FitResult& result, 
     WriteOutput(line.csvPath, formats::CsvTable(header, columns));
   }
   if (!line.pictures.plotPath.empty()) {
-    std::vector<double> residual(result.x.size());
-    for (std::size_t k = 0; k < residual.size(); ++k) residual[k] = result.measured[k] - result.fitted[k];
-    const std::string name = std::filesystem::path(line.fit.measuredPath).filename().string();
-    const std::vector<display::Trace> traces{
-        {result.x, result.fitted, display::kBlue, "fitted", true},
-        {result.x, result.measured, display::kMeasuredColour, name, true},
-        {result.x, residual, display::kResidualColour, "residual", false},
-    };
+    const display::FitPlot fit = display::MakeFitPlot(
+        result.x, result.measured, result.fitted,
+        std::filesystem::path(line.fit.measuredPath).filename().string());
+    const std::vector<display::Trace> traces = fit.Traces();
     CheckDrawing(Drawings().writeImage(
         line.pictures.plotPath, line.pictures.width, line.pictures.height,
         [&](display::Canvas& canvas) { display::DrawTraces(canvas, traces, plot, inputs); }));

@@ -390,7 +390,10 @@ TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
   EXPECT_NEAR(window.Edit("DELTAt")->text().toDouble(), 9, 0.1);
   EXPECT_FALSE(window.form.State().ReadEveryEdit);  // Apply ran Calculate with them
   EXPECT_NEAR(window.Parameters()["RT"], 0.04, 0.001);
-  ASSERT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
+  const auto traces = window.form.WindowPlot().inputs.traces;
+  ASSERT_EQ(traces.size(), 3u);  // the measured spectrum, the fit and its residual under them
+  EXPECT_EQ(traces[2].legend, "residual");
+  EXPECT_FALSE(traces[2].normalise);
 }
 
 // A fit result belongs to the measured spectrum and the start values it was

@@ -288,7 +288,7 @@ TEST(PolylexWindow, FitAndScanDialogs) {
   EXPECT_NEAR(window.Edit("V1t")->text().toDouble(), 611.3, 1e-6);
   EXPECT_NEAR(window.Edit("J12t")->text().toDouble(), 6.1, 1e-6);
   EXPECT_NEAR(window.Run()["V2"], 617.9, 1e-6);
-  EXPECT_EQ(window.form.WindowPlot().inputs.traces.size(), 2u);  // the measured spectrum and the fit
+  EXPECT_EQ(window.form.WindowPlot().inputs.traces.size(), 3u);  // the measured spectrum, the fit, the residual
 
   window.Trigger("Scan1");
   auto* scan = Find<QDialog>(window.form, "ScanDialog");
