@@ -232,6 +232,16 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   }
   CheckFinite(spectrum.x, "X");
   CheckFinite(spectrum.y, "Y");
+  // The reader takes a positive frequency (0 stands for none: not written)
+  // and drops what follows "$$" as a comment.
+  if (!(spectrum.spectrometerFrequency >= 0 && std::isfinite(spectrum.spectrometerFrequency))) {
+    throw FormatError("cannot write ##.OBSERVE FREQUENCY=" + ShortestText(spectrum.spectrometerFrequency) +
+                      ": a spectrometer frequency is a positive number of MHz");
+  }
+  if (spectrum.nucleus.find("$$") != std::string::npos) {
+    throw FormatError("cannot write ##.OBSERVE NUCLEUS: \"" + spectrum.nucleus +
+                      "\" holds \"$$\", which starts a comment in JCAMP-DX");
+  }
 
   Label(out, "TITLE", spectrum.title);
   Label(out, "JCAMP-DX", "5.01");
@@ -239,6 +249,8 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   Label(out, "DATA TYPE", "NMR SPECTRUM");
   Label(out, "ORIGIN", spectrum.origin.empty() ? "unknown" : spectrum.origin);
   Label(out, "OWNER", spectrum.owner.empty() ? "unknown" : spectrum.owner);
+  if (spectrum.spectrometerFrequency > 0) NumberLabel(out, ".OBSERVE FREQUENCY", spectrum.spectrometerFrequency);
+  if (!spectrum.nucleus.empty()) Label(out, ".OBSERVE NUCLEUS", "^" + spectrum.nucleus);
   if (IsEvenGrid(spectrum.x)) {
     AppendXyData(out, spectrum);
   } else {
