@@ -187,9 +187,8 @@ class Reader {
   // spectrometer: the observe frequency (MHz; ##.OBSERVE FREQUENCY=, or the
   // transmitter frequency ##$SFO1= of files without it) and the nucleus.
   struct Scale {
-    double hertzPerUnit = 1;       // 1 for HZ, the observe frequency for PPM
-    double frequency = 0;          // MHz, 0 when the file does not say
-    const Label* frequencyLabel = nullptr;
+    double hertzPerUnit = 1;  // 1 for HZ, the observe frequency for PPM
+    double frequency = 0;     // MHz, 0 when the file does not say
     std::string nucleus;
     std::string note;
   };
@@ -200,7 +199,6 @@ class Reader {
     if (observe == nullptr) observe = Unique(labels, "$SFO1");
     if (observe != nullptr) {
       scale.frequency = Number(*observe);
-      scale.frequencyLabel = observe;
       if (!(scale.frequency > 0)) {
         Fail(observe->line,
              "##" + std::string(observe->written) + "= must be positive, not " + ShortestText(scale.frequency));
@@ -257,8 +255,8 @@ class Reader {
     }
     const std::size_t count = spectrum.x.size();
     if (!(point >= 1 && point <= static_cast<double>(count))) {
-      Fail(used.line, "##" + std::string(used.written) + "= refers to point " + ShortestText(point) +
-                          ", outside the " + std::to_string(count) + " points of the spectrum");
+      Fail(used.line, "##" + std::string(used.written) + "= refers to point " + ShortestText(point) + ", outside the " +
+                          std::to_string(count) + " points of the spectrum");
     }
     if (scale.frequency == 0) {
       AddNote(spectrum.note, "##" + std::string(used.written) +
@@ -744,9 +742,9 @@ class Reader {
     const Entry firstR = entry("FIRST", rColumn, false);
     const double firstRValue = firstR.text.empty() ? 0.0 : Number(firstR.text, "the first R", firstR.line);
 
-    const Grid grid = MakeGrid(Number(first.text, "the first X", first.line), Number(last.text, "the last X", last.line),
-                               count, xFactor.text.empty() ? 1.0 : Factor(xFactor.text, "the X factor", xFactor.line),
-                               data->line);
+    const Grid grid =
+        MakeGrid(Number(first.text, "the first X", first.line), Number(last.text, "the last X", last.line), count,
+                 xFactor.text.empty() ? 1.0 : Factor(xFactor.text, "the X factor", xFactor.line), data->line);
     const auto ordinates = Ordinates(data->data, grid, *data);
     auto spectrum =
         OnGrid(grid, ordinates, rFactor.text.empty() ? 1.0 : Factor(rFactor.text, "the R factor", rFactor.line),
@@ -804,9 +802,9 @@ NotOneDimensional KindOf(const Block& block) {
   const int line = named != nullptr ? named->line : numdim != nullptr ? numdim->line : block.line;
   const std::string source = named != nullptr ? stated : "##NUMDIM= " + std::string(numdim->value);
   if (dimensions < 2) return {"a multidimensional spectrum (" + source + ")", line};
-  return {"a " + std::to_string(dimensions) + "D spectrum (" + source + ", " + std::to_string(dimensions) +
-              " dimensions)",
-          line};
+  return {
+      "a " + std::to_string(dimensions) + "D spectrum (" + source + ", " + std::to_string(dimensions) + " dimensions)",
+      line};
 }
 
 MeasuredSpectrum ReadJcamp(std::string_view content, std::string_view fileName, const ReadOptions& options) {

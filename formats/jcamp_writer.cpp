@@ -235,12 +235,12 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   // The reader takes a positive frequency (0 stands for none: not written)
   // and drops what follows "$$" as a comment.
   if (!(spectrum.spectrometerFrequency >= 0 && std::isfinite(spectrum.spectrometerFrequency))) {
-    throw FormatError("cannot write ##.OBSERVE FREQUENCY=" + ShortestText(spectrum.spectrometerFrequency) +
-                      ": a spectrometer frequency is a positive number of MHz");
+    throw FormatError("cannot write ##.OBSERVE FREQUENCY: " + ShortestText(spectrum.spectrometerFrequency) +
+                      "; a spectrometer frequency is a positive number of MHz, or 0 when unknown");
   }
   if (spectrum.nucleus.find("$$") != std::string::npos) {
-    throw FormatError("cannot write ##.OBSERVE NUCLEUS: \"" + spectrum.nucleus +
-                      "\" holds \"$$\", which starts a comment in JCAMP-DX");
+    throw FormatError("cannot write ##.OBSERVE NUCLEUS: " + detail::Quoted(spectrum.nucleus) +
+                      " holds \"$$\", which starts a comment in JCAMP-DX");
   }
 
   Label(out, "TITLE", spectrum.title);

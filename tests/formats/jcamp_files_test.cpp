@@ -33,10 +33,9 @@ TEST(JcampFiles, PutsEveryWritersAxisOnTheReferenceReadersPpmScale) {
        16243.450784207042, 16235.98144690362},
       {"ethylbenzene-1h.jdx", "Bruker NTUPLES at 400 MHz", 74, 400.022470287248, "1H", 14.16734, 14.131731655005868,
        5667.254344199339, 5653.010206071946},
-      {"rutin-1h.jdx", "MestReNova XYDATA, XUNITS=HZ, in a LINK block", 257, 399.78219837825, "1H",
-       19.021482378811665, 18.923616713283867, 7604.450041814472, 7565.325090904017},
-      {"carbon-13c.jdx", "XYDATA with XUNITS=PPM", 51, 100, "13C", 240, 239.26753341909347, 24000,
-       23926.753341909345},
+      {"rutin-1h.jdx", "MestReNova XYDATA, XUNITS=HZ, in a LINK block", 257, 399.78219837825, "1H", 19.021482378811665,
+       18.923616713283867, 7604.450041814472, 7565.325090904017},
+      {"carbon-13c.jdx", "XYDATA with XUNITS=PPM", 51, 100, "13C", 240, 239.26753341909347, 24000, 23926.753341909345},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " (" + c.writer + ")");

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <span>
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "formats/format_error.h"
 #include "formats/csv.h"
+#include "formats/format_error.h"
 #include "formats/jcamp.h"
 #include "formats/limits.h"
 #include "formats/measured_spectrum.h"
@@ -162,7 +162,8 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
 
   spectrum.x.push_back(spectrum.x.back() + 0.01);
   spectrum.y.push_back(0);
-  const std::string tooMany = "cannot write 4194305 points: a spectrum file holds at most 4194304, the most its reader takes";
+  const std::string tooMany =
+      "cannot write 4194305 points: a spectrum file holds at most 4194304, the most its reader takes";
   for (const auto& write : std::vector<std::function<std::string()>>{
            [&] { return WriteJcamp(spectrum); },
            [&] { return formats::WriteJcampBlocks("scan", std::vector<JcampSpectrum>{spectrum}); },
@@ -189,6 +190,17 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
        "cannot write ##$VA: \"610\\x1B[0m\" holds the control byte 0x1B, which a text file cannot hold"},
       {{"t", {1, 2}, {0, 1}, {}, "cwnmr\x7f", ""},
        "cannot write ##ORIGIN: \"cwnmr\\x7F\" holds the control byte 0x7F, which a text file cannot hold"},
+      // The reader takes a positive frequency and cuts a value at "$$".
+      {{"t", {1, 2}, {0, 1}, {}, "", "", -400, ""},
+       "cannot write ##.OBSERVE FREQUENCY: -400; a spectrometer frequency is a positive number of MHz, or 0 when "
+       "unknown"},
+      {{"t", {1, 2}, {0, 1}, {}, "", "", NAN, ""},
+       "cannot write ##.OBSERVE FREQUENCY: nan; a spectrometer frequency is a positive number of MHz, or 0 when "
+       "unknown"},
+      {{"t", {1, 2}, {0, 1}, {}, "", "", 400, "1H$$x"},
+       "cannot write ##.OBSERVE NUCLEUS: \"1H$$x\" holds \"$$\", which starts a comment in JCAMP-DX"},
+      {{"t", {1, 2}, {0, 1}, {}, "", "", 400, "1\x01H"},
+       "cannot write ##.OBSERVE NUCLEUS: \"^1\\x01H\" holds the control byte 0x01, which a text file cannot hold"},
   };
   for (const auto& c : texts) {
     try {
