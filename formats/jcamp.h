@@ -11,6 +11,9 @@
 
 namespace formats {
 
+// The unit of the written abscissa: Hz, or ppm (x / spectrometerFrequency).
+enum class JcampXUnits { Hertz, Ppm };
+
 // One JCAMP-DX spectrum block.
 struct JcampSpectrum {
   std::string title;         // ##TITLE
@@ -24,6 +27,8 @@ struct JcampSpectrum {
   // put x on the ppm scale (δ = x / frequency). 0 and "" when unknown.
   double spectrometerFrequency = 0;
   std::string nucleus;
+  // ##XUNITS: HZ, or PPM (x / spectrometerFrequency, which must then be known).
+  JcampXUnits xUnits = JcampXUnits::Hertz;
 };
 
 // The labels of a run: PROGRAM (the model's name), each key that exists for

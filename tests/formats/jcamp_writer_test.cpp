@@ -152,6 +152,39 @@ TEST(WriteJcamp, KeepsHeaderLinesWholeAndRefusesWhatItCannotWrite) {
   EXPECT_THROW(WriteJcamp(bad), std::invalid_argument);
 }
 
+TEST(WriteJcamp, WritesAPpmAxisThatReadsBackToHertz) {
+  JcampSpectrum spectrum = Sweep(2900, 0.25, 801, 1);  // 7.25 ppm to 7.75 ppm at 400 MHz
+  spectrum.spectrometerFrequency = 400;
+  spectrum.nucleus = "1H";
+  spectrum.xUnits = formats::JcampXUnits::Ppm;
+  const std::string text = WriteJcamp(spectrum);
+  for (const char* label : {"##.OBSERVE FREQUENCY=400\n", "##.OBSERVE NUCLEUS=^1H\n", "##XUNITS=PPM\n",
+                            "##FIRSTX=7.25\n", "##LASTX=7.75\n"}) {
+    EXPECT_NE(text.find(label), std::string::npos) << label;
+  }
+  const auto read = ReadSpectrum(text, "ppm.jdx");
+  ASSERT_EQ(read.x.size(), spectrum.x.size());
+  for (std::size_t i = 0; i < read.x.size(); ++i) ASSERT_NEAR(read.x[i], spectrum.x[i], 1e-3 * 0.25) << i;
+  EXPECT_EQ(read.spectrometerFrequency, 400);
+
+  spectrum.x = {1000, 3000, 3500};  // uneven: pairs, in ppm
+  spectrum.y = {0, 1, 2};
+  const std::string pairs = WriteJcamp(spectrum);
+  EXPECT_NE(pairs.find("##XUNITS=PPM\n##YUNITS=ARBITRARY UNITS\n##FIRSTX=2.5\n"), std::string::npos);
+  const auto points = ReadSpectrum(pairs, "p.jdx").x;
+  ASSERT_EQ(points.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(points[i], spectrum.x[i], 1e-12) << i;
+
+  spectrum.spectrometerFrequency = 0;
+  try {
+    WriteJcamp(spectrum);
+    ADD_FAILURE() << "no error";
+  } catch (const formats::FormatError& error) {
+    EXPECT_STREQ(error.what(),
+                 "cannot write X in ppm without the spectrometer frequency (##.OBSERVE FREQUENCY=)");
+  }
+}
+
 // A writer refuses, before it writes anything, what the reader would refuse:
 // at the reader's limit a spectrum goes out and reads back, one point more
 // is refused, and so is a text holding a byte that no text file holds.
