@@ -141,6 +141,15 @@ class Reader {
     return found;
   }
 
+  // A vendor's user label, which some writers repeat (their parameter lists
+  // are not checked against the standard's rules): its first occurrence.
+  static const Label* First(std::span<const Label> labels, std::string_view name) {
+    for (const Label& label : labels) {
+      if (label.name == name) return &label;
+    }
+    return nullptr;
+  }
+
   const Label& Required(std::span<const Label> labels, std::string_view name, std::string_view spelled,
                         int line) const {
     const Label* label = Unique(labels, name);
@@ -196,7 +205,7 @@ class Reader {
   Scale ScaleOf(std::string_view units, std::string_view what, int line, std::span<const Label> labels) const {
     Scale scale;
     const Label* observe = Unique(labels, ".OBSERVEFREQUENCY");
-    if (observe == nullptr) observe = Unique(labels, "$SFO1");
+    if (observe == nullptr) observe = First(labels, "$SFO1");
     if (observe != nullptr) {
       scale.frequency = Number(*observe);
       if (!(scale.frequency > 0)) {
@@ -228,7 +237,7 @@ class Reader {
   // point at δ·SF whatever zero the file's own Hz scale has.
   void Reference(MeasuredSpectrum& spectrum, std::span<const Label> labels, const Scale& scale, int line) const {
     const Label* reference = Unique(labels, ".SHIFTREFERENCE");
-    const Label* offset = Unique(labels, "$OFFSET");
+    const Label* offset = First(labels, "$OFFSET");
     if (reference == nullptr && offset == nullptr) return;
     const Label& used = reference != nullptr ? *reference : *offset;
     double point = 1;
