@@ -216,6 +216,11 @@ class Reader {
     if (const Label* nucleus = Unique(labels, ".OBSERVENUCLEUS")) {
       std::string_view name = TrimBlanks(nucleus->value);
       if (name.starts_with('^')) name = TrimBlanks(name.substr(1));
+      // What is read here must be writable again (the DOS end-of-file mark
+      // passes as text but no label can hold it).
+      if (const std::string why = UnwritableText(name); !why.empty()) {
+        Fail(nucleus->line, "##" + std::string(nucleus->written) + "= " + why);
+      }
       scale.nucleus = std::string(name);
     }
     const std::string normalised = NormalisedLabel(units);

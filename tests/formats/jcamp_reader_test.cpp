@@ -214,6 +214,8 @@ TEST(ReadJcamp, PutsTheShiftReferenceAtItsShiftTimesTheObserveFrequency) {
        "r.jdx, line 5: ##.SHIFT REFERENCE= refers to point 6, outside the 5 points of the spectrum"},
       {"a frequency of zero on a Hz axis", Referenced("##.OBSERVE FREQUENCY=0\n"),
        "r.jdx, line 4: ##.OBSERVE FREQUENCY= must be positive, not 0"},
+      {"a nucleus that no file can hold", Referenced("##.OBSERVE NUCLEUS=^1\x1aH\n"),
+       "r.jdx, line 4: ##.OBSERVE NUCLEUS= \"1\\x1AH\" holds the control byte 0x1A, which a text file cannot hold"},
   };
   for (const auto& c : faults) {
     SCOPED_TRACE(c.fault);
