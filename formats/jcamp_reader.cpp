@@ -783,12 +783,14 @@ NotOneDimensional KindOf(const Block& block) {
   const Label* type = nullptr;
   const Label* tuples = nullptr;
   const Label* numdim = nullptr;
+  const Label* variables = nullptr;
   int independents = 0;
   for (const Label& label : block.labels) {
     if (label.name == "DATATYPE" && type == nullptr) type = &label;
     if (label.name == "NTUPLES" && tuples == nullptr) tuples = &label;
     if (label.name == "NUMDIM" && numdim == nullptr) numdim = &label;
     if (label.name == "VARTYPE") {
+      if (variables == nullptr) variables = &label;
       std::string_view list = label.value;
       for (auto at = list.find(','); true; at = list.find(',')) {
         if (NormalisedLabel(list.substr(0, at)) == "INDEPENDENT") ++independents;
@@ -813,8 +815,13 @@ NotOneDimensional KindOf(const Block& block) {
   }
   const bool manyNamed = kind.starts_with("ND") || kind.starts_with("2D") || kind.starts_with("3D");
   if (dimensions < 2 && !manyNamed) return {};
-  const int line = named != nullptr ? named->line : numdim != nullptr ? numdim->line : block.line;
-  const std::string source = named != nullptr ? stated : "##NUMDIM= " + std::string(numdim->value);
+  // Said by the data type, else by ##NUMDIM=, else by the independent variables.
+  const Label* said = named != nullptr ? named : numdim != nullptr ? numdim : variables;
+  const int line = said != nullptr ? said->line : block.line;
+  const std::string source =
+      named != nullptr    ? stated
+      : numdim != nullptr ? "##NUMDIM= " + std::string(numdim->value)
+                          : std::to_string(independents) + " independent variables in ##VAR_TYPE=";
   if (dimensions < 2) return {"a multidimensional spectrum (" + source + ")", line};
   return {
       "a " + std::to_string(dimensions) + "D spectrum (" + source + ", " + std::to_string(dimensions) + " dimensions)",

@@ -243,6 +243,9 @@ TEST(ReadJcamp, RefusesFidsAndSpectraOfMoreDimensionsUnlessA1dSpectrumFollows) {
        "f.jdx, line 2: the file holds an FID (##DATA TYPE= NMR FID), a signal in time, not a spectrum; only 1D "
        "spectra can be read"},
       {flat2d, "f.jdx, line 2: the file holds a 2D spectrum (##NUMDIM= 2, 2 dimensions); only 1D spectra can be read"},
+      {"##TITLE=map\n##VAR_TYPE=INDEPENDENT, INDEPENDENT, DEPENDENT\n" + flat2d.substr(flat2d.find("##XUNITS")),
+       "f.jdx, line 2: the file holds a 2D spectrum (2 independent variables in ##VAR_TYPE=, 2 dimensions); only 1D "
+       "spectra can be read"},
   };
   for (const auto& c : cases) {
     try {
