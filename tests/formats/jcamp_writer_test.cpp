@@ -180,8 +180,7 @@ TEST(WriteJcamp, WritesAPpmAxisThatReadsBackToHertz) {
     WriteJcamp(spectrum);
     ADD_FAILURE() << "no error";
   } catch (const formats::FormatError& error) {
-    EXPECT_STREQ(error.what(),
-                 "cannot write X in ppm without the spectrometer frequency (##.OBSERVE FREQUENCY=)");
+    EXPECT_STREQ(error.what(), "cannot write X in ppm without the spectrometer frequency (##.OBSERVE FREQUENCY=)");
   }
 }
 
@@ -213,26 +212,42 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
     }
   }
 
+  // Two points with one fault each.
+  const auto Small = [](const std::function<void(JcampSpectrum&)>& fault) {
+    JcampSpectrum spectrum;
+    spectrum.x = {1, 2};
+    spectrum.y = {0, 1};
+    fault(spectrum);
+    return spectrum;
+  };
   const struct {
     JcampSpectrum spectrum;
     std::string message;
   } texts[] = {
-      {{"a\0b"s, {1, 2}, {0, 1}, {}, "", ""},
+      {Small([](JcampSpectrum& s) { s.title = "a\0b"s; }),
        "cannot write ##TITLE: \"a\\x00b\" holds the control byte 0x00, which a text file cannot hold"},
-      {{"t", {1, 2}, {0, 1}, {{"VA", "610\x1b[0m"}}, "", ""},
+      {Small([](JcampSpectrum& s) {
+         s.userLabels = {{"VA", "610\x1b[0m"}};
+       }),
        "cannot write ##$VA: \"610\\x1B[0m\" holds the control byte 0x1B, which a text file cannot hold"},
-      {{"t", {1, 2}, {0, 1}, {}, "cwnmr\x7f", ""},
+      {Small([](JcampSpectrum& s) { s.origin = "cwnmr\x7f"; }),
        "cannot write ##ORIGIN: \"cwnmr\\x7F\" holds the control byte 0x7F, which a text file cannot hold"},
       // The reader takes a positive frequency and cuts a value at "$$".
-      {{"t", {1, 2}, {0, 1}, {}, "", "", -400, ""},
+      {Small([](JcampSpectrum& s) { s.spectrometerFrequency = -400; }),
        "cannot write ##.OBSERVE FREQUENCY: -400; a spectrometer frequency is a positive number of MHz, or 0 when "
        "unknown"},
-      {{"t", {1, 2}, {0, 1}, {}, "", "", NAN, ""},
+      {Small([](JcampSpectrum& s) { s.spectrometerFrequency = NAN; }),
        "cannot write ##.OBSERVE FREQUENCY: nan; a spectrometer frequency is a positive number of MHz, or 0 when "
        "unknown"},
-      {{"t", {1, 2}, {0, 1}, {}, "", "", 400, "1H$$x"},
+      {Small([](JcampSpectrum& s) {
+         s.spectrometerFrequency = 400;
+         s.nucleus = "1H$$x";
+       }),
        "cannot write ##.OBSERVE NUCLEUS: \"1H$$x\" holds \"$$\", which starts a comment in JCAMP-DX"},
-      {{"t", {1, 2}, {0, 1}, {}, "", "", 400, "1\x01H"},
+      {Small([](JcampSpectrum& s) {
+         s.spectrometerFrequency = 400;
+         s.nucleus = "1\x01H";
+       }),
        "cannot write ##.OBSERVE NUCLEUS: \"^1\\x01H\" holds the control byte 0x01, which a text file cannot hold"},
   };
   for (const auto& c : texts) {
@@ -244,7 +259,8 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
     }
   }
   // A tab is text; line breaks become blanks.
-  EXPECT_NE(WriteJcamp({"a\tb\nc", {1, 2}, {0, 1}, {}, "", ""}).find("##TITLE=a\tb c\n"), std::string::npos);
+  EXPECT_NE(WriteJcamp(Small([](JcampSpectrum& s) { s.title = "a\tb\nc"; })).find("##TITLE=a\tb c\n"),
+            std::string::npos);
 }
 
 TEST(WriteJcampBlocks, LinksTheSpectraAndTheReaderTakesTheFirst) {
