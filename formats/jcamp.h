@@ -11,6 +11,9 @@
 
 namespace formats {
 
+// The unit of the written abscissa: Hz, or ppm (x / spectrometerFrequency).
+enum class JcampXUnits { Hertz, Ppm };
+
 // One JCAMP-DX spectrum block.
 struct JcampSpectrum {
   std::string title;         // ##TITLE
@@ -19,6 +22,13 @@ struct JcampSpectrum {
       userLabels;      // ##$KEY=VALUE, e.g. {"PROGRAM", "trilex"}, {"VA", "610.0"}
   std::string origin;  // ##ORIGIN; "unknown" when empty
   std::string owner;   // ##OWNER; "unknown" when empty
+  // The spectrometer: ##.OBSERVE FREQUENCY= (MHz) and ##.OBSERVE NUCLEUS=
+  // ("1H" is written ^1H), each written when known, so that a reader can
+  // put x on the ppm scale (δ = x / frequency). 0 and "" when unknown.
+  double spectrometerFrequency = 0;
+  std::string nucleus;
+  // ##XUNITS: HZ, or PPM (x / spectrometerFrequency, which must then be known).
+  JcampXUnits xUnits = JcampXUnits::Hertz;
 };
 
 // The labels of a run: PROGRAM (the model's name), each key that exists for
@@ -35,7 +45,8 @@ std::vector<std::pair<std::string, std::string>> RunLabels(const engine::Paramet
 // the given x. Otherwise (x uneven by more than that, or a single point) it is ##XYPOINTS=(XY..XY) with every number in
 // its shortest exact text. Lines of the table are at most 80 characters. Throws FormatError for no points, more
 // points or bytes than the reader takes (kMaxSpectrumPoints, kMaxSpectrumFileBytes), a value that is not finite or a
-// text holding a control byte (CheckWrittenText), and std::invalid_argument when x and y differ in length or a user
+// text holding a control byte (CheckWrittenText), a spectrometer frequency that is negative or not finite or a
+// nucleus holding "$$" (the reader takes neither), and std::invalid_argument when x and y differ in length or a user
 // label's key is empty or holds '=' or a control character. Line breaks in texts become blanks.
 std::string WriteJcamp(const JcampSpectrum& spectrum);
 

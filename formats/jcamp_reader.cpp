@@ -141,6 +141,15 @@ class Reader {
     return found;
   }
 
+  // A vendor's user label, which some writers repeat (their parameter lists
+  // are not checked against the standard's rules): its first occurrence.
+  static const Label* First(std::span<const Label> labels, std::string_view name) {
+    for (const Label& label : labels) {
+      if (label.name == name) return &label;
+    }
+    return nullptr;
+  }
+
   const Label& Required(std::span<const Label> labels, std::string_view name, std::string_view spelled,
                         int line) const {
     const Label* label = Unique(labels, name);
@@ -183,23 +192,126 @@ class Reader {
     return count;
   }
 
-  // Hz per unit of the file's abscissa: 1 for HZ, the observe frequency in MHz
-  // for PPM (a shift in ppm times the frequency in MHz is the offset in Hz).
-  double HertzPerUnit(std::string_view units, std::string_view what, int line, std::span<const Label> labels,
-                      std::string& note) const {
+  // How the file's abscissa maps to Hz, and what the file says about the
+  // spectrometer: the observe frequency (MHz; ##.OBSERVE FREQUENCY=, or the
+  // transmitter frequency ##$SFO1= of files without it) and the nucleus.
+  struct Scale {
+    double hertzPerUnit = 1;  // 1 for HZ, the observe frequency for PPM
+    double frequency = 0;     // MHz, 0 when the file does not say
+    std::string nucleus;
+    std::string note;
+  };
+
+  Scale ScaleOf(std::string_view units, std::string_view what, int line, std::span<const Label> labels) const {
+    Scale scale;
+    const Label* observe = Unique(labels, ".OBSERVEFREQUENCY");
+    if (observe == nullptr) observe = First(labels, "$SFO1");
+    if (observe != nullptr) {
+      scale.frequency = Number(*observe);
+      if (!(scale.frequency > 0)) {
+        Fail(observe->line,
+             "##" + std::string(observe->written) + "= must be positive, not " + ShortestText(scale.frequency));
+      }
+    }
+    if (const Label* nucleus = Unique(labels, ".OBSERVENUCLEUS")) {
+      std::string_view name = TrimBlanks(nucleus->value);
+      if (name.starts_with('^')) name = TrimBlanks(name.substr(1));
+      // What is read here must be writable again (the DOS end-of-file mark
+      // passes as text but no label can hold it).
+      if (const std::string why = UnwritableText(name); !why.empty()) {
+        Fail(nucleus->line, "##" + std::string(nucleus->written) + "= " + why);
+      }
+      scale.nucleus = std::string(name);
+    }
     const std::string normalised = NormalisedLabel(units);
-    if (normalised == "HZ") return 1;
+    if (normalised == "HZ") return scale;
     if (normalised != "PPM") {
       Fail(line, std::string(what) + " " + Quoted(TrimBlanks(units)) + ": only HZ and PPM abscissas can be read");
     }
-    const Label* observe = Unique(labels, ".OBSERVEFREQUENCY");
     if (observe == nullptr) Fail(line, "X in PPM needs ##.OBSERVE FREQUENCY= (MHz) to convert it to Hz");
-    const double megahertz = Number(*observe);
-    if (!(megahertz > 0)) {
-      Fail(observe->line, "##.OBSERVE FREQUENCY= must be positive, not " + ShortestText(megahertz));
+    // A shift in ppm times the frequency in MHz is the offset in Hz.
+    scale.hertzPerUnit = scale.frequency;
+    scale.note = "X converted from ppm at " + ShortestText(scale.frequency) + " MHz";
+    return scale;
+  }
+
+  // The ppm scale's zero: ##.SHIFT REFERENCE= (type, compound, point, shift)
+  // gives the shift in ppm of a point (1-based, possibly between points);
+  // ##$OFFSET= the shift of the first point. The abscissa is moved so that
+  // the point lies at shift times the observe frequency, which puts every
+  // point at δ·SF whatever zero the file's own Hz scale has.
+  void Reference(MeasuredSpectrum& spectrum, std::span<const Label> labels, const Scale& scale, int line) const {
+    const Label* reference = Unique(labels, ".SHIFTREFERENCE");
+    const Label* offset = First(labels, "$OFFSET");
+    if (reference == nullptr && offset == nullptr) return;
+    const Label& used = reference != nullptr ? *reference : *offset;
+    double point = 1;
+    double shift = 0;
+    if (reference != nullptr) {
+      std::string_view value = TrimBlanks(reference->value);
+      if (value.starts_with('(') && value.ends_with(')')) value = value.substr(1, value.size() - 2);
+      std::vector<std::string_view> fields;
+      while (true) {
+        const auto comma = value.find(',');
+        fields.push_back(TrimBlanks(value.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+      }
+      if (fields.size() < 4) {
+        Fail(reference->line, "##" + std::string(reference->written) + "= " + Quoted(TrimBlanks(reference->value)) +
+                                  " is not (type, compound, point, shift in ppm)");
+      }
+      const std::string what = "##" + std::string(reference->written) + "=";
+      point = Number(fields[fields.size() - 2], what + " point", reference->line);
+      shift = Number(fields.back(), what + " shift", reference->line);
+    } else {
+      shift = Number(*offset);
     }
-    note = "X converted from ppm at " + ShortestText(megahertz) + " MHz";
-    return megahertz;
+    const std::size_t count = spectrum.x.size();
+    if (!(point >= 1 && point <= static_cast<double>(count))) {
+      Fail(used.line, "##" + std::string(used.written) + "= refers to point " + ShortestText(point) + ", outside the " +
+                          std::to_string(count) + " points of the spectrum");
+    }
+    if (scale.frequency == 0) {
+      AddNote(spectrum.note, "##" + std::string(used.written) +
+                                 "= not used: without ##.OBSERVE FREQUENCY= its ppm cannot be put on the Hz scale");
+      return;
+    }
+    const auto at = [&](double p) {  // the abscissa at point p, between points on the line through them
+      const auto i = static_cast<std::size_t>(p - 1);
+      if (i + 1 >= count) return spectrum.x[count - 1];
+      return spectrum.x[i] + (p - 1 - static_cast<double>(i)) * (spectrum.x[i + 1] - spectrum.x[i]);
+    };
+    const double move = shift * scale.frequency - at(point);
+    if (reference != nullptr && offset != nullptr) {
+      // Both name the shift of the first point; they differ when a file was
+      // edited by hand. Within half a point they say the same.
+      const double first = shift + (spectrum.x[0] - at(point)) / scale.frequency;
+      const double stated = Number(*offset);
+      const double halfStep = 0.5 * std::abs(spectrum.x[1] - spectrum.x[0]) / scale.frequency;
+      if (!(std::abs(first - stated) <= halfStep)) {
+        AddNote(spectrum.note, "##" + std::string(offset->written) + "= " + ShortestText(stated) + " differs from ##" +
+                                   std::string(reference->written) + "= (" + ShortestText(first) +
+                                   " ppm at the first point); the shift reference is used");
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      spectrum.x[i] += move;
+      if (!std::isfinite(spectrum.x[i])) {
+        Fail(used.line, "X of point " + std::to_string(i + 1) + " in Hz is beyond the range of a double");
+      }
+    }
+    CheckAbscissa(spectrum.x, file_, [&](std::size_t) { return line; });
+  }
+
+  static void AddNote(std::string& note, const std::string& more) { note = note.empty() ? more : note + "; " + more; }
+
+  // Everything after the abscissa is on the file's own scale.
+  void Finish(MeasuredSpectrum& spectrum, std::span<const Label> labels, const Scale& scale, int line) const {
+    spectrum.spectrometerFrequency = scale.frequency;
+    spectrum.nucleus = scale.nucleus;
+    spectrum.note = scale.note;
+    Reference(spectrum, labels, scale, line);
   }
 
   // The form of a data label's variable list, blanks removed and in capitals.
@@ -485,8 +597,7 @@ class Reader {
     const Label* yFactor = Unique(labels, "YFACTOR");
     const Label* firstY = Unique(labels, "FIRSTY");
     const Label& units = Required(labels, "XUNITS", "XUNITS", data.line);
-    std::string note;
-    const double hertz = HertzPerUnit(units.value, "##XUNITS=", units.line, labels, note);
+    const Scale scale = ScaleOf(units.value, "##XUNITS=", units.line, labels);
     const Grid grid =
         MakeGrid(first, last, count, xFactor ? Factor(xFactor->value, "##XFACTOR=", xFactor->line) : 1.0, npoints.line);
     if (const Label* delta = Unique(labels, "DELTAX")) {
@@ -500,9 +611,9 @@ class Reader {
     }
     const auto ordinates = Ordinates(data.data, grid, data);
     const double headerFirstY = firstY ? Number(*firstY) : 0.0;
-    auto spectrum = OnGrid(grid, ordinates, yFactor ? Factor(yFactor->value, "##YFACTOR=", yFactor->line) : 1.0, hertz,
-                           firstY ? &headerFirstY : nullptr, data.line);
-    spectrum.note = note;
+    auto spectrum = OnGrid(grid, ordinates, yFactor ? Factor(yFactor->value, "##YFACTOR=", yFactor->line) : 1.0,
+                           scale.hertzPerUnit, firstY ? &headerFirstY : nullptr, data.line);
+    Finish(spectrum, labels, scale, data.line);
     return spectrum;
   }
 
@@ -512,15 +623,14 @@ class Reader {
       Fail(data.line, "##XYPOINTS=" + std::string(data.value) + ": only (XY..XY) pairs can be read");
     }
     const Label& units = Required(labels, "XUNITS", "XUNITS", data.line);
-    std::string note;
-    const double hertz = HertzPerUnit(units.value, "##XUNITS=", units.line, labels, note);
+    const Scale scale = ScaleOf(units.value, "##XUNITS=", units.line, labels);
+    const double hertz = scale.hertzPerUnit;
     const Label* xFactorLabel = Unique(labels, "XFACTOR");
     const Label* yFactorLabel = Unique(labels, "YFACTOR");
     const double xFactor = xFactorLabel ? Factor(xFactorLabel->value, "##XFACTOR=", xFactorLabel->line) : 1.0;
     const double yFactor = yFactorLabel ? Factor(yFactorLabel->value, "##YFACTOR=", yFactorLabel->line) : 1.0;
 
     MeasuredSpectrum spectrum;
-    spectrum.note = note;
     std::vector<int> lineOf;
     for (const Line& line : data.data) {
       const auto tokens = Tokens(line, false);
@@ -553,6 +663,7 @@ class Reader {
     }
     if (spectrum.x.empty()) Fail(data.line, "##XYPOINTS= holds no data");
     CheckAbscissa(spectrum.x, file_, [&](std::size_t i) { return lineOf[i]; });
+    Finish(spectrum, labels, scale, data.line);
     return spectrum;
   }
 
@@ -594,63 +705,65 @@ class Reader {
     };
     const std::size_t xColumn = column("X");
     const std::size_t rColumn = column("R");
-    const auto entry = [&](std::string_view name, std::size_t index, bool required) -> std::string_view {
-      const Label* label = Unique(attributes, name);
+
+    // The real page, and the labels it gives for itself (##NPOINTS=, and
+    // ##FIRST=, ##LAST=, ##FACTOR=, ... that stand for the table's own).
+    const Label* data = nullptr;
+    std::span<const Label> page;
+    for (std::size_t i = 0; i < table.size() && data == nullptr; ++i) {
+      if (table[i].name != "PAGE") continue;
+      std::size_t k = i + 1;
+      for (; k < table.size() && table[k].name != "PAGE"; ++k) {
+        if (table[k].name == "DATATABLE" && Form(table[k].value) == "(X++(R..R))") data = &table[k];
+      }
+      page = table.subspan(i + 1, k - i - 1);
+    }
+    if (data == nullptr) Fail(tableLine, "the ##NTUPLES= table has no real page (##DATA TABLE= (X++(R..R)))");
+
+    struct Entry {
+      std::string_view text;  // empty when absent
+      int line;
+    };
+    const auto entry = [&](std::string_view name, std::size_t index, bool required) -> Entry {
+      const Label* label = Unique(page, name);
+      if (label == nullptr) label = Unique(attributes, name);
       if (label == nullptr) {
         if (required) Fail(tableLine, "the ##NTUPLES= table has no ##" + std::string(name) + "=");
-        return {};
+        return {{}, tableLine};
       }
       const auto list = entries(label->value);
       if (index >= list.size() || list[index].empty()) {
         if (required) {
           Fail(label->line, "##" + std::string(label->written) + "= has no entry for " + std::string(symbols[index]));
         }
-        return {};
+        return {{}, label->line};
       }
-      return list[index];
+      return {list[index], label->line};
     };
-    const Label* first = Unique(attributes, "FIRST");
-    const Label* last = Unique(attributes, "LAST");
-    const Label* factor = Unique(attributes, "FACTOR");
-    const Label* units = Unique(attributes, "UNITS");
 
-    // The real page.
-    const Label* data = nullptr;
-    const Label* pageCount = nullptr;
-    for (std::size_t i = 0; i < table.size() && data == nullptr; ++i) {
-      if (table[i].name != "PAGE") continue;
-      for (std::size_t k = i + 1; k < table.size() && table[k].name != "PAGE"; ++k) {
-        if (table[k].name == "NPOINTS") pageCount = &table[k];
-        if (table[k].name == "DATATABLE" && Form(table[k].value) == "(X++(R..R))") {
-          data = &table[k];
-        }
-      }
-      if (data == nullptr) pageCount = nullptr;
-    }
-    if (data == nullptr) Fail(tableLine, "the ##NTUPLES= table has no real page (##DATA TABLE= (X++(R..R)))");
-
-    std::string note;
-    const std::string_view xUnits = entry("UNITS", xColumn, true);
-    const double hertz = HertzPerUnit(xUnits, "the X unit", units->line, labels, note);
+    const Entry xUnits = entry("UNITS", xColumn, true);
+    const Scale scale = ScaleOf(xUnits.text, "the X unit", xUnits.line, labels);
     std::size_t count;
-    if (pageCount != nullptr) {
+    if (const Label* pageCount = Unique(page, "NPOINTS")) {
       count = PointCount(pageCount->value, "##NPOINTS=", pageCount->line);
     } else {
-      count = PointCount(entry("VARDIM", xColumn, true), "##VAR_DIM= of X", tableLine);
+      count = PointCount(entry("VARDIM", xColumn, true).text, "##VAR_DIM= of X", tableLine);
     }
-    const double firstX = Number(entry("FIRST", xColumn, true), "the first X", first->line);
-    const double lastX = Number(entry("LAST", xColumn, true), "the last X", last->line);
-    const std::string_view xFactorText = entry("FACTOR", xColumn, false);
-    const std::string_view rFactorText = entry("FACTOR", rColumn, false);
-    const double xFactor = xFactorText.empty() ? 1.0 : Factor(xFactorText, "the X factor", factor->line);
-    const double rFactor = rFactorText.empty() ? 1.0 : Factor(rFactorText, "the R factor", factor->line);
-    const std::string_view firstRText = entry("FIRST", rColumn, false);
-    const double firstR = firstRText.empty() ? 0.0 : Number(firstRText, "the first R", first->line);
+    const Entry first = entry("FIRST", xColumn, true);
+    const Entry last = entry("LAST", xColumn, true);
+    const Entry xFactor = entry("FACTOR", xColumn, false);
+    const Entry rFactor = entry("FACTOR", rColumn, false);
+    const Entry firstR = entry("FIRST", rColumn, false);
+    const double firstRValue = firstR.text.empty() ? 0.0 : Number(firstR.text, "the first R", firstR.line);
 
-    const Grid grid = MakeGrid(firstX, lastX, count, xFactor, data->line);
+    const Grid grid =
+        MakeGrid(Number(first.text, "the first X", first.line), Number(last.text, "the last X", last.line), count,
+                 xFactor.text.empty() ? 1.0 : Factor(xFactor.text, "the X factor", xFactor.line), data->line);
     const auto ordinates = Ordinates(data->data, grid, *data);
-    auto spectrum = OnGrid(grid, ordinates, rFactor, hertz, firstRText.empty() ? nullptr : &firstR, data->line);
-    spectrum.note = note;
+    auto spectrum =
+        OnGrid(grid, ordinates, rFactor.text.empty() ? 1.0 : Factor(rFactor.text, "the R factor", rFactor.line),
+               scale.hertzPerUnit, firstR.text.empty() ? nullptr : &firstRValue, data->line);
+    Finish(spectrum, labels, scale, data->line);
     return spectrum;
   }
 
@@ -659,21 +772,85 @@ class Reader {
 
 }  // namespace
 
+// Why a block that holds a table is not a 1D spectrum, or "": a free
+// induction decay (a signal in time) or a spectrum of two or more frequency
+// dimensions, told by ##DATA TYPE=, ##NTUPLES= or ##NUMDIM=.
+struct NotOneDimensional {
+  std::string what;  // "an FID (##DATA TYPE= NMR FID), a signal in time, not a spectrum"
+  int line = 0;
+};
+NotOneDimensional KindOf(const Block& block) {
+  const Label* type = nullptr;
+  const Label* tuples = nullptr;
+  const Label* numdim = nullptr;
+  const Label* variables = nullptr;
+  int independents = 0;
+  for (const Label& label : block.labels) {
+    if (label.name == "DATATYPE" && type == nullptr) type = &label;
+    if (label.name == "NTUPLES" && tuples == nullptr) tuples = &label;
+    if (label.name == "NUMDIM" && numdim == nullptr) numdim = &label;
+    if (label.name == "VARTYPE") {
+      if (variables == nullptr) variables = &label;
+      std::string_view list = label.value;
+      for (auto at = list.find(','); true; at = list.find(',')) {
+        if (NormalisedLabel(list.substr(0, at)) == "INDEPENDENT") ++independents;
+        if (at == std::string_view::npos) break;
+        list.remove_prefix(at + 1);
+      }
+    }
+  }
+  const Label* named = type != nullptr ? type : tuples;
+  const std::string kind = named != nullptr ? NormalisedLabel(named->value) : "";
+  const std::string stated =
+      named != nullptr ? "##" + std::string(named->written) + "= " + std::string(named->value) : std::string();
+  if (kind.find("FID") != std::string::npos) {
+    return {"an FID (" + stated + "), a signal in time, not a spectrum", named->line};
+  }
+  int dimensions = independents;
+  if (numdim != nullptr) {
+    const auto parsed = engine::ParseDecimal(TrimBlanks(numdim->value));
+    if (parsed.status == engine::NumberStatus::Ok && parsed.value >= 1 && parsed.value <= 99) {
+      dimensions = static_cast<int>(parsed.value);
+    }
+  }
+  const bool manyNamed = kind.starts_with("ND") || kind.starts_with("2D") || kind.starts_with("3D");
+  if (dimensions < 2 && !manyNamed) return {};
+  // Said by the data type, else by ##NUMDIM=, else by the independent variables.
+  const Label* said = named != nullptr ? named : numdim != nullptr ? numdim : variables;
+  const int line = said != nullptr ? said->line : block.line;
+  const std::string source =
+      named != nullptr    ? stated
+      : numdim != nullptr ? "##NUMDIM= " + std::string(numdim->value)
+                          : std::to_string(independents) + " independent variables in ##VAR_TYPE=";
+  if (dimensions < 2) return {"a multidimensional spectrum (" + source + ")", line};
+  return {
+      "a " + std::to_string(dimensions) + "D spectrum (" + source + ", " + std::to_string(dimensions) + " dimensions)",
+      line};
+}
+
 MeasuredSpectrum ReadJcamp(std::string_view content, std::string_view fileName, const ReadOptions& options) {
   const Reader reader(fileName);
   const auto blocks = reader.Blocks(content);
   const Block* first = nullptr;
+  NotOneDimensional other;  // the first table that is not a 1D spectrum
   std::size_t spectra = 0;
   bool peakTable = false;
   for (const Block& block : blocks) {
-    const bool spectrum = std::any_of(block.labels.begin(), block.labels.end(),
-                                      [](const Label& label) { return IsSpectrumLabel(label.name); });
+    const bool table = std::any_of(block.labels.begin(), block.labels.end(),
+                                   [](const Label& label) { return IsSpectrumLabel(label.name); });
     peakTable = peakTable || std::any_of(block.labels.begin(), block.labels.end(), [](const Label& label) {
                   return label.name == "PEAKTABLE" || label.name == "PEAKASSIGNMENTS";
                 });
-    if (!spectrum) continue;
+    if (!table) continue;
+    if (const NotOneDimensional kind = KindOf(block); !kind.what.empty()) {
+      if (other.what.empty()) other = kind;
+      continue;
+    }
     if (first == nullptr) first = &block;
     ++spectra;
+  }
+  if (first == nullptr && !other.what.empty()) {
+    reader.Fail(other.line, "the file holds " + other.what + "; only 1D spectra can be read");
   }
   if (first == nullptr) {
     reader.Fail(0, std::string("no spectrum: no ##XYDATA=, ##XYPOINTS= or ##NTUPLES= table") +

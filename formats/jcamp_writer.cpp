@@ -111,8 +111,8 @@ void CheckFinite(std::span<const double> values, const char* axis) {
 // line starts again at the last ordinate of the line before (the Y check),
 // and a last line holds the final point alone, so that a reader can check the
 // final difference too.
-void AppendXyData(std::string& out, const JcampSpectrum& spectrum) {
-  const auto& x = spectrum.x;
+void AppendXyData(std::string& out, const JcampSpectrum& spectrum, std::span<const double> x,
+                  std::string_view xUnits) {
   const auto& y = spectrum.y;
   const std::size_t n = x.size();
   const double first = x.front();
@@ -142,7 +142,7 @@ void AppendXyData(std::string& out, const JcampSpectrum& spectrum) {
   const auto [lowest, highest] = std::minmax_element(ordinate.begin(), ordinate.end());
 
   Label(out, "DATA CLASS", "XYDATA");
-  Label(out, "XUNITS", "HZ");
+  Label(out, "XUNITS", xUnits);
   Label(out, "YUNITS", "ARBITRARY UNITS");
   NumberLabel(out, "FIRSTX", first);
   NumberLabel(out, "LASTX", last);
@@ -192,12 +192,12 @@ void AppendXyData(std::string& out, const JcampSpectrum& spectrum) {
 }
 
 // (XY..XY): one pair per line in shortest exact texts, factors 1.
-void AppendXyPoints(std::string& out, const JcampSpectrum& spectrum) {
-  const auto& x = spectrum.x;
+void AppendXyPoints(std::string& out, const JcampSpectrum& spectrum, std::span<const double> x,
+                  std::string_view xUnits) {
   const auto& y = spectrum.y;
   const auto [lowest, highest] = std::minmax_element(y.begin(), y.end());
   Label(out, "DATA CLASS", "XYPOINTS");
-  Label(out, "XUNITS", "HZ");
+  Label(out, "XUNITS", xUnits);
   Label(out, "YUNITS", "ARBITRARY UNITS");
   NumberLabel(out, "FIRSTX", x.front());
   NumberLabel(out, "LASTX", x.back());
@@ -232,6 +232,36 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   }
   CheckFinite(spectrum.x, "X");
   CheckFinite(spectrum.y, "Y");
+  // The reader takes a positive frequency (0 stands for none: not written)
+  // and drops what follows "$$" as a comment.
+  if (!(spectrum.spectrometerFrequency >= 0 && std::isfinite(spectrum.spectrometerFrequency))) {
+    throw FormatError("cannot write ##.OBSERVE FREQUENCY: " + ShortestText(spectrum.spectrometerFrequency) +
+                      "; a spectrometer frequency is a positive number of MHz, or 0 when unknown");
+  }
+  if (spectrum.nucleus.find("$$") != std::string::npos) {
+    throw FormatError("cannot write ##.OBSERVE NUCLEUS: " + detail::Quoted(spectrum.nucleus) +
+                      " holds \"$$\", which starts a comment in JCAMP-DX");
+  }
+
+  // On a ppm axis the abscissas are x / SF, which the reader multiplies back.
+  std::vector<double> ppm;
+  if (spectrum.xUnits == JcampXUnits::Ppm) {
+    if (!(spectrum.spectrometerFrequency > 0)) {
+      throw FormatError("cannot write X in ppm without the spectrometer frequency (##.OBSERVE FREQUENCY=)");
+    }
+    ppm.resize(spectrum.x.size());
+    for (std::size_t i = 0; i < ppm.size(); ++i) ppm[i] = spectrum.x[i] / spectrum.spectrometerFrequency;
+    CheckFinite(ppm, "X in ppm");
+    for (std::size_t i = 1; i < ppm.size(); ++i) {
+      if (ppm[i] == ppm[i - 1] && spectrum.x[i] != spectrum.x[i - 1]) {
+        throw FormatError("cannot write X in ppm: points " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                          " (" + ShortestText(spectrum.x[i - 1]) + " and " + ShortestText(spectrum.x[i]) +
+                          " Hz) fall on the same ppm value");
+      }
+    }
+  }
+  const std::span<const double> x = ppm.empty() ? std::span<const double>(spectrum.x) : std::span<const double>(ppm);
+  const std::string_view xUnits = ppm.empty() ? "HZ" : "PPM";
 
   Label(out, "TITLE", spectrum.title);
   Label(out, "JCAMP-DX", "5.01");
@@ -239,10 +269,12 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   Label(out, "DATA TYPE", "NMR SPECTRUM");
   Label(out, "ORIGIN", spectrum.origin.empty() ? "unknown" : spectrum.origin);
   Label(out, "OWNER", spectrum.owner.empty() ? "unknown" : spectrum.owner);
-  if (IsEvenGrid(spectrum.x)) {
-    AppendXyData(out, spectrum);
+  if (spectrum.spectrometerFrequency > 0) NumberLabel(out, ".OBSERVE FREQUENCY", spectrum.spectrometerFrequency);
+  if (!spectrum.nucleus.empty()) Label(out, ".OBSERVE NUCLEUS", "^" + spectrum.nucleus);
+  if (IsEvenGrid(x)) {
+    AppendXyData(out, spectrum, x, xUnits);
   } else {
-    AppendXyPoints(out, spectrum);
+    AppendXyPoints(out, spectrum, x, xUnits);
   }
   Label(out, "END", "");
 }

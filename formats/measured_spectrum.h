@@ -17,9 +17,15 @@ inline constexpr ReadLimit kSpectrumFileLimit{kMaxSpectrumFileBytes, "a spectrum
 
 // What the reader made of a file: x in Hz and y, in file order, x rising or
 // falling strictly throughout, at least two points, every value finite.
+//
+// With the spectrometer frequency known, x is the chemical shift times that
+// frequency (x = δ·SF, δ in ppm, SF in MHz), so x / spectrometerFrequency is
+// the ppm scale the file states (a shift reference included).
 struct MeasuredSpectrum {
   std::vector<double> x, y;
-  std::string note;  // e.g. "file holds 3 spectra; the first is used"; empty when nothing to say
+  double spectrometerFrequency = 0;  // MHz (JCAMP-DX ##.OBSERVE FREQUENCY); 0 when the file does not say
+  std::string nucleus;               // "1H", "13C" (##.OBSERVE NUCLEUS without its '^'); empty when unknown
+  std::string note;                  // e.g. "file holds 3 spectra; the first is used"; empty when nothing to say
 };
 
 struct ReadOptions {

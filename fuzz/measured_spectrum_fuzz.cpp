@@ -1,7 +1,8 @@
 // Any bytes as a measured spectrum file. Every input must end in a
 // FormatError whose message names the file, or in at least two points, all
 // finite, with x strictly rising or falling. What was read must then survive
-// our own CSV bit for bit and our own JCAMP-DX within its stated precision.
+// our own CSV bit for bit and our own JCAMP-DX within its stated precision,
+// with its spectrometer frequency and nucleus.
 // A first byte 0x01-0x04 chooses a Y column (1-4) for the rest of the input.
 #include <algorithm>
 #include <bit>
@@ -58,9 +59,14 @@ void CheckRoundTrips(const formats::MeasuredSpectrum& spectrum) {
   jcamp.title = "fuzz";
   jcamp.x = x;
   jcamp.y = y;
+  jcamp.spectrometerFrequency = spectrum.spectrometerFrequency;
+  jcamp.nucleus = spectrum.nucleus;
   const std::string text = formats::WriteJcamp(jcamp);
   const auto read = Read(text, "round.jdx");
   if (read.x.size() != x.size()) Fail("JCAMP-DX round trip changed the point count");
+  if (read.spectrometerFrequency != spectrum.spectrometerFrequency || read.nucleus != spectrum.nucleus) {
+    Fail("JCAMP-DX round trip changed the spectrometer frequency or the nucleus");
+  }
   const bool even = text.find("##XYDATA=") != std::string::npos;
   double largest = 0;
   for (const double value : y) largest = std::max(largest, std::abs(value));

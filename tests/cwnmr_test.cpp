@@ -190,6 +190,21 @@ TEST(Cwnmr, WritesJcampDxAndConvertsWhatItReads) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
   EXPECT_EQ(RunCwnmr("convert " + dir / "t.jdx" + " " + dir / "x.txt").status, 2);
+
+  // A measured file's spectrometer frequency and nucleus go into the
+  // converted file, so that its ppm scale (here 1 ppm at the first point)
+  // survives.
+  {
+    std::ofstream(dir / "m.jdx") << "##TITLE=m\n##.OBSERVE FREQUENCY=400\n##.OBSERVE NUCLEUS=^1H\n##$OFFSET=1\n"
+                                    "##XUNITS=HZ\n##FIRSTX=40\n##LASTX=0\n##NPOINTS=5\n##XYDATA=(X++(Y..Y))\n"
+                                    "40 1 2 3 4 5\n##END=\n";
+  }
+  ASSERT_EQ(RunCwnmr("convert " + dir / "m.jdx" + " " + dir / "n.jdx").status, 0);
+  const std::string n = ReadFile(dir / "n.jdx");
+  for (const char* label :
+       {"##.OBSERVE FREQUENCY=400\n", "##.OBSERVE NUCLEUS=^1H\n", "##FIRSTX=400\n", "##LASTX=360\n"}) {
+    EXPECT_NE(n.find(label), std::string::npos) << label;
+  }
 }
 
 TEST(Cwnmr, ScansRunEachValueAsItsOwnRun) {

@@ -250,6 +250,8 @@ int Convert(const CommandLine& line) {
     out.x = spectrum.x;
     out.y = spectrum.y;
     out.origin = "cwnmr convert";
+    out.spectrometerFrequency = spectrum.spectrometerFrequency;
+    out.nucleus = spectrum.nucleus;
     WriteOutput(line.outPath, formats::WriteJcamp(out));
   }
   std::cerr << "cwnmr: " << spectrum.x.size() << " points from " << spectrum.x.front() << " Hz to "

@@ -108,6 +108,159 @@ TEST(ReadJcamp, TakesTheRealPageOfAnNtuplesTable) {
   const auto read = ReadSpectrum(file, "n.jdx");
   EXPECT_EQ(read.x, (std::vector<double>{30, 20, 10, 0}));
   EXPECT_EQ(read.y, (std::vector<double>{2, 2, 4, 8}));
+
+  // A page may give its own ##FIRST=, ##LAST= and ##FACTOR=, which stand for
+  // the table's: X 60 to 0 (factor 0.02), R with factor 1.
+  std::string own = file;
+  own.replace(own.find("##PAGE=N=1\n"), 11, "##PAGE=N=1\n##FIRST=60, 1, -1,\n##LAST=0, 4, -1,\n##FACTOR=0.02, 1, 1,\n");
+  const auto paged = ReadSpectrum(own, "n.jdx");
+  EXPECT_EQ(paged.x, (std::vector<double>{60, 40, 20, 0}));
+  EXPECT_EQ(paged.y, (std::vector<double>{1, 1, 2, 4}));
+}
+
+// Five points 40, 30, 20, 10, 0 Hz on the file's own scale, at 100 MHz.
+std::string Referenced(const std::string& labels, const std::string& units = "HZ", const std::string& first = "40",
+                       const std::string& last = "0") {
+  return "##TITLE=referenced\n##JCAMP-DX=5.01\n##DATA TYPE=NMR SPECTRUM\n" + labels + "##XUNITS=" + units +
+         "\n##FIRSTX=" + first + "\n##LASTX=" + last + "\n##NPOINTS=5\n##XYDATA=(X++(Y..Y))\n" + first +
+         " 1 2 3 4 5\n##END=\n";
+}
+
+TEST(ReadJcamp, PutsTheShiftReferenceAtItsShiftTimesTheObserveFrequency) {
+  const struct {
+    const char* form;
+    std::string file;
+    std::vector<double> x;
+    double frequency;
+    const char* note;
+  } cases[] = {
+      {"no reference: the file's Hz as they stand",
+       Referenced("##.OBSERVE FREQUENCY=100\n"),
+       {40, 30, 20, 10, 0},
+       100,
+       ""},
+      {".SHIFT REFERENCE at the first point",
+       Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=INTERNAL, CDCl3, 1, 7.26\n"),
+       {726, 716, 706, 696, 686},
+       100,
+       ""},
+      {"in parentheses, at a later point",
+       Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=(INTERNAL, TMS, 4, 0)\n"),
+       {30, 20, 10, 0, -10},
+       100,
+       ""},
+      {"between two points",
+       Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=EXTERNAL, TMS, 2.5, 0.1\n"),
+       {25, 15, 5, -5, -15},
+       100,
+       ""},
+      {"$OFFSET: the shift of the first point; a vendor's repeated label counts once",
+       Referenced("##.OBSERVE FREQUENCY=100\n##$OFFSET=1\n##$OFFSET=5\n"),
+       {100, 90, 80, 70, 60},
+       100,
+       ""},
+      {"both, agreeing",
+       Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=INTERNAL, X, 2, 0.9\n##$OFFSET=1\n"),
+       {100, 90, 80, 70, 60},
+       100,
+       ""},
+      {"both, disagreeing: the standard label wins",
+       Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=INTERNAL, X, 1, 1\n##$OFFSET=2\n"),
+       {100, 90, 80, 70, 60},
+       100,
+       "##$OFFSET= 2 differs from ##.SHIFT REFERENCE= (1 ppm at the first point); the shift reference is used"},
+      {"a ppm axis moved by its reference",
+       Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=INTERNAL, X, 5, 0\n", "PPM", "0.5", "0.1"),
+       {40, 30, 20, 10, 0},
+       100,
+       "X converted from ppm at 100 MHz"},
+      {"the transmitter frequency when the observe frequency is not given",
+       Referenced("##$SFO1=100\n##$OFFSET=1\n"),
+       {100, 90, 80, 70, 60},
+       100,
+       ""},
+      {"no frequency: the reference cannot be used",
+       Referenced("##.SHIFT REFERENCE=INTERNAL, X, 1, 1\n"),
+       {40, 30, 20, 10, 0},
+       0,
+       "##.SHIFT REFERENCE= not used: without ##.OBSERVE FREQUENCY= its ppm cannot be put on the Hz scale"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const auto read = ReadSpectrum(c.file, "r.jdx");
+    ASSERT_EQ(read.x.size(), c.x.size());
+    for (std::size_t i = 0; i < c.x.size(); ++i) EXPECT_NEAR(read.x[i], c.x[i], 1e-12) << i;
+    EXPECT_EQ(read.spectrometerFrequency, c.frequency);
+    EXPECT_EQ(read.note, c.note);
+  }
+  // XYPOINTS too; the nucleus without its '^'.
+  const auto pairs = ReadSpectrum(
+      "##TITLE=p\n##.OBSERVE FREQUENCY=400\n##.OBSERVE NUCLEUS= ^19F\n##.SHIFT REFERENCE=INTERNAL, CFCl3, 2, 0\n"
+      "##XUNITS=HZ\n##XYPOINTS=(XY..XY)\n100,1\n80,2\n50,3\n##END=\n",
+      "p.jdx");
+  EXPECT_EQ(pairs.x, (std::vector<double>{20, 0, -30}));
+  EXPECT_EQ(pairs.nucleus, "19F");
+
+  const struct {
+    const char* fault;
+    std::string file;
+    const char* message;
+  } faults[] = {
+      {"too few fields", Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=TMS, 0\n"),
+       "r.jdx, line 5: ##.SHIFT REFERENCE= \"TMS, 0\" is not (type, compound, point, shift in ppm)"},
+      {"a shift that is no number", Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=INTERNAL, TMS, 1, x\n"),
+       "r.jdx, line 5: ##.SHIFT REFERENCE= shift \"x\" is not a number"},
+      {"a point outside", Referenced("##.OBSERVE FREQUENCY=100\n##.SHIFT REFERENCE=INTERNAL, TMS, 6, 0\n"),
+       "r.jdx, line 5: ##.SHIFT REFERENCE= refers to point 6, outside the 5 points of the spectrum"},
+      {"a frequency of zero on a Hz axis", Referenced("##.OBSERVE FREQUENCY=0\n"),
+       "r.jdx, line 4: ##.OBSERVE FREQUENCY= must be positive, not 0"},
+      {"a nucleus that no file can hold", Referenced("##.OBSERVE NUCLEUS=^1\x1aH\n"),
+       "r.jdx, line 4: ##.OBSERVE NUCLEUS= \"1\\x1AH\" holds the control byte 0x1A, which a text file cannot hold"},
+  };
+  for (const auto& c : faults) {
+    SCOPED_TRACE(c.fault);
+    try {
+      ReadSpectrum(c.file, "r.jdx");
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST(ReadJcamp, RefusesFidsAndSpectraOfMoreDimensionsUnlessA1dSpectrumFollows) {
+  const std::string fid =
+      "##TITLE=fid\n##DATA TYPE=NMR FID\n##XUNITS=SECONDS\n##FIRSTX=0\n##LASTX=1\n##NPOINTS=2\n"
+      "##XYDATA=(X++(Y..Y))\n0 1 2\n##END=\n";
+  const std::string flat2d =
+      "##TITLE=map\n##NUMDIM=2\n##XUNITS=HZ\n##FIRSTX=0\n##LASTX=1\n##NPOINTS=2\n"
+      "##XYDATA=(X++(Y..Y))\n0 1 2\n##END=\n";
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {fid,
+       "f.jdx, line 2: the file holds an FID (##DATA TYPE= NMR FID), a signal in time, not a spectrum; only 1D "
+       "spectra can be read"},
+      {flat2d, "f.jdx, line 2: the file holds a 2D spectrum (##NUMDIM= 2, 2 dimensions); only 1D spectra can be read"},
+      {"##TITLE=map\n##VAR_TYPE=INDEPENDENT, INDEPENDENT, DEPENDENT\n" + flat2d.substr(flat2d.find("##XUNITS")),
+       "f.jdx, line 2: the file holds a 2D spectrum (2 independent variables in ##VAR_TYPE=, 2 dimensions); only 1D "
+       "spectra can be read"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadSpectrum(c.file, "f.jdx");
+      ADD_FAILURE() << c.message;
+    } catch (const FormatError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  // A file that holds the FID and the spectrum made from it gives the spectrum.
+  const std::string both =
+      "##TITLE=both\n##DATA TYPE=LINK\n##BLOCKS=2\n" + fid + WithData("1000A0UA2A7\n1500D0A8A2cT\n") + "##END=\n";
+  const auto read = ReadSpectrum(both, "b.jdx");
+  EXPECT_EQ(read.y, kY);
+  EXPECT_EQ(read.note, "");
 }
 
 TEST(ReadJcamp, TakesTheFirstOfSeveralSpectraWithANote) {
@@ -197,8 +350,9 @@ TEST(ReadJcamp, RefusesBrokenFilesNamingFileLineAndFault) {
     ReadSpectrum("##TITLE=p\n##PEAK TABLE=(XY..XY)\n1,2\n##END=\n", "f.jdx", column);
     ADD_FAILURE() << "no error";
   } catch (const FormatError& error) {
-    EXPECT_STREQ(error.what(), "f.jdx: no spectrum: no ##XYDATA=, ##XYPOINTS= or ##NTUPLES= table (a peak table is not a "
-                               "spectrum)");
+    EXPECT_STREQ(error.what(),
+                 "f.jdx: no spectrum: no ##XYDATA=, ##XYPOINTS= or ##NTUPLES= table (a peak table is not a "
+                 "spectrum)");
   }
 }
 

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <span>
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "formats/format_error.h"
 #include "formats/csv.h"
+#include "formats/format_error.h"
 #include "formats/jcamp.h"
 #include "formats/limits.h"
 #include "formats/measured_spectrum.h"
@@ -152,6 +152,38 @@ TEST(WriteJcamp, KeepsHeaderLinesWholeAndRefusesWhatItCannotWrite) {
   EXPECT_THROW(WriteJcamp(bad), std::invalid_argument);
 }
 
+TEST(WriteJcamp, WritesAPpmAxisThatReadsBackToHertz) {
+  JcampSpectrum spectrum = Sweep(2900, 0.25, 801, 1);  // 7.25 ppm to 7.75 ppm at 400 MHz
+  spectrum.spectrometerFrequency = 400;
+  spectrum.nucleus = "1H";
+  spectrum.xUnits = formats::JcampXUnits::Ppm;
+  const std::string text = WriteJcamp(spectrum);
+  for (const char* label : {"##.OBSERVE FREQUENCY=400\n", "##.OBSERVE NUCLEUS=^1H\n", "##XUNITS=PPM\n",
+                            "##FIRSTX=7.25\n", "##LASTX=7.75\n"}) {
+    EXPECT_NE(text.find(label), std::string::npos) << label;
+  }
+  const auto read = ReadSpectrum(text, "ppm.jdx");
+  ASSERT_EQ(read.x.size(), spectrum.x.size());
+  for (std::size_t i = 0; i < read.x.size(); ++i) ASSERT_NEAR(read.x[i], spectrum.x[i], 1e-3 * 0.25) << i;
+  EXPECT_EQ(read.spectrometerFrequency, 400);
+
+  spectrum.x = {1000, 3000, 3500};  // uneven: pairs, in ppm
+  spectrum.y = {0, 1, 2};
+  const std::string pairs = WriteJcamp(spectrum);
+  EXPECT_NE(pairs.find("##XUNITS=PPM\n##YUNITS=ARBITRARY UNITS\n##FIRSTX=2.5\n"), std::string::npos);
+  const auto points = ReadSpectrum(pairs, "p.jdx").x;
+  ASSERT_EQ(points.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(points[i], spectrum.x[i], 1e-12) << i;
+
+  spectrum.spectrometerFrequency = 0;
+  try {
+    WriteJcamp(spectrum);
+    ADD_FAILURE() << "no error";
+  } catch (const formats::FormatError& error) {
+    EXPECT_STREQ(error.what(), "cannot write X in ppm without the spectrometer frequency (##.OBSERVE FREQUENCY=)");
+  }
+}
+
 // A writer refuses, before it writes anything, what the reader would refuse:
 // at the reader's limit a spectrum goes out and reads back, one point more
 // is refused, and so is a text holding a byte that no text file holds.
@@ -162,7 +194,8 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
 
   spectrum.x.push_back(spectrum.x.back() + 0.01);
   spectrum.y.push_back(0);
-  const std::string tooMany = "cannot write 4194305 points: a spectrum file holds at most 4194304, the most its reader takes";
+  const std::string tooMany =
+      "cannot write 4194305 points: a spectrum file holds at most 4194304, the most its reader takes";
   for (const auto& write : std::vector<std::function<std::string()>>{
            [&] { return WriteJcamp(spectrum); },
            [&] { return formats::WriteJcampBlocks("scan", std::vector<JcampSpectrum>{spectrum}); },
@@ -179,16 +212,43 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
     }
   }
 
+  // Two points with one fault each.
+  const auto Small = [](const std::function<void(JcampSpectrum&)>& fault) {
+    JcampSpectrum spectrum;
+    spectrum.x = {1, 2};
+    spectrum.y = {0, 1};
+    fault(spectrum);
+    return spectrum;
+  };
   const struct {
     JcampSpectrum spectrum;
     std::string message;
   } texts[] = {
-      {{"a\0b"s, {1, 2}, {0, 1}, {}, "", ""},
+      {Small([](JcampSpectrum& s) { s.title = "a\0b"s; }),
        "cannot write ##TITLE: \"a\\x00b\" holds the control byte 0x00, which a text file cannot hold"},
-      {{"t", {1, 2}, {0, 1}, {{"VA", "610\x1b[0m"}}, "", ""},
+      {Small([](JcampSpectrum& s) {
+         s.userLabels = {{"VA", "610\x1b[0m"}};
+       }),
        "cannot write ##$VA: \"610\\x1B[0m\" holds the control byte 0x1B, which a text file cannot hold"},
-      {{"t", {1, 2}, {0, 1}, {}, "cwnmr\x7f", ""},
+      {Small([](JcampSpectrum& s) { s.origin = "cwnmr\x7f"; }),
        "cannot write ##ORIGIN: \"cwnmr\\x7F\" holds the control byte 0x7F, which a text file cannot hold"},
+      // The reader takes a positive frequency and cuts a value at "$$".
+      {Small([](JcampSpectrum& s) { s.spectrometerFrequency = -400; }),
+       "cannot write ##.OBSERVE FREQUENCY: -400; a spectrometer frequency is a positive number of MHz, or 0 when "
+       "unknown"},
+      {Small([](JcampSpectrum& s) { s.spectrometerFrequency = NAN; }),
+       "cannot write ##.OBSERVE FREQUENCY: nan; a spectrometer frequency is a positive number of MHz, or 0 when "
+       "unknown"},
+      {Small([](JcampSpectrum& s) {
+         s.spectrometerFrequency = 400;
+         s.nucleus = "1H$$x";
+       }),
+       "cannot write ##.OBSERVE NUCLEUS: \"1H$$x\" holds \"$$\", which starts a comment in JCAMP-DX"},
+      {Small([](JcampSpectrum& s) {
+         s.spectrometerFrequency = 400;
+         s.nucleus = "1\x01H";
+       }),
+       "cannot write ##.OBSERVE NUCLEUS: \"^1\\x01H\" holds the control byte 0x01, which a text file cannot hold"},
   };
   for (const auto& c : texts) {
     try {
@@ -199,7 +259,8 @@ TEST(WriteJcamp, WritesOnlyWhatItsReaderTakes) {
     }
   }
   // A tab is text; line breaks become blanks.
-  EXPECT_NE(WriteJcamp({"a\tb\nc", {1, 2}, {0, 1}, {}, "", ""}).find("##TITLE=a\tb c\n"), std::string::npos);
+  EXPECT_NE(WriteJcamp(Small([](JcampSpectrum& s) { s.title = "a\tb\nc"; })).find("##TITLE=a\tb c\n"),
+            std::string::npos);
 }
 
 TEST(WriteJcampBlocks, LinksTheSpectraAndTheReaderTakesTheFirst) {
