@@ -1,5 +1,7 @@
 #include "app/run_dialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -207,12 +209,17 @@ void FitDialog::StartFit() {
                              .arg(p.broadening, 0, 'g', 3)
                              .arg(p.iteration)
                              .arg(p.rms, 0, 'g', 4);
-    const int stage = p.stage, stages = p.stages;
+    // Each stage is a hundredth part of the bar per step; the iterations
+    // of a stage fill its part ever more slowly, as no count of them is
+    // known beforehand, so that the bar moves with every report.
+    const int stages = std::max(p.stages, 1);
+    const int within = 100 * p.iteration / (p.iteration + 5);
+    const int value = 100 * (std::clamp(p.stage, 1, stages) - 1) + std::min(within, 99);
     QMetaObject::invokeMethod(
         this,
-        [this, text, stage, stages] {
-          progress_->setRange(0, stages);
-          progress_->setValue(stage - 1);
+        [this, text, value, stages] {
+          progress_->setRange(0, 100 * stages);
+          progress_->setValue(std::max(value, progress_->value()));
           status_->setText(text);
         },
         Qt::QueuedConnection);

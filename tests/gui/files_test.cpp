@@ -11,14 +11,17 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "engine/run.h"
@@ -374,11 +377,19 @@ TEST(WindowRuns, TheFitDialogFitsOffTheWindowThreadAndAppliesItsValues) {
       EXPECT_EQ(table->item(row, 2)->text(), QStringLiteral("0.03"));
     }
   }
+  // The progress bar moves with the fit's reports, never back.
+  std::vector<int> shown;
+  QObject::connect(gui_testing::Find<QProgressBar>(*dialog, "FitProgress"), &QProgressBar::valueChanged,
+                   [&](int value) { shown.push_back(value); });
   QTest::mouseClick(gui_testing::Find<QPushButton>(*dialog, "FitButton"), Qt::LeftButton);
   EXPECT_TRUE(gui_testing::Find<QPushButton>(*dialog, "CancelFitButton")->isEnabled());  // running, window free
   auto* apply = gui_testing::Find<QPushButton>(*dialog, "ApplyButton");
   QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 60000);
   ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  ASSERT_GE(shown.size(), 2u);
+  const std::vector<int> running(shown.begin(), shown.end() - 1);  // the last is the finish
+  EXPECT_GE(std::set<int>(running.begin(), running.end()).size(), 3u);
+  EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
   const QString report = gui_testing::Find<QPlainTextEdit>(*dialog, "FitReport")->toPlainText();
   // The keys in the order of the list; each value within four standard errors.
   EXPECT_TRUE(report.startsWith(QStringLiteral("DELTA = 9.0"))) << report.toStdString();
