@@ -15,6 +15,7 @@
 #include "fitting/cost.h"
 #include "fitting/fit.h"
 #include "fitting/points.h"
+#include "fitting/solutions.h"
 #include "fitting/stages.h"
 #include "fitting/uncertainty.h"
 #include "fitting/verdict.h"
@@ -37,15 +38,38 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   if (!start) throw FitError("The run refuses the start values: " + simulator.LastFailure());
 
   const double noise = NoiseLevel(points.y);
-  const std::unique_ptr<Attempt> best =
-      Search(parameters, points, noise, theta, *start, options, simulator, blockCount);
-  State& state = best->state;
-  Stage& stage = *best->stage;
+  const std::size_t n = points.x.size();
+  // The start, with its scale and baseline fitted: nothing the fit returns
+  // is worse.
+  Best best(points, options.baseline, simulator);
+  double startRss = 0;
+  {
+    State state(theta);
+    startRss = best.Rss(state, *start);
+    if (!std::isfinite(startRss)) {
+      throw FitError(
+          "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to "
+          "the measured one");
+    }
+    best.Offer(state, startRss, false, "");
+  }
+  Search(parameters, points, noise, theta, *start, options, simulator, blockCount, best);
+  std::vector<Candidate> others;
+  if (!options.local) {
+    others = TryOtherAssignments(parameters, points, noise, blockCount, options, simulator, best);
+    Refine(parameters, points, options, simulator, best);
+  }
+  const std::string stopped = best.Converged() ? std::string() : best.Why();
+  // The errors at the end are computed whatever they cost.
+  simulator.LiftLimits();
+
+  State state = best.Values();
+  Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
+  stage.Build(state);
 
   // The residuals at the solution.
   const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());
   if (simulated == nullptr) throw FitError("The run refuses the values the fit ended at: " + simulator.LastFailure());
-  const std::size_t n = points.x.size();
   std::vector<double> fitted(n), residual(n);
   double rss = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -54,18 +78,33 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
     rss += residual[i] * residual[i];
   }
 
-  // The errors, of the values the data determine.
-  const std::vector<bool> undetermined = Undetermined(stage.Problem(), stage.Blocks());
-  if (undetermined[m]) {
+  // The errors, of the values the data determine; none where the run
+  // refuses the values next to the fit's (a fit that stopped on such
+  // values still returns them).
+  const std::size_t blocks = stage.Blocks().size();
+  std::optional<std::vector<bool>> undetermined;
+  try {
+    undetermined = Undetermined(stage.Problem(), stage.Blocks());
+  } catch (const FitError&) {
+    if (simulator.Cancelled()) throw FitCancelled();
+  }
+  if (undetermined && (*undetermined)[m]) {
     throw FitError(
         "The fit is singular: the simulated spectrum has no signal in the fitted points that a baseline could not "
         "account for as well, so its scale is not determined");
   }
-  std::vector<double> limits(stage.Blocks().size(), std::numeric_limits<double>::infinity());
-  for (std::size_t k = 0; k < m; ++k) {
-    limits[k] = LargestMeaningfulError(parameters[k].rule, ToValue(parameters[k].rule, state.Theta()[k]), points.span);
+  Uncertainty uncertainty;
+  if (undetermined) {
+    std::vector<double> limits(blocks, std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < m; ++k) {
+      limits[k] =
+          LargestMeaningfulError(parameters[k].rule, ToValue(parameters[k].rule, state.Theta()[k]), points.span);
+    }
+    uncertainty = Errors(stage.Problem(), stage.Blocks(), *undetermined, limits, n, rss);
+  } else {
+    uncertainty.error.assign(blocks, std::nullopt);
+    uncertainty.correlation.assign(blocks, std::vector<double>(blocks, std::numeric_limits<double>::quiet_NaN()));
   }
-  const Uncertainty uncertainty = Errors(stage.Problem(), stage.Blocks(), undetermined, limits, n, rss);
 
   FitResult result;
   for (std::size_t k = 0; k < m; ++k) {
@@ -89,6 +128,8 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   }
   result.correlation = uncertainty.correlation;
   result.rms = std::sqrt(rss / static_cast<double>(n)) * points.yUnit;
+  result.startRms = std::sqrt(startRss / static_cast<double>(n)) * points.yUnit;
+  result.stopped = stopped;
   result.points = static_cast<int>(n);
   result.evaluations = simulator.Evaluations();
   result.failedEvaluations = simulator.Failed();
@@ -100,6 +141,46 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   result.noiseRatio = verdict.noiseRatio;
   result.residualCorrelation = verdict.residualCorrelation;
   result.misfit = verdict.misfit;
+
+  // The other assignments and the ends of the search's other starts: the
+  // best few distinct ones, and whether the data can tell them from the fit
+  // (the noise variance from the fit's residual unless the points show
+  // more).
+  others.insert(others.end(), best.Ends().begin(), best.Ends().end());
+  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.rss < b.rss; });
+  const double variance = std::max(noise * noise, rss / static_cast<double>(n - blockCount));
+  std::vector<const Candidate*> distinct;
+  for (const Candidate& other : others) {
+    constexpr std::size_t kShown = 3;
+    if (distinct.size() == kShown) break;
+    auto same = [&](const State& s) { return SameSolution(parameters, s.Theta(), other.state.Theta(), points.spacing); };
+    if (same(state) || std::any_of(distinct.begin(), distinct.end(), [&](const Candidate* c) { return same(c->state); })) {
+      continue;
+    }
+    distinct.push_back(&other);
+  }
+  for (const Candidate* other : distinct) {
+    Solution solution;
+    for (std::size_t k = 0; k < m; ++k) solution.values.push_back(ToValue(parameters[k].rule, other->state.Theta()[k]));
+    solution.rms = std::sqrt(other->rss / static_cast<double>(n)) * points.yUnit;
+    solution.indistinguishable = (other->rss - rss) / variance <= kIndistinguishable;
+    // A coupling that has the other sign in a solution the data cannot tell
+    // from the fit, while another coupling keeps its sign, and whose error
+    // does not already reach zero: the data fix its size but not its sign.
+    // (All couplings at once with the other sign leave a spectrum as it is:
+    // the relative signs are what the data can tell.)
+    auto significant = [&](std::size_t k) {
+      const FittedValue& value = result.parameters[k];
+      return parameters[k].rule.trySign && value.error && std::abs(value.value) > 2 * *value.error;
+    };
+    auto flipped = [&](std::size_t k) { return std::signbit(solution.values[k]) != std::signbit(result.parameters[k].value); };
+    bool anyKept = false;
+    for (std::size_t k = 0; k < m; ++k) anyKept = anyKept || (significant(k) && !flipped(k));
+    for (std::size_t k = 0; k < m && solution.indistinguishable && anyKept; ++k) {
+      if (significant(k) && flipped(k)) result.parameters[k].signUndetermined = true;
+    }
+    result.solutions.push_back(std::move(solution));
+  }
 
   // The points back in the caller's order.
   std::vector<std::size_t> order(n);

@@ -44,7 +44,7 @@ TEST(FitOptions, RangeLeavesOutWhatLiesOutside) {
 
   const FitResult whole = fitting::FitSpectrum(PairStart(), data, kExchange, {});
   FitOptions options;
-  options.range = std::pair{8.5, -7.0};
+  options.ranges = {std::pair{8.5, -7.0}};
   const FitResult part = fitting::FitSpectrum(PairStart(), data, kExchange, options);
 
   ExpectNear(part, "RT", 0.06);
