@@ -58,7 +58,8 @@ TEST(CwnmrFit, ExitsThreeWhenTheFitDoesNotExplainTheData) {
 }
 
 TEST(CwnmrFit, HelpListsTheExitStatus) {
-  const std::string exitStatus = "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data.";
+  const std::string exitStatus =
+      "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data or did not converge.";
   for (const char* help : {"--help", "polylex --help"}) {
     const Result result = RunCwnmr(help);
     ASSERT_EQ(result.status, 0) << help;
