@@ -110,9 +110,9 @@ struct FitResult {
   double residualCorrelation = 0;  // lag-1 autocorrelation of the residual, in frequency order
   bool ExplainsData() const { return misfit == Misfit::None; }
 
-  // Why the fit stopped before it converged ("it reached the limit of 200
-  // spectra"); empty when it converged. The values are then the best it
-  // found, and the errors those at that point.
+  // Why the fit stopped before it converged or before its search was done
+  // ("it reached the limit of 200 spectra"); empty when it finished. The
+  // values are then the best it found, and the errors those at that point.
   std::string stopped;
   bool Converged() const { return stopped.empty(); }
 

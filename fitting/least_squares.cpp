@@ -59,7 +59,9 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
     others = TryOtherAssignments(parameters, points, noise, blockCount, options, simulator, best);
     Refine(parameters, points, options, simulator, best);
   }
-  const std::string stopped = best.Converged() ? std::string() : best.Why();
+  // A search cut short by its limits did not finish, whatever it found.
+  const std::string stopped =
+      simulator.Exhausted() ? simulator.Stopped() : (best.Converged() ? std::string() : best.Why());
   // The errors at the end are computed whatever they cost.
   simulator.LiftLimits();
 

@@ -146,16 +146,17 @@ std::string FormatFitReport(const FitResult& result) {
             ", points = " + std::to_string(result.points) + ", evaluations = " + std::to_string(result.evaluations) +
             "\n";
 
-  // Other assignments, each by the values in which it differs from the fit.
+  // Other assignments, each by the values in which it differs from the fit
+  // by more than the fit's error.
   if (!result.solutions.empty()) report += "other solutions, best first:\n";
   for (const Solution& solution : result.solutions) {
     std::string values;
     for (std::size_t k = 0; k < result.parameters.size() && k < solution.values.size(); ++k) {
       const FittedValue& fitted = result.parameters[k];
       const double v = solution.values[k];
-      const std::string text = fitted.error ? ToPrecision(v, *fitted.error).first : RoundTripText(v);
-      const std::string own = fitted.error ? ToPrecision(fitted.value, *fitted.error).first : RoundTripText(fitted.value);
-      if (text != own) values += (values.empty() ? "" : ", ") + fitted.key + " = " + text;
+      if (fitted.error ? !(std::abs(v - fitted.value) > *fitted.error) : v == fitted.value) continue;
+      values += (values.empty() ? "" : ", ") + fitted.key + " = " +
+                (fitted.error ? ToPrecision(v, *fitted.error).first : RoundTripText(v));
     }
     report += "  rms = " + Short(solution.rms, 4) + (values.empty() ? "" : ": " + values) +
               (solution.indistinguishable ? " (the data cannot tell it from the fit)" : "") + "\n";

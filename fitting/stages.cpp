@@ -373,8 +373,10 @@ void Best::Offer(const State& state, double rss, bool converged, const std::stri
 // multiplet) and goes on down while each finer stage leaves no more than the
 // noise: a wrong assignment leaves more, at the latest in the stage after the
 // coarsest. The first start to get through the last stage that way ends the
-// search. Failing that, the starts go on down in the order of their coarsest
-// stage's cost, with at most four last stages in all. Whatever the search
+// search. Where the caller's start does not, it is refined in the last stage
+// alone before any other start runs. Failing that, the starts go on down in
+// the order of their coarsest stage's cost, with at most four last stages in
+// all. Whatever the search
 // found, the best values it saw are refined in a last stage unless they are
 // already the end of a converged one: a search that wandered off returns
 // its start, refined.
@@ -419,6 +421,17 @@ void Search(std::span<const FitParameter> parameters, const Points& points, doub
     }
     found = descend(*attempt);
     attempts.push_back(std::move(attempt));
+    // The coarse stages may lead a start that was already close astray (a
+    // line at the edge of a window, a strongly coupled pair beside a far
+    // partner): before other starts, the caller's refined as it stands.
+    if (a == 0 && !found && end > 1 && !simulator.Exhausted()) {
+      Attempt local;
+      local.state = State(theta);
+      local.next = end - 1;
+      descent.Run(local, end, false);
+      ++lastStages;
+      found = local.next == end && local.failure.empty() && descent.Explains(local);
+    }
   }
   std::stable_sort(attempts.begin(), attempts.end(),
                    [](const auto& a, const auto& b) { return a->coarseCost < b->coarseCost; });

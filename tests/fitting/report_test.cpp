@@ -125,7 +125,8 @@ TEST(FitReport, ValuesToThePrecisionOfTheirErrors) {
 TEST(FitReport, SignsSolutionsAndAStopAreSaid) {
   fitting::FitResult result = ThreeKeysAndABaseline();
   result.parameters[2].signUndetermined = true;
-  result.solutions = {{{0.0601, 0, 6.25}, 0.005127, true}, {{0.0605, 0, -6.5}, 0.0081, false}};
+  // RT within its error of the fit's in the first: not named.
+  result.solutions = {{{0.06012, 0, 6.25}, 0.005127, true}, {{0.0605, 0, -7.5}, 0.0081, false}};
   result.stopped = "it reached the limit of 100 spectra";
   const std::string report = fitting::FormatFitReport(result);
   EXPECT_NE(report.find("\nDELTA = \u00b16.25 \u00b1 0.50, its sign not determined by the data\n"), std::string::npos)
@@ -133,7 +134,7 @@ TEST(FitReport, SignsSolutionsAndAStopAreSaid) {
   EXPECT_TRUE(report.ends_with("evaluations = 28\n"
                                "other solutions, best first:\n"
                                "  rms = 0.005127: DELTA = 6.25 (the data cannot tell it from the fit)\n"
-                               "  rms = 0.0081: RT = 0.06050, DELTA = -6.50\n"
+                               "  rms = 0.0081: RT = 0.06050, DELTA = -7.50\n"
                                "The fit stopped before it converged: it reached the limit of 100 spectra; the values are "
                                "the best it found\n"))
       << report;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "models/polylex/description.h"
+#include "models/polylex/solver.h"
 #include "tests/fitting/synthetic.h"
 
 namespace {
@@ -44,6 +45,9 @@ fitting::MeasuredData MeasuredIn(const Case& c, std::uint64_t seed) {
 }
 
 engine::ParameterSet Polylex(const testing_support::KeyTexts& texts) {
+  // As the programs do where they start: BLAS threads would compete with the
+  // sweep's for the cores.
+  polylex::UseSingleThreadedBlas();
   return testing_support::Values(polylex::NSpin(), texts);
 }
 
