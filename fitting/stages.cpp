@@ -19,17 +19,17 @@ namespace fitting::detail {
 namespace {
 
 // The width of the interval each point stands for: half way to each
-// neighbour, but no further than the usual spacing into a gap, which stays
-// outside (a window of the fit ends there).
+// neighbour (the trapezoid rule), but nothing into a gap more than twice the
+// usual spacing: each window of the fit is integrated over its own extent,
+// and a cut-out impurity is not bridged.
 std::vector<double> CellWidths(const Points& points) {
   const std::size_t n = points.x.size();
   std::vector<double> width(n);
-  const double most = 2 * points.spacing;
-  for (std::size_t j = 0; j < n; ++j) {
-    const double left = j > 0 ? std::min(points.x[j] - points.x[j - 1], most) : 0;
-    const double right = j + 1 < n ? std::min(points.x[j + 1] - points.x[j], most) : 0;
-    width[j] = (left + right) / 2;
-  }
+  auto step = [&](std::size_t j) {  // from point j - 1 to point j, 0 across a gap
+    const double d = points.x[j] - points.x[j - 1];
+    return d > 2 * points.spacing ? 0.0 : d;
+  };
+  for (std::size_t j = 0; j < n; ++j) width[j] = ((j > 0 ? step(j) : 0) + (j + 1 < n ? step(j + 1) : 0)) / 2;
   return width;
 }
 
@@ -59,7 +59,7 @@ std::vector<double> BroadeningSchedule(const Points& points, std::span<const dou
   // (as CellWidths leaves them out).
   double covered = points.span;
   for (std::size_t j = 1; j < points.x.size(); ++j) {
-    covered -= std::max(points.x[j] - points.x[j - 1] - 2 * points.spacing, 0.0);
+    if (points.x[j] - points.x[j - 1] > 2 * points.spacing) covered -= points.x[j] - points.x[j - 1];
   }
   std::vector<double> schedule;
   for (double w = covered / 16; w > 2 * narrowest && w > 4 * points.spacing; w /= 2) schedule.push_back(w);

@@ -30,9 +30,9 @@ std::vector<double> BroadeningSchedule(const Points& points, std::span<const dou
 // What the stage of broadening w compares: for w > 0 the measured spectrum
 // convolved with a Lorentzian of half width w, at points a quarter of w
 // apart (enough of them for `parameterCount` values); for w = 0 the points
-// as measured. Each point stands for the interval half way to its
-// neighbours, but a gap more than twice the usual spacing (between two
-// windows of the fit) is not bridged: it stays outside the convolution.
+// as measured. The convolution is the trapezoid rule over each window of
+// the points: a gap more than twice the usual spacing (between two windows
+// of the fit) is not bridged, it stays outside.
 StageData Broadened(const Points& points, double w, int parameterCount);
 
 // `y` at the points convolved as Broadened convolves the measured spectrum,
