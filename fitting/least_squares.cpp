@@ -144,45 +144,9 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   result.residualCorrelation = verdict.residualCorrelation;
   result.misfit = verdict.misfit;
 
-  // The other assignments and the ends of the search's other starts: the
-  // best few distinct ones, and whether the data can tell them from the fit
-  // (the noise variance from the fit's residual unless the points show
-  // more).
+  // The other assignments and the ends of the search's other starts.
   others.insert(others.end(), best.Ends().begin(), best.Ends().end());
-  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.rss < b.rss; });
-  const double variance = std::max(noise * noise, rss / static_cast<double>(n - blockCount));
-  std::vector<const Candidate*> distinct;
-  for (const Candidate& other : others) {
-    constexpr std::size_t kShown = 3;
-    if (distinct.size() == kShown) break;
-    auto same = [&](const State& s) { return SameSolution(parameters, s.Theta(), other.state.Theta(), points.spacing); };
-    if (same(state) || std::any_of(distinct.begin(), distinct.end(), [&](const Candidate* c) { return same(c->state); })) {
-      continue;
-    }
-    distinct.push_back(&other);
-  }
-  for (const Candidate* other : distinct) {
-    Solution solution;
-    for (std::size_t k = 0; k < m; ++k) solution.values.push_back(ToValue(parameters[k].rule, other->state.Theta()[k]));
-    solution.rms = std::sqrt(other->rss / static_cast<double>(n)) * points.yUnit;
-    solution.indistinguishable = (other->rss - rss) / variance <= kIndistinguishable;
-    // A coupling that has the other sign in a solution the data cannot tell
-    // from the fit, while another coupling keeps its sign, and whose error
-    // does not already reach zero: the data fix its size but not its sign.
-    // (All couplings at once with the other sign leave a spectrum as it is:
-    // the relative signs are what the data can tell.)
-    auto significant = [&](std::size_t k) {
-      const FittedValue& value = result.parameters[k];
-      return parameters[k].rule.trySign && value.error && std::abs(value.value) > 2 * *value.error;
-    };
-    auto flipped = [&](std::size_t k) { return std::signbit(solution.values[k]) != std::signbit(result.parameters[k].value); };
-    bool anyKept = false;
-    for (std::size_t k = 0; k < m; ++k) anyKept = anyKept || (significant(k) && !flipped(k));
-    for (std::size_t k = 0; k < m && solution.indistinguishable && anyKept; ++k) {
-      if (significant(k) && flipped(k)) result.parameters[k].signUndetermined = true;
-    }
-    result.solutions.push_back(std::move(solution));
-  }
+  DescribeSolutions(parameters, points, others, state, rss, noise, blockCount, result);
 
   // The points back in the caller's order.
   std::vector<std::size_t> order(n);

@@ -83,4 +83,43 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
   return judged;
 }
 
+void DescribeSolutions(std::span<const FitParameter> parameters, const Points& points, std::vector<Candidate> others,
+                       const State& fit, double rss, double noise, int blockCount, FitResult& result) {
+  const std::size_t m = parameters.size();
+  const double n = static_cast<double>(points.x.size());
+  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.rss < b.rss; });
+  // The noise variance from the fit's residual, unless the points show more.
+  const double variance = std::max(noise * noise, rss / (n - blockCount));
+  std::vector<const Candidate*> distinct;
+  for (const Candidate& other : others) {
+    auto same = [&](const State& s) { return SameSolution(parameters, s.Theta(), other.state.Theta(), points.spacing); };
+    if (same(fit) || std::any_of(distinct.begin(), distinct.end(), [&](const Candidate* c) { return same(c->state); })) {
+      continue;
+    }
+    distinct.push_back(&other);
+  }
+  // A coupling whose error does not reach zero counts for its sign.
+  auto significant = [&](std::size_t k) {
+    const FittedValue& value = result.parameters[k];
+    return parameters[k].rule.trySign && value.error && std::abs(value.value) > 2 * *value.error;
+  };
+  for (const Candidate* other : distinct) {
+    Solution solution;
+    for (std::size_t k = 0; k < m; ++k) solution.values.push_back(ToValue(parameters[k].rule, other->state.Theta()[k]));
+    solution.rms = std::sqrt(other->rss / n) * points.yUnit;
+    solution.indistinguishable = (other->rss - rss) / variance <= kIndistinguishable;
+    // A coupling with the other sign in a solution the data cannot tell from
+    // the fit, while another coupling keeps its own: the data fix its size,
+    // not its sign. (All couplings with the other sign at once leave a
+    // spectrum as it is; their relative signs are what the data tell.)
+    auto flipped = [&](std::size_t k) { return std::signbit(solution.values[k]) != std::signbit(result.parameters[k].value); };
+    bool anyKept = false;
+    for (std::size_t k = 0; k < m; ++k) anyKept = anyKept || (significant(k) && !flipped(k));
+    for (std::size_t k = 0; k < m && solution.indistinguishable && anyKept; ++k) {
+      if (significant(k) && flipped(k)) result.parameters[k].signUndetermined = true;
+    }
+    if (result.solutions.size() < kShownSolutions) result.solutions.push_back(std::move(solution));
+  }
+}
+
 }  // namespace fitting::detail

@@ -34,6 +34,16 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
 bool SameSolution(std::span<const FitParameter> parameters, std::span<const double> a, std::span<const double> b,
                   double spacing);
 
+// The distinct solutions among `others` (not the fit at `fit`, whose
+// full-resolution residual sum of squares is `rss`), best first, into
+// result.solutions, kShownSolutions at most, each marked when the data
+// cannot tell it from the fit; and the couplings of result.parameters whose
+// sign such a solution shows the data do not fix.
+void DescribeSolutions(std::span<const FitParameter> parameters, const Points& points, std::vector<Candidate> others,
+                       const State& fit, double rss, double noise, int blockCount, FitResult& result);
+
+inline constexpr std::size_t kShownSolutions = 3;
+
 // How far the data prefer a residual sum of squares `rss` over `bestRss`,
 // in units of the noise variance: indistinguishable up to kIndistinguishable
 // (three standard deviations).
