@@ -182,6 +182,25 @@ TEST(FitOptions, ProgressReportsEveryStageOnTheWayDown) {
   }
 }
 
+// --local: the last stage from the start alone, nothing else.
+TEST(FitOptions, LocalRefinesTheStartOnly) {
+  CountedFit fit;
+  std::vector<fitting::FitProgress> reports;
+  FitOptions options;
+  options.local = true;
+  options.progress = [&](const fitting::FitProgress& progress) { reports.push_back(progress); };
+  const FitResult result = fit.Run(options);
+  ASSERT_FALSE(reports.empty());
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.stages, 1);
+    EXPECT_EQ(report.broadening, 0);
+    EXPECT_EQ(report.start, 1);
+    EXPECT_EQ(report.starts, 1);
+  }
+  ExpectNear(result, "RT", 0.06);
+  EXPECT_TRUE(result.solutions.empty());
+}
+
 // From a mean life of 1000 s the first steps in its logarithm are huge: the
 // run refuses some of them (1/RT overflows, or RT itself does), and the fit
 // goes on from where it was.
