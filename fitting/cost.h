@@ -56,7 +56,9 @@ class Simulator {
   // options.maxEvaluations; Stopped() then says which.
   bool Exhausted();
   const std::string& Stopped() const { return stopped_; }
-  // The limits end with the search: the errors at its end are computed whatever it cost.
+  // The limits hold for the search alone: the start is computed before it,
+  // whatever the limits, and the errors at its end whatever they cost.
+  void ImposeLimits() { limited_ = true; }
   void LiftLimits() { limited_ = false; }
   int Evaluations() const { return evaluations_; }
   int Failed() const { return failed_; }
@@ -70,7 +72,7 @@ class Simulator {
   int failed_ = 0;
   bool cancelled_ = false;
   std::string lastFailure_;
-  bool limited_ = true;
+  bool limited_ = false;
   std::chrono::steady_clock::time_point deadline_;
   std::string stopped_;
 };

@@ -36,6 +36,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   const std::optional<std::vector<double>> start = simulator.At(theta, points.x, 0);
   if (simulator.Cancelled()) throw FitCancelled();
   if (!start) throw FitError("The run refuses the start values: " + simulator.LastFailure());
+  simulator.ImposeLimits();
 
   const double noise = NoiseLevel(points.y);
   const std::size_t n = points.x.size();

@@ -156,6 +156,18 @@ TEST(FitErrors, AFitThatDoesNotConvergeOrFailsReturnsItsBestValues) {
   EXPECT_LT(limited.rms, limited.startRms);
   EXPECT_LE(limited.evaluations, 10 + 3);
   EXPECT_TRUE(limited.parameters[0].error);
+
+  // Out of time before the search began: the start comes back, with its errors.
+  FitOptions instant;
+  instant.maxSeconds = 1e-9;
+  const FitResult late =
+      FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
+        return PairSpectrum(values[0], x, broadening);
+      }, instant);
+  EXPECT_EQ(late.stopped, "it reached the time limit of 1e-09 s");
+  EXPECT_EQ(late.parameters[0].value, 5);
+  EXPECT_EQ(late.rms, late.startRms);
+  EXPECT_TRUE(late.parameters[0].error);
 }
 
 }  // namespace
