@@ -182,8 +182,8 @@ void FitDialog::StartFit() {
   const QString low = rangeLow_->text().trimmed(), high = rangeHigh_->text().trimmed();
   if (!low.isEmpty() || !high.isEmpty()) {
     if (low.isEmpty() || high.isEmpty()) throw engine::Error("A range needs both ends, or neither for the whole spectrum");
-    options.range = std::pair{FieldNumber(rangeLow_, "The fit range's low end"),
-                              FieldNumber(rangeHigh_, "The fit range's high end")};
+    options.ranges = {std::pair{FieldNumber(rangeLow_, "The fit range's low end"),
+                                FieldNumber(rangeHigh_, "The fit range's high end")}};
   }
   options.threads = 0;
   FitJob job = host_.prepare(vary);  // takes the edits now, on this thread

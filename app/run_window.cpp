@@ -559,9 +559,7 @@ std::vector<display::Trace> RunWindow::FurtherTraces() const {
   if (measured_) traces.push_back({measured_->x, measured_->y, display::kMeasuredColour, measured_->name, true});
   if (fitted_) {
     // The whole measured spectrum stays; the fit and its residual cover the fitted points.
-    const std::vector<display::Trace> fit = fitted_->Traces();
-    traces.push_back(fit[0]);
-    traces.push_back(fit[2]);
+    for (const display::Trace& trace : fitted_->Traces(/*withMeasured=*/false)) traces.push_back(trace);
   }
   return traces;
 }

@@ -15,9 +15,10 @@ struct FitPlot {
   std::vector<double> x, measured, fitted, residual;
   std::string measuredName;
 
-  // The fitted, the measured and the residual trace, in that order; they
-  // point into this object, which must outlive them.
-  std::vector<Trace> Traces() const;
+  // The fitted, the measured (unless left out) and the residual trace, in
+  // that order, each in one piece per fitted window; they point into this
+  // object, which must outlive them.
+  std::vector<Trace> Traces(bool withMeasured = true) const;
 };
 
 FitPlot MakeFitPlot(std::span<const double> x, std::span<const double> measured, std::span<const double> fitted,

@@ -55,9 +55,30 @@ double DerivativeStep(const ParameterRule& rule, double internal, double spacing
 
 // ---------------------------------------------------------------------------
 
+Simulator::Simulator(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
+                     const FitOptions& options)
+    : parameters_(parameters), spectrum_(spectrum), options_(options) {
+  if (options.maxSeconds > 0) {
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::min(options.maxSeconds, 1e9)));
+  }
+}
+
+bool Simulator::Exhausted() {
+  if (!limited_) return false;
+  if (stopped_.empty() && options_.maxEvaluations > 0 && evaluations_ >= options_.maxEvaluations) {
+    stopped_ = "it reached the limit of " + std::to_string(options_.maxEvaluations) + " spectra";
+  }
+  if (stopped_.empty() && options_.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline_) {
+    stopped_ = "it reached the time limit of " + RoundTripText(options_.maxSeconds) + " s";
+  }
+  return !stopped_.empty();
+}
+
 std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, std::span<const double> x,
                                                  double broadening) {
-  if (Cancelled()) return std::nullopt;
+  if (Cancelled() || Exhausted()) return std::nullopt;
   std::vector<double> values(theta.size());
   for (std::size_t k = 0; k < theta.size(); ++k) {
     values[k] = ToValue(parameters_[k].rule, theta[k]);

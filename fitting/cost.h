@@ -6,6 +6,7 @@
 
 #include <ceres/ceres.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -43,15 +44,22 @@ double DerivativeStep(const ParameterRule& rule, double internal, double spacing
 
 class Simulator {
  public:
-  Simulator(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum, const FitOptions& options)
-      : parameters_(parameters), spectrum_(spectrum), options_(options) {}
+  Simulator(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum, const FitOptions& options);
 
   // The spectrum at the minimiser's coordinates theta; nullopt when the run
-  // refuses the values or the fit is cancelled. Throws FitError for a
-  // spectrum of the wrong length.
+  // refuses the values, the fit is cancelled or the search has used up its
+  // time or its spectra. Throws FitError for a spectrum of the wrong length.
   std::optional<std::vector<double>> At(std::span<const double> theta, std::span<const double> x, double broadening);
 
   bool Cancelled();
+  // Whether the search has used up options.maxSeconds or
+  // options.maxEvaluations; Stopped() then says which.
+  bool Exhausted();
+  const std::string& Stopped() const { return stopped_; }
+  // The limits hold for the search alone: the start is computed before it,
+  // whatever the limits, and the errors at its end whatever they cost.
+  void ImposeLimits() { limited_ = true; }
+  void LiftLimits() { limited_ = false; }
   int Evaluations() const { return evaluations_; }
   int Failed() const { return failed_; }
   const std::string& LastFailure() const { return lastFailure_; }
@@ -64,6 +72,9 @@ class Simulator {
   int failed_ = 0;
   bool cancelled_ = false;
   std::string lastFailure_;
+  bool limited_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string stopped_;
 };
 
 // ---------------------------------------------------------------------------

@@ -47,8 +47,13 @@ struct FitProgress {
 };
 
 struct FitOptions {
-  bool baseline = false;                                 // fit a constant baseline too
-  std::optional<std::pair<double, double>> range;        // LO:HI in Hz (either order), inclusive
+  bool baseline = false;  // fit a constant baseline too
+  // Windows LO:HI in Hz (either order, inclusive); the fit takes the points
+  // of their union (a multiplet with an impurity cut out). None: every point.
+  std::vector<std::pair<double, double>> ranges;
+  bool local = false;                                    // refine from the start only: no coarse stages, no further starts
+  double maxSeconds = 0;                                 // stop the search after this long (0: no limit)
+  int maxEvaluations = 0;                                // stop the search after this many spectra (0: no limit)
   int threads = 1;                                       // threads of each sweep; 0 = all cores
   std::function<void(const FitProgress&)> progress;      // called on the fitting thread
   const std::atomic<bool>* cancel = nullptr;             // set to stop: the fit then throws FitCancelled
@@ -60,6 +65,17 @@ struct FittedValue {
   std::string key;
   double value = 0;
   std::optional<double> error;
+  // A coupling whose other sign explains the data as well (another solution
+  // below): the data fix its size, not its sign.
+  bool signUndetermined = false;
+};
+
+// Another assignment that the fit tried from its solution (a coupling's
+// sign flipped, two couplings swapped), refined where it came close.
+struct Solution {
+  std::vector<double> values;      // of the varied keys, in their order
+  double rms = 0;                  // as FitResult::rms
+  bool indistinguishable = false;  // the data prefer the fit by less than three standard deviations
 };
 
 // How a fit fails to explain the measured points.
@@ -76,6 +92,7 @@ struct FitResult {
   std::vector<std::string> correlationNames;       // the varied keys, then "scale", then "baseline"
   std::vector<std::vector<double>> correlation;    // NaN in the row and column of a value not determined
   double rms = 0;                                  // sqrt(sum of squared residuals / points)
+  double startRms = 0;                             // the same for the start values (scale and baseline fitted)
   int points = 0;                                  // points fitted
   int evaluations = 0;                             // simulated spectra, every stage and start included
   int failedEvaluations = 0;                       // trial values the run refused (rejected steps)
@@ -89,6 +106,16 @@ struct FitResult {
   double noiseRatio = 0;           // the residual's standard deviation (on n - fitted values) over that noise
   double residualCorrelation = 0;  // lag-1 autocorrelation of the residual, in frequency order
   bool ExplainsData() const { return misfit == Misfit::None; }
+
+  // Why the fit stopped before it converged or before its search was done
+  // ("it reached the limit of 200 spectra"); empty when it finished. The
+  // values are then the best it found, and the errors those at that point.
+  std::string stopped;
+  bool Converged() const { return stopped.empty(); }
+
+  // Other solutions that explain the data about as well, best first, each
+  // distinct from the fit and from one another.
+  std::vector<Solution> solutions;
 };
 
 // A fit that cannot be done or did not succeed: data that are not a spectrum,
@@ -150,17 +177,31 @@ using SpectrumFunction = std::function<std::vector<double>(std::span<const doubl
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
                         const MeasuredData& data, const FitOptions& options);
 
-// The report of a fit, one line per varied key in order ("KEY = VALUE ± ERROR",
-// "KEY = VALUE ± not determined", or "KEY = VALUE ± not meaningful" when the
-// fit does not explain the data), then scale, baseline when fitted, the
-// correlation matrix, "rms = R, points = N, evaluations = E" and, for a fit
-// that does not explain the data, a last line that says so (FitVerdict).
-// Numbers in the value lines are in shortest round-trip form; every number
-// is written with the decimal point whatever the locale.
+// The report of a fit, one line per varied key in order ("KEY = " and
+// ValueWithError), then scale, baseline when fitted, the correlation matrix,
+// "rms = R (start S), noise = σ, points = N, evaluations = E", the other
+// solutions ("  rms = R: KEY = VALUE, ..." with the values that differ from
+// the fit's, and "(the data cannot tell it from the fit)"), and last the
+// lines of FitStop and FitVerdict where they have something to say. Every
+// number is written with the decimal point whatever the locale.
 std::string FormatFitReport(const FitResult& result);
 
-// "VALUE ± ERROR" of one fitted value of `result`, as the report writes it.
+// "VALUE ± ERROR" of one fitted value of `result`, as the report writes it:
+// both to the error's precision (two significant digits of the error),
+// "±SIZE ± ERROR, its sign not determined by the data" for a coupling whose
+// sign the data do not fix, "VALUE ± not determined" (VALUE in full) and
+// "VALUE ± not meaningful".
 std::string ValueWithError(const FittedValue& value, const FitResult& result);
+
+// A value and its error as text to the error's precision: two significant
+// digits of the error, the value to the same decimal place ("0.06043",
+// "0.00030"); in shortest round-trip form where the error is not a positive
+// finite number or the digits would be a double's rounding.
+std::pair<std::string, std::string> ToPrecision(double value, double error);
+
+// "The fit stopped before it converged: WHY; the values are the best it
+// found"; empty for a fit that converged.
+std::string FitStop(const FitResult& result);
 
 // The words for a fit that does not explain the data, with the numbers that
 // show it ("The fit does not explain the data: ..."); empty for one that does.

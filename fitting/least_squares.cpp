@@ -15,6 +15,7 @@
 #include "fitting/cost.h"
 #include "fitting/fit.h"
 #include "fitting/points.h"
+#include "fitting/solutions.h"
 #include "fitting/stages.h"
 #include "fitting/uncertainty.h"
 #include "fitting/verdict.h"
@@ -35,17 +36,43 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   const std::optional<std::vector<double>> start = simulator.At(theta, points.x, 0);
   if (simulator.Cancelled()) throw FitCancelled();
   if (!start) throw FitError("The run refuses the start values: " + simulator.LastFailure());
+  simulator.ImposeLimits();
 
   const double noise = NoiseLevel(points.y);
-  const std::unique_ptr<Attempt> best =
-      Search(parameters, points, noise, theta, *start, options, simulator, blockCount);
-  State& state = best->state;
-  Stage& stage = *best->stage;
+  const std::size_t n = points.x.size();
+  // The start, with its scale and baseline fitted: nothing the fit returns
+  // is worse.
+  Best best(points, options.baseline, simulator);
+  double startRss = 0;
+  {
+    State state(theta);
+    startRss = best.Rss(state, *start);
+    if (!std::isfinite(startRss)) {
+      throw FitError(
+          "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to "
+          "the measured one");
+    }
+    best.Offer(state, startRss, false, "");
+  }
+  Search(parameters, points, noise, theta, *start, options, simulator, blockCount, best);
+  std::vector<Candidate> others;
+  if (!options.local) {
+    others = TryOtherAssignments(parameters, points, noise, blockCount, options, simulator, best);
+    Refine(parameters, points, options, simulator, best);
+  }
+  // A search cut short by its limits did not finish, whatever it found.
+  const std::string stopped =
+      simulator.Exhausted() ? simulator.Stopped() : (best.Converged() ? std::string() : best.Why());
+  // The errors at the end are computed whatever they cost.
+  simulator.LiftLimits();
+
+  State state = best.Values();
+  Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
+  stage.Build(state);
 
   // The residuals at the solution.
   const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());
   if (simulated == nullptr) throw FitError("The run refuses the values the fit ended at: " + simulator.LastFailure());
-  const std::size_t n = points.x.size();
   std::vector<double> fitted(n), residual(n);
   double rss = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -54,18 +81,33 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
     rss += residual[i] * residual[i];
   }
 
-  // The errors, of the values the data determine.
-  const std::vector<bool> undetermined = Undetermined(stage.Problem(), stage.Blocks());
-  if (undetermined[m]) {
+  // The errors, of the values the data determine; none where the run
+  // refuses the values next to the fit's (a fit that stopped on such
+  // values still returns them).
+  const std::size_t blocks = stage.Blocks().size();
+  std::optional<std::vector<bool>> undetermined;
+  try {
+    undetermined = Undetermined(stage.Problem(), stage.Blocks());
+  } catch (const FitError&) {
+    if (simulator.Cancelled()) throw FitCancelled();
+  }
+  if (undetermined && (*undetermined)[m]) {
     throw FitError(
         "The fit is singular: the simulated spectrum has no signal in the fitted points that a baseline could not "
         "account for as well, so its scale is not determined");
   }
-  std::vector<double> limits(stage.Blocks().size(), std::numeric_limits<double>::infinity());
-  for (std::size_t k = 0; k < m; ++k) {
-    limits[k] = LargestMeaningfulError(parameters[k].rule, ToValue(parameters[k].rule, state.Theta()[k]), points.span);
+  Uncertainty uncertainty;
+  if (undetermined) {
+    std::vector<double> limits(blocks, std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < m; ++k) {
+      limits[k] =
+          LargestMeaningfulError(parameters[k].rule, ToValue(parameters[k].rule, state.Theta()[k]), points.span);
+    }
+    uncertainty = Errors(stage.Problem(), stage.Blocks(), *undetermined, limits, n, rss);
+  } else {
+    uncertainty.error.assign(blocks, std::nullopt);
+    uncertainty.correlation.assign(blocks, std::vector<double>(blocks, std::numeric_limits<double>::quiet_NaN()));
   }
-  const Uncertainty uncertainty = Errors(stage.Problem(), stage.Blocks(), undetermined, limits, n, rss);
 
   FitResult result;
   for (std::size_t k = 0; k < m; ++k) {
@@ -89,6 +131,8 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   }
   result.correlation = uncertainty.correlation;
   result.rms = std::sqrt(rss / static_cast<double>(n)) * points.yUnit;
+  result.startRms = std::sqrt(startRss / static_cast<double>(n)) * points.yUnit;
+  result.stopped = stopped;
   result.points = static_cast<int>(n);
   result.evaluations = simulator.Evaluations();
   result.failedEvaluations = simulator.Failed();
@@ -100,6 +144,10 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   result.noiseRatio = verdict.noiseRatio;
   result.residualCorrelation = verdict.residualCorrelation;
   result.misfit = verdict.misfit;
+
+  // The other assignments and the ends of the search's other starts.
+  others.insert(others.end(), best.Ends().begin(), best.Ends().end());
+  DescribeSolutions(parameters, points, others, state, rss, noise, blockCount, result);
 
   // The points back in the caller's order.
   std::vector<std::size_t> order(n);

@@ -4,14 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <utility>
 #include <string>
 
 namespace fitting::detail {
-
-namespace {
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-}  // namespace
 
 double Median(std::vector<double> v) {
   std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -39,31 +35,37 @@ Points PreparePoints(const MeasuredData& data, const FitOptions& options, int pa
     }
   }
 
-  double lo = -kInfinity, hi = kInfinity;
-  if (options.range) {
-    if (!std::isfinite(options.range->first) || !std::isfinite(options.range->second)) {
+  // The windows, each with a point in it: a window without one is a typing
+  // slip (a limit in other units, a digit dropped), not a wish to fit less.
+  const auto inside = [&](double x, const std::pair<double, double>& window) {
+    return x >= std::min(window.first, window.second) && x <= std::max(window.first, window.second);
+  };
+  for (const auto& window : options.ranges) {
+    if (!std::isfinite(window.first) || !std::isfinite(window.second)) {
       throw FitError("The fit range must have finite limits");
     }
-    lo = std::min(options.range->first, options.range->second);
-    hi = std::max(options.range->first, options.range->second);
+    if (std::none_of(data.x.begin(), data.x.end(), [&](double x) { return inside(x, window); })) {
+      throw FitError("No measured point lies in the range " + RoundTripText(std::min(window.first, window.second)) +
+                     ":" + RoundTripText(std::max(window.first, window.second)) + " (the spectrum runs from " +
+                     RoundTripText(std::min(data.x.front(), data.x.back())) + " to " +
+                     RoundTripText(std::max(data.x.front(), data.x.back())) + " Hz)");
+    }
   }
   Points points;
   for (std::size_t m = 0; m < n; ++m) {
     const std::size_t k = rising ? m : n - 1 - m;
-    if (data.x[k] < lo || data.x[k] > hi) continue;
+    if (!options.ranges.empty() &&
+        std::none_of(options.ranges.begin(), options.ranges.end(), [&](const auto& w) { return inside(data.x[k], w); })) {
+      continue;
+    }
     points.x.push_back(data.x[k]);
     points.y.push_back(data.y[k]);
     points.index.push_back(k);
   }
-  if (points.x.empty()) {
-    throw FitError("No measured point lies in the range " + RoundTripText(lo) + ":" + RoundTripText(hi) +
-                   " (the spectrum runs from " + RoundTripText(std::min(data.x.front(), data.x.back())) + " to " +
-                   RoundTripText(std::max(data.x.front(), data.x.back())) + " Hz)");
-  }
   if (static_cast<int>(points.x.size()) <= parameterCount) {
     throw FitError("The fit has " + std::to_string(parameterCount) + " parameters but only " +
                    std::to_string(points.x.size()) + (points.x.size() == 1 ? " measured point" : " measured points") +
-                   (options.range ? " in the range" : "") + "; it needs more points than parameters");
+                   (options.ranges.empty() ? "" : " in the range") + "; it needs more points than parameters");
   }
   double largest = 0;
   for (double v : points.y) largest = std::max(largest, std::abs(v));

@@ -10,7 +10,7 @@
 
 namespace fitting::detail {
 
-// The measured points in rising order, restricted to the range, and scaled
+// The measured points in rising order, restricted to the windows, and scaled
 // to a largest magnitude of 1 so that the scale and baseline columns of the
 // Jacobian are of the size of the others.
 struct Points {
@@ -21,9 +21,9 @@ struct Points {
   double span = 0;     // x range, Hz
 };
 
-// The points of `data` inside options.range. Throws FitError for data that
+// The points of `data` inside the union of options.ranges. Throws FitError for data that
 // are not a spectrum (lengths that differ, fewer than 2 points, a value that
-// is not finite, x that neither rise nor fall throughout), a range without a
+// is not finite, x that neither rise nor fall throughout), a window without a
 // point or with a limit that is not finite, no more points than the fit's
 // `parameterCount` values, or points that are all zero.
 Points PreparePoints(const MeasuredData& data, const FitOptions& options, int parameterCount);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "fitting/fit.h"
 
@@ -60,10 +61,44 @@ std::string PadRight(const std::string& text, std::size_t width) {
 }  // namespace
 
 std::string ValueWithError(const FittedValue& value, const FitResult& result) {
-  std::string text = RoundTripText(value.value) + " \u00b1 ";
-  if (!value.error) return text + "not determined";
-  if (!result.ExplainsData()) return text + "not meaningful";
-  return text + RoundTripText(*value.error);
+  if (!value.error) return RoundTripText(value.value) + " \u00b1 not determined";
+  const auto [number, error] = ToPrecision(value.value, *value.error);
+  if (value.signUndetermined) {
+    const std::string size = number.starts_with('-') ? number.substr(1) : number;
+    return "\u00b1" + size + " \u00b1 " + (result.ExplainsData() ? error : "not meaningful") +
+           ", its sign not determined by the data";
+  }
+  return number + " \u00b1 " + (result.ExplainsData() ? error : "not meaningful");
+}
+
+std::pair<std::string, std::string> ToPrecision(double value, double error) {
+  if (!(error > 0) || !std::isfinite(error) || !std::isfinite(value)) return {RoundTripText(value), RoundTripText(error)};
+  // The decade of the error's first digit once rounded to two (0.000996
+  // rounds to 0.0010).
+  int decade = static_cast<int>(std::floor(std::log10(error)));
+  if (std::round(error / std::pow(10.0, decade - 1)) >= 100) ++decade;
+  const int decimals = 1 - decade;
+  // Beyond fifteen decimals or in the quadrillions the digits are those of
+  // a double's rounding, not of the measurement.
+  if (decimals > 15 || std::abs(value) >= 1e15 || error >= 1e15) return {RoundTripText(value), RoundTripText(error)};
+  auto fixed = [&](double v) {
+    char buffer[64];
+    if (decimals <= 0) {
+      const double unit = std::pow(10.0, -decimals);
+      v = std::round(v / unit) * unit;
+    }
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, std::max(decimals, 0)).ptr;
+    std::string text(buffer, end);
+    // No "-0.00": a value that rounds to zero has no sign.
+    if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+  };
+  return {fixed(value), fixed(error)};
+}
+
+std::string FitStop(const FitResult& result) {
+  if (result.Converged()) return {};
+  return "The fit stopped before it converged: " + result.stopped + "; the values are the best it found";
 }
 
 std::string FitVerdict(const FitResult& result) {
@@ -107,8 +142,26 @@ std::string FormatFitReport(const FitResult& result) {
     report.append(1, '\n');
   }
 
-  report += "rms = " + RoundTripText(result.rms) + ", points = " + std::to_string(result.points) +
-            ", evaluations = " + std::to_string(result.evaluations) + "\n";
+  report += "rms = " + Short(result.rms, 4) + " (start " + Short(result.startRms, 4) + "), noise = " + Short(result.noise) +
+            ", points = " + std::to_string(result.points) + ", evaluations = " + std::to_string(result.evaluations) +
+            "\n";
+
+  // Other assignments, each by the values in which it differs from the fit
+  // by more than the fit's error.
+  if (!result.solutions.empty()) report += "other solutions, best first:\n";
+  for (const Solution& solution : result.solutions) {
+    std::string values;
+    for (std::size_t k = 0; k < result.parameters.size() && k < solution.values.size(); ++k) {
+      const FittedValue& fitted = result.parameters[k];
+      const double v = solution.values[k];
+      if (fitted.error ? !(std::abs(v - fitted.value) > *fitted.error) : v == fitted.value) continue;
+      values += (values.empty() ? "" : ", ") + fitted.key + " = " +
+                (fitted.error ? ToPrecision(v, *fitted.error).first : RoundTripText(v));
+    }
+    report += "  rms = " + Short(solution.rms, 4) + (values.empty() ? "" : ": " + values) +
+              (solution.indistinguishable ? " (the data cannot tell it from the fit)" : "") + "\n";
+  }
+  if (const std::string stop = FitStop(result); !stop.empty()) report += stop + "\n";
   if (const std::string verdict = FitVerdict(result); !verdict.empty()) report += verdict + "\n";
   return report;
 }

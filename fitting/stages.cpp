@@ -5,13 +5,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "fitting/verdict.h"
 
 namespace fitting::detail {
+
+namespace {
+
+// The width of the interval each point stands for: half way to each
+// neighbour (the trapezoid rule), but nothing into a gap more than twice the
+// usual spacing: each window of the fit is integrated over its own extent,
+// and a cut-out impurity is not bridged.
+std::vector<double> CellWidths(const Points& points) {
+  const std::size_t n = points.x.size();
+  std::vector<double> width(n);
+  auto step = [&](std::size_t j) {  // from point j - 1 to point j, 0 across a gap
+    const double d = points.x[j] - points.x[j - 1];
+    return d > 2 * points.spacing ? 0.0 : d;
+  };
+  for (std::size_t j = 0; j < n; ++j) width[j] = ((j > 0 ? step(j) : 0) + (j + 1 < n ? step(j + 1) : 0)) / 2;
+  return width;
+}
+
+double Kernel(double d, double w) { return w / std::numbers::pi / (d * d + w * w); }
+
+}  // namespace
 
 double TallestLineHalfWidth(const Points& points, std::span<const double> spectrum) {
   std::size_t top = 0;
@@ -31,10 +55,28 @@ double TallestLineHalfWidth(const Points& points, std::span<const double> spectr
 // about the narrowest line, which is where the broadening stops helping.
 std::vector<double> BroadeningSchedule(const Points& points, std::span<const double> start) {
   const double narrowest = TallestLineHalfWidth(points, start);
+  // The frequencies the points cover, the gaps between windows left out
+  // (as CellWidths leaves them out).
+  double covered = points.span;
+  for (std::size_t j = 1; j < points.x.size(); ++j) {
+    if (points.x[j] - points.x[j - 1] > 2 * points.spacing) covered -= points.x[j] - points.x[j - 1];
+  }
   std::vector<double> schedule;
-  for (double w = points.span / 16; w > 2 * narrowest && w > 4 * points.spacing; w /= 2) schedule.push_back(w);
+  for (double w = covered / 16; w > 2 * narrowest && w > 4 * points.spacing; w /= 2) schedule.push_back(w);
   schedule.push_back(0);
   return schedule;
+}
+
+std::vector<double> Convolved(const Points& points, std::span<const double> y, double w, std::span<const double> at) {
+  const std::vector<double> width = CellWidths(points);
+  std::vector<double> result;
+  result.reserve(at.size());
+  for (double xi : at) {
+    double sum = 0;
+    for (std::size_t j = 0; j < points.x.size(); ++j) sum += Kernel(xi - points.x[j], w) * width[j] * y[j];
+    result.push_back(sum);
+  }
+  return result;
 }
 
 // The measured spectrum is convolved over the measured points; the simulated
@@ -58,18 +100,12 @@ StageData Broadened(const Points& points, double w, int parameterCount) {
       stage.x.push_back(points.x[i]);
     }
   }
-  // Trapezoid weights of the measured points.
-  const std::size_t n = points.x.size();
-  std::vector<double> width(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    width[j] = ((j > 0 ? points.x[j] - points.x[j - 1] : 0) + (j + 1 < n ? points.x[j + 1] - points.x[j] : 0)) / 2;
-  }
+  const std::vector<double> width = CellWidths(points);
   double squares = 0;
   for (double xi : stage.x) {
     double sum = 0, mass = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const double d = xi - points.x[j];
-      const double kernel = w / std::numbers::pi / (d * d + w * w) * width[j];
+    for (std::size_t j = 0; j < points.x.size(); ++j) {
+      const double kernel = Kernel(xi - points.x[j], w) * width[j];
       sum += kernel * points.y[j];
       mass += kernel;
       squares += kernel * kernel;
@@ -79,6 +115,37 @@ StageData Broadened(const Points& points, double w, int parameterCount) {
   }
   stage.noiseFactor = squares / static_cast<double>(stage.x.size());
   return stage;
+}
+
+namespace {
+// A broadened stage is allowed this much (of the largest intensity) beyond
+// the noise: widening the lines in the model matches the convolution of the
+// measured spectrum only below saturation.
+constexpr double kBroadenedFloor = 3e-4;
+}  // namespace
+
+std::vector<double> StagesThatHelp(std::span<const double> schedule, const Points& points,
+                                   std::span<const double> theta, std::span<const double> start, double scale,
+                                   double noise, int parameterCount, Simulator& simulator) {
+  std::vector<double> kept;
+  for (double w : schedule) {
+    if (w == 0) {
+      kept.push_back(w);
+      continue;
+    }
+    const StageData data = Broadened(points, w, parameterCount);
+    const std::optional<std::vector<double>> widened = simulator.At(theta, data.x, w);
+    if (!widened) continue;
+    const std::vector<double> convolved = Convolved(points, start, w, data.x);
+    double squares = 0;
+    for (std::size_t i = 0; i < data.x.size(); ++i) {
+      const double d = scale * ((*widened)[i] - convolved[i]);
+      squares += d * d;
+    }
+    const double allowed = noise * noise * data.noiseFactor + kBroadenedFloor * kBroadenedFloor;
+    if (squares / static_cast<double>(data.x.size()) <= allowed) kept.push_back(w);
+  }
+  return kept;
 }
 
 // In a strongly coupled system the relative signs of the couplings show only
@@ -118,14 +185,19 @@ class ProgressCallback : public ceres::IterationCallback {
         yUnit_(yUnit) {}
   ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
     if (simulator_.Cancelled()) return ceres::SOLVER_ABORT;
+    // The state is updated at every iteration: this is the cost where it stands.
+    if (summary.iteration == 0 || summary.step_is_successful) cost_ = summary.cost;
     if (options_.progress) {
       progress_.iteration = summary.iteration;
-      progress_.rms = std::sqrt(2 * summary.cost / rows_) * yUnit_;
+      progress_.rms = std::sqrt(2 * cost_ / rows_) * yUnit_;
       progress_.evaluations = simulator_.Evaluations();
       options_.progress(progress_);
     }
+    // Out of time or spectra: the search ends where it stands.
+    if (simulator_.Exhausted()) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
     return ceres::SOLVER_CONTINUE;
   }
+  double Cost() const { return cost_; }
 
  private:
   const FitOptions& options_;
@@ -133,35 +205,67 @@ class ProgressCallback : public ceres::IterationCallback {
   FitProgress progress_;
   double rows_;
   double yUnit_;
+  double cost_ = std::numeric_limits<double>::infinity();  // none yet: the start could not be evaluated
 };
 
-ceres::Solver::Summary Minimise(Stage& stage, ceres::IterationCallback& callback, bool last) {
-  ceres::Solver::Options options;
-  options.linear_solver_type = ceres::DENSE_QR;
-  options.minimizer_type = ceres::TRUST_REGION;
-  options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-  options.num_threads = 1;
-  options.logging_type = ceres::SILENT;
-  options.minimizer_progress_to_stdout = false;
+}  // namespace
+
+std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, const FitOptions& options,
+                                                   Simulator& simulator, const FitProgress& progress, double yUnit,
+                                                   int iterations, bool last) {
+  stage.Build(state);
+  ProgressCallback callback(options, simulator, progress, stage.Data().x.size(), yUnit);
+  ceres::Solver::Options solver;
+  solver.linear_solver_type = ceres::DENSE_QR;
+  solver.minimizer_type = ceres::TRUST_REGION;
+  solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+  solver.num_threads = 1;
+  solver.logging_type = ceres::SILENT;
+  solver.minimizer_progress_to_stdout = false;
   // The coarse stages only need to bring the fit near; the last one settles it.
-  options.max_num_iterations = last ? 200 : 40;
-  options.function_tolerance = last ? 1e-8 : 1e-5;
-  options.parameter_tolerance = last ? 1e-10 : 1e-6;
-  options.gradient_tolerance = last ? 1e-12 : 1e-8;
-  options.max_num_consecutive_invalid_steps = 10;
-  options.callbacks.push_back(&callback);
+  solver.max_num_iterations = iterations;
+  solver.function_tolerance = last ? 1e-8 : 1e-5;
+  solver.parameter_tolerance = last ? 1e-10 : 1e-6;
+  solver.gradient_tolerance = last ? 1e-12 : 1e-8;
+  solver.max_num_consecutive_invalid_steps = 10;
+  // The values of every accepted step, whatever ends the minimisation (a
+  // failure included, after which Ceres would leave them at the start).
+  solver.update_state_every_iteration = true;
+  solver.callbacks.push_back(&callback);
   ceres::Solver::Summary summary;
-  ceres::Solve(options, &stage.Problem(), &summary);
-  return summary;
+  ceres::Solve(solver, &stage.Problem(), &summary);
+  if (simulator.Cancelled() || summary.termination_type == ceres::USER_FAILURE) throw FitCancelled();
+  return {summary, callback.Cost()};
+}
+
+namespace {
+
+// The iterations of a stage: the coarse ones only bring the fit near.
+constexpr int kCoarseIterations = 40;
+constexpr int kLastIterations = 200;
+
+// Why a last stage did not converge, or empty when it did.
+std::string NotConverged(const ceres::Solver::Summary& summary, Simulator& simulator) {
+  switch (summary.termination_type) {
+    case ceres::CONVERGENCE: return {};
+    case ceres::NO_CONVERGENCE:
+      return "it did not converge in " + std::to_string(summary.iterations.size() - 1) + " iterations";
+    case ceres::USER_SUCCESS: return simulator.Stopped();
+    default: {
+      std::string why = "the minimiser failed: " + summary.message;
+      if (!simulator.LastFailure().empty()) why += " (the run refused trial values: " + simulator.LastFailure() + ")";
+      return why;
+    }
+  }
 }
 
 // The stages of one search, run for one attempt at a time.
 class Descent {
  public:
   Descent(std::span<const FitParameter> parameters, const Points& points, const std::vector<double>& schedule,
-          double noise, const FitOptions& options, Simulator& simulator, int blockCount, int starts)
+          double noise, const FitOptions& options, Simulator& simulator, int blockCount, int starts, Best& best)
       : parameters_(parameters), points_(points), schedule_(schedule), options_(options), simulator_(simulator),
-        blockCount_(blockCount), starts_(starts), noise_(noise) {}
+        blockCount_(blockCount), starts_(starts), noise_(noise), best_(best) {}
 
   std::size_t Stages() const { return schedule_.size(); }
 
@@ -173,18 +277,18 @@ class Descent {
   bool Explains(const Attempt& attempt) const {
     const StageData& data = attempt.stage->Data();
     const double rows = static_cast<double>(data.x.size());
-    const double variance = 2 * attempt.summary.final_cost / (data.broadening > 0 ? rows : rows - blockCount_);
-    const double floor = data.broadening > 0 ? 3e-4 : 0;
+    const double variance = 2 * attempt.cost / (data.broadening > 0 ? rows : rows - blockCount_);
+    const double floor = data.broadening > 0 ? kBroadenedFloor : 0;
     return WithinNoise(variance, noise_ * noise_ * data.noiseFactor + floor * floor);
   }
 
-  // Runs the stages of `attempt` before `until`; with `whileExplained`, stops
-  // after a stage that leaves more than the noise (a wrong assignment shows
-  // there long before the last stage). Throws FitCancelled, and FitError for
-  // a problem that no start can mend.
+  // Runs the stages of `attempt` before `until`, offering each one's result
+  // to the best; with `whileExplained`, stops after a stage that leaves more
+  // than the noise (a wrong assignment shows there long before the last
+  // stage). Stops when the time or the spectra run out. Throws FitCancelled.
   void Run(Attempt& attempt, std::size_t until, bool whileExplained) {
     State& state = attempt.state;
-    while (attempt.next < until) {
+    while (attempt.next < until && !simulator_.Exhausted()) {
       const std::size_t s = attempt.next++;
       const bool final = s + 1 == schedule_.size();
       attempt.stage = std::make_unique<Stage>(parameters_, Broadened(points_, schedule_[s], blockCount_),
@@ -193,33 +297,29 @@ class Descent {
       const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());
       if (simulated == nullptr) {
         if (simulator_.Cancelled()) throw FitCancelled();
-        attempt.failure = "The run refuses the values of the fit: " + simulator_.LastFailure();
+        if (!simulator_.Exhausted()) attempt.failure = "the run refuses the values: " + simulator_.LastFailure();
         return;
       }
       const auto linear = LinearScale(*simulated, stage.Data(), options_.baseline);
       if (!linear) {
-        throw FitError(
-            "The fit is singular: the simulated spectrum has no signal in the fitted points that could be scaled to "
-            "the measured one");
+        attempt.failure = "the simulated spectrum has no signal in the fitted points";
+        return;
       }
       state.SetScale(linear->first, linear->second);
-      stage.Build(state);
       const FitProgress progress{static_cast<int>(s) + 1, static_cast<int>(schedule_.size()), schedule_[s], 0, 0, 0,
                                  attempt.start, starts_};
-      ProgressCallback callback(options_, simulator_, progress, stage.Data().x.size(), points_.yUnit);
-      attempt.summary = Minimise(stage, callback, final);
-      if (simulator_.Cancelled() || attempt.summary.termination_type == ceres::USER_FAILURE) throw FitCancelled();
-      if (s == 0) attempt.coarseCost = attempt.summary.final_cost;
+      std::tie(attempt.summary, attempt.cost) =
+          Minimise(stage, state, options_, simulator_, progress, points_.yUnit,
+                   final ? kLastIterations : kCoarseIterations, final);
+      if (s == 0) attempt.coarseCost = attempt.cost;
       if (final) {
-        if (attempt.summary.termination_type == ceres::NO_CONVERGENCE) {
-          attempt.failure =
-              "The fit did not converge in " + std::to_string(attempt.summary.iterations.size() - 1) + " iterations";
-        } else if (attempt.summary.termination_type == ceres::FAILURE) {
-          attempt.failure = "The fit failed: " + attempt.summary.message;
-          if (!simulator_.LastFailure().empty()) {
-            attempt.failure += " (the run refused trial values: " + simulator_.LastFailure() + ")";
-          }
-        }
+        const std::string why = NotConverged(attempt.summary, simulator_);
+        if (attempt.summary.termination_type != ceres::USER_SUCCESS) attempt.failure = why;
+        best_.Offer(state, 2 * attempt.cost, why.empty(), why);
+      } else {
+        State full = state;
+        const double rss = best_.Rss(full);
+        best_.Offer(full, rss, false, "it ended in a broadened stage");
       }
       if (whileExplained && !Explains(attempt)) return;
     }
@@ -234,37 +334,66 @@ class Descent {
   int blockCount_;
   int starts_;
   double noise_;
+  Best& best_;
 };
 
 }  // namespace
 
+Best::Best(const Points& points, bool baseline, Simulator& simulator)
+    : data_(Broadened(points, 0, 1)), baseline_(baseline), simulator_(simulator),
+      rss_(std::numeric_limits<double>::infinity()) {}
+
+double Best::Rss(State& state, const std::vector<double>& simulated) const {
+  const auto linear = LinearScale(simulated, data_, baseline_);
+  if (!linear) return std::numeric_limits<double>::infinity();
+  state.SetScale(linear->first, linear->second);
+  double rss = 0;
+  for (std::size_t i = 0; i < simulated.size(); ++i) {
+    const double r = linear->first * simulated[i] + linear->second - data_.measured[i];
+    rss += r * r;
+  }
+  return rss;
+}
+
+double Best::Rss(State& state) {
+  const std::optional<std::vector<double>> simulated = simulator_.At(state.Theta(), data_.x, 0);
+  return simulated ? Rss(state, *simulated) : std::numeric_limits<double>::infinity();
+}
+
+void Best::Offer(const State& state, double rss, bool converged, const std::string& why) {
+  if (converged) ends_.push_back({state, rss});
+  if (!(rss < rss_ || (rss <= rss_ && converged && !converged_))) return;
+  state_ = state;
+  rss_ = rss;
+  converged_ = converged;
+  why_ = converged ? std::string() : why;
+}
+
 // Each start runs the coarsest stage (the search, on the outline of the
 // multiplet) and goes on down while each finer stage leaves no more than the
 // noise: a wrong assignment leaves more, at the latest in the stage after the
-// coarsest. The first start to get through the last stage that way is the
-// fit. Failing that, the starts go on down in the order of their coarsest
-// stage's cost; and if none ever explains the data (a model that cannot),
-// the best is taken down to the end regardless.
-std::unique_ptr<Attempt> Search(std::span<const FitParameter> parameters, const Points& points, double noise,
-                                const std::vector<double>& theta, std::span<const double> start,
-                                const FitOptions& options, Simulator& simulator, int blockCount) {
-  const std::vector<double> schedule = BroadeningSchedule(points, start);
-  const std::vector<std::vector<double>> starts = Starts(parameters, theta, schedule.front());
+// coarsest. The first start to get through the last stage that way ends the
+// search. Where the caller's start does not, it is refined in the last stage
+// alone before any other start runs. Failing that, the starts go on down in
+// the order of their coarsest stage's cost, with at most four last stages in
+// all. Whatever the search
+// found, the best values it saw are refined in a last stage unless they are
+// already the end of a converged one: a search that wandered off returns
+// its start, refined.
+void Search(std::span<const FitParameter> parameters, const Points& points, double noise,
+            const std::vector<double>& theta, std::span<const double> start, const FitOptions& options,
+            Simulator& simulator, int blockCount, Best& best) {
+  std::vector<double> schedule{0};
+  std::vector<std::vector<double>> starts{theta};
+  if (!options.local) {
+    schedule = StagesThatHelp(BroadeningSchedule(points, start), points, theta, start, best.Values().Scale(), noise,
+                              blockCount, simulator);
+    starts = Starts(parameters, theta, schedule.front());
+  }
   const int startCount = static_cast<int>(starts.size());
-  Descent descent(parameters, points, schedule, noise, options, simulator, blockCount, startCount);
+  Descent descent(parameters, points, schedule, noise, options, simulator, blockCount, startCount, best);
   const std::size_t end = descent.Stages();
 
-  std::vector<std::unique_ptr<Attempt>> attempts;
-  std::string failure;  // of the earliest start that failed
-  int failedStart = startCount + 1;
-  auto failed = [&](const Attempt& attempt) {
-    if (attempt.failure.empty()) return false;
-    if (attempt.start < failedStart) {
-      failure = attempt.failure;
-      failedStart = attempt.start;
-    }
-    return true;
-  };
   // The stages before the last while each explains the data; then the last,
   // by far the dearest (for a few starts at most) if the one before it
   // explains the data. Returns whether the attempt got through and explains
@@ -273,51 +402,57 @@ std::unique_ptr<Attempt> Search(std::span<const FitParameter> parameters, const 
   int lastStages = 0;
   auto descend = [&](Attempt& attempt) {
     descent.Run(attempt, end - 1, true);
-    if (failed(attempt) || attempt.next != end - 1 || lastStages >= kMostLastStages) return false;
+    if (!attempt.failure.empty() || attempt.next != end - 1 || lastStages >= kMostLastStages) return false;
     if (attempt.stage != nullptr && !descent.Explains(attempt)) return false;
     descent.Run(attempt, end, false);
     ++lastStages;
-    return !failed(attempt) && descent.Explains(attempt);
+    return attempt.next == end && attempt.failure.empty() && descent.Explains(attempt);
   };
 
-  Attempt* found = nullptr;
-  for (int a = 0; a < startCount && found == nullptr; ++a) {
+  bool found = false;
+  std::vector<std::unique_ptr<Attempt>> attempts;
+  for (int a = 0; a < startCount && !found && !simulator.Exhausted(); ++a) {
     auto attempt = std::make_unique<Attempt>();
     attempt->start = a + 1;
     attempt->state = State(starts[a]);
     if (end > 1) {
       descent.Run(*attempt, 1, false);
-      if (failed(*attempt)) continue;
+      if (!attempt->failure.empty()) continue;
     }
-    if (descend(*attempt)) found = attempt.get();
+    found = descend(*attempt);
     attempts.push_back(std::move(attempt));
+    // The coarse stages may lead a start that was already close astray (a
+    // line at the edge of a window, a strongly coupled pair beside a far
+    // partner): before other starts, the caller's refined as it stands.
+    if (a == 0 && !found && end > 1 && !simulator.Exhausted()) {
+      Attempt local;
+      local.state = State(theta);
+      local.next = end - 1;
+      descent.Run(local, end, false);
+      ++lastStages;
+      found = local.next == end && local.failure.empty() && descent.Explains(local);
+    }
   }
   std::stable_sort(attempts.begin(), attempts.end(),
                    [](const auto& a, const auto& b) { return a->coarseCost < b->coarseCost; });
   for (auto& attempt : attempts) {
-    if (found != nullptr || lastStages >= kMostLastStages) break;
-    if (attempt->next < end && attempt->failure.empty() && descend(*attempt)) found = attempt.get();
+    if (found || lastStages >= kMostLastStages || simulator.Exhausted()) break;
+    if (attempt->next < end && attempt->failure.empty()) found = descend(*attempt);
   }
-  Attempt* best = found;
-  if (best == nullptr) {
-    for (auto& attempt : attempts) {
-      if (attempt->next == end && attempt->failure.empty() &&
-          (best == nullptr || attempt->summary.final_cost < best->summary.final_cost)) {
-        best = attempt.get();
-      }
-    }
-  }
-  if (best == nullptr) {
-    for (auto& attempt : attempts) {
-      if (attempt->next < end && attempt->failure.empty()) {
-        descent.Run(*attempt, end, false);
-        if (!failed(*attempt)) best = attempt.get();
-        break;
-      }
-    }
-  }
-  if (best == nullptr) throw FitError(failure);
-  return std::move(*std::find_if(attempts.begin(), attempts.end(), [&](const auto& a) { return a.get() == best; }));
+  Refine(parameters, points, options, simulator, best);
+}
+
+void Refine(std::span<const FitParameter> parameters, const Points& points, const FitOptions& options,
+            Simulator& simulator, Best& best) {
+  if (best.Converged() || simulator.Exhausted()) return;
+  State state = best.Values();
+  Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
+  const FitProgress progress{1, 1, 0, 0, 0, 0, 1, 1};
+  const auto [summary, cost] =
+      Minimise(stage, state, options, simulator, progress, points.yUnit, kLastIterations, true);
+  const std::string why = NotConverged(summary, simulator);
+  best.Offer(state, 2 * cost, why.empty(), why);
+  best.NotConvergedBecause(why);
 }
 
 }  // namespace fitting::detail

@@ -331,7 +331,8 @@ TEST(Cwnmr, EachProgramsHelpListsEveryKeyWithItsUnitAndMeaning) {
     for (const std::string& line : help.lines) (text += line) += '\n';
     for (const std::string& line : c.lines) EXPECT_NE(OneBlank(text).find(line), std::string::npos) << line;
     EXPECT_EQ(help.lines.back(),
-              "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data.");
+              "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data or did not "
+              "converge.");
     // The keys the command line takes, from its message for a key it does not.
     const std::string refusal = RunCwnmr(std::string(c.program) + " NOKEY=1").errors;
     const auto from = refusal.find("valid keys: ") + 12;

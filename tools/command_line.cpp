@@ -187,7 +187,21 @@ bool ParseOption(std::string_view arg, const std::function<std::string_view()>& 
   } else if (arg == "--baseline" && line.command == Command::Fit) {
     line.fit.baseline = true;
   } else if (arg == "--range" && line.command == Command::Fit) {
-    line.fit.range = ParseRange(value());
+    line.fit.ranges.push_back(ParseRange(value()));
+  } else if (arg == "--local" && line.command == Command::Fit) {
+    line.fit.local = true;
+  } else if (arg == "--max-time" && line.command == Command::Fit) {
+    const std::string_view text = value();
+    line.fit.maxSeconds = Number(text, "--max-time");
+    if (!(line.fit.maxSeconds > 0)) {
+      throw UsageError{"--max-time needs a time in seconds above 0, not \"" + std::string(text) + "\""};
+    }
+  } else if (arg == "--max-evaluations" && line.command == Command::Fit) {
+    const std::string_view text = value();
+    if (!WholeNumber(text, line.fit.maxEvaluations, 1, 1000000000)) {
+      throw UsageError{"--max-evaluations needs a whole number of spectra from 1 to 1000000000, not \"" +
+                       std::string(text) + "\""};
+    }
   } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
     const std::string key(arg.substr(0, eq));
     if (model.Find(key) == nullptr && FindPlotOption(key) == nullptr) UnknownKey(model, key);
@@ -204,7 +218,7 @@ bool ParseOption(std::string_view arg, const std::function<std::string_view()>& 
 // The arguments after the program's name: a scan's KEY=FROM:TO:COUNT[:log]
 // or a fit's measured spectrum first, then the options in any order. An
 // option given twice would drop one of its values without a word: it is
-// refused, but for --vary, whose keys add up.
+// refused, but for --vary, whose keys add up, and --range, whose windows do.
 void ParseOptions(std::span<const std::string_view> args, CommandLine& line) {
   std::size_t i = 0;
   if (line.command == Command::Scan) {
@@ -234,7 +248,7 @@ void ParseOptions(std::span<const std::string_view> args, CommandLine& line) {
     };
     if (arg == "--vary" && line.command == Command::Fit) varyGiven = true;
     if (!ParseOption(arg, value, line)) throw UsageError{"unexpected argument \"" + std::string(arg) + "\""};
-    if (arg.starts_with("--") && arg != "--vary") {
+    if (arg.starts_with("--") && arg != "--vary" && arg != "--range") {
       if (std::find(given.begin(), given.end(), arg) != given.end()) {
         throw UsageError{std::string(arg) + " is given twice; give each option once"};
       }

@@ -56,7 +56,10 @@ struct FitOptions {
   std::string measuredPath;
   std::vector<std::string> vary;  // keys, as given; the fit checks them
   bool baseline = false;
-  std::optional<std::pair<double, double>> range;
+  std::vector<std::pair<double, double>> ranges;  // --range, each time given: the fit takes their union
+  bool local = false;                             // --local
+  double maxSeconds = 0;                          // --max-time (0: none)
+  int maxEvaluations = 0;                         // --max-evaluations (0: none)
 };
 
 struct CommandLine {

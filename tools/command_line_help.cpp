@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kWidth = 79;
 constexpr std::string_view kExitStatus =
-    "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data.\n";
+    "Exit status: 0 done, 1 run or file error, 2 usage, 3 fit that does not explain the data or did not converge.\n";
 
 // Joins words that a line should not break apart ("needs N = 4 or 5").
 constexpr char kJoin = '\x1f';
@@ -95,7 +95,8 @@ std::string Usage() {
          "             [--observe LIST | --observe-spin X] [--exact] [--threads N] [--csv FILE]\n"
          "             [--jcamp FILE] [--plot FILE [--size WxH]] [--normalise]\n"
          "       cwnmr fit PROGRAM MEASURED [KEY=VALUE ...] [--params FILE] --vary KEY,KEY,...\n"
-         "             [--baseline] [--range LO:HI] [--observe LIST | --observe-spin X] [--column N]\n"
+         "             [--baseline] [--range LO:HI ...] [--local] [--max-time SECONDS]\n"
+         "             [--max-evaluations N] [--observe LIST | --observe-spin X] [--column N]\n"
          "             [--threads N] [--save-params FILE] [--plot FILE [--size WxH]] [--csv FILE]\n"
          "       cwnmr convert IN OUT [--column N]\n"
          "       cwnmr PROGRAM --help      (PROGRAM: " +
@@ -167,13 +168,21 @@ std::string GeneralHelp() {
          "          frequencies, which one CSV table cannot hold: --jcamp or --plot\n"
          "fit: MEASURED is a spectrum file; --vary names the parameters to fit, from\n"
          "          their values as a run would take them; --baseline fits a constant\n"
-         "          baseline besides the scale; --range LO:HI fits part of the spectrum.\n"
-         "          Prints KEY = VALUE \xC2\xB1 ERROR, the correlation matrix and the rms;\n"
+         "          baseline besides the scale; --range LO:HI fits part of the spectrum,\n"
+         "          given again the union of the windows (an impurity cut out); --local\n"
+         "          refines from the start only, without coarse stages or further starts;\n"
+         "          --max-time SECONDS and --max-evaluations N bound the search, which\n"
+         "          then returns the best values it found. Progress goes to standard\n"
+         "          error when it is a terminal.\n"
+         "          Prints KEY = VALUE \xC2\xB1 ERROR to the error's two significant digits,\n"
+         "          the correlation matrix, the rms with the start's and the noise, and\n"
+         "          other assignments (signs, swapped couplings) that fit about as well;\n"
          "          --plot draws measured, fitted and residual; --csv writes frequency,\n"
          "          measured, fitted; --save-params the parameters with the fitted values.\n"
          "          A residual well above the noise the measured points show, or a\n"
          "          systematic one, is a fit that does not explain the data: a last\n"
-         "          line says so, every error reads \"not meaningful\", exit status 3\n"
+         "          line says so, every error reads \"not meaningful\", exit status 3;\n"
+         "          a fit stopped before it converged says so, exit status 3\n"
          "\n"
          "Output: without --csv, --jcamp, --plot or --report the spectrum goes to\n"
          "standard output as CSV. Messages go to standard error.\n" +

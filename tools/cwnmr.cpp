@@ -220,10 +220,12 @@ int Fit(const CommandLine& line) {
   const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
   using Entry = void (*)(const cwnmr::FitCall&, cwnmr::FitAnswer&) noexcept;
   const auto fit = reinterpret_cast<Entry>(cwnmr::PluginEntry("cwnmr-fit.so", "cwnmr_fit"));
+  cwnmr::TerminalProgress progress;
   const cwnmr::FitCall call{&run.values, line.fit.vary, [&] { return cwnmr::ReadMeasured(line); },
-                            cwnmr::FitOptionsOf(line)};
+                            cwnmr::FitOptionsOf(line, &progress)};
   cwnmr::FitAnswer answer;
   fit(call, answer);
+  progress.Finish();
   if (answer.error) std::rethrow_exception(answer.error);
   const fitting::FitResult& result = *answer.result;
   if (!answer.report.ends_with('\n')) answer.report += '\n';

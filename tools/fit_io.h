@@ -3,6 +3,8 @@
 // plot of the fit.
 #pragma once
 
+#include <string>
+
 #include "display/draw_plot.h"
 #include "engine/plot_settings.h"
 #include "fitting/fit.h"
@@ -12,16 +14,42 @@ namespace cwnmr {
 
 // The measured spectrum (its note on standard error).
 fitting::MeasuredData ReadMeasured(const CommandLine& line);
-// --baseline, --range and --threads.
-fitting::FitOptions FitOptionsOf(const CommandLine& line);
+// --baseline, --range, --local, --max-time, --max-evaluations and --threads;
+// with `progress`, the fit's progress goes to it.
+fitting::FitOptions FitOptionsOf(const CommandLine& line, class TerminalProgress* progress = nullptr);
+
+// The progress of a fit on standard error while it is a terminal: one line,
+// rewritten a few times a second, with the stage, the start, the spectra
+// computed and the rms. Nothing when standard error is a file or a pipe.
+class TerminalProgress {
+ public:
+  TerminalProgress();
+  // The line for where the fit stands.
+  void Show(const fitting::FitProgress& progress);
+  // Ends the line, when one was shown.
+  void Finish();
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+  double last_ = -1;  // seconds since the epoch of the clock, when last shown
+};
+
+// The line TerminalProgress shows: "fit: stage 2 of 4, start 1 of 10, 523
+// spectra, rms 0.00123".
+std::string ProgressLine(const fitting::FitProgress& progress);
 
 // The exit status of a fit that ran: 0, or 3 when it does not explain the
-// data (its report says so).
-inline int FitExitStatus(const fitting::FitResult& result) { return result.ExplainsData() ? 0 : 3; }
+// data or stopped before it converged (its report says so).
+inline int FitExitStatus(const fitting::FitResult& result) {
+  return result.ExplainsData() && result.Converged() ? 0 : 3;
+}
 
 // --csv: "frequency,measured,fitted" at the points fitted; --plot: the fitted,
 // the measured (named after its file) and the residual spectra, drawn with
-// the plot settings and inputs of the start. Nothing for an output not asked.
+// the texts and pens of the start's plot settings, over the fitted windows
+// (no line across a gap between them) and scaled to those traces. Nothing
+// for an output not asked.
 void WriteFitOutputs(const CommandLine& line, const fitting::FitResult& result, const engine::PlotSettings& plot,
                      const display::PlotInputs& inputs);
 

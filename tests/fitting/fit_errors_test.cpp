@@ -14,6 +14,7 @@ namespace {
 
 using fitting::FitError;
 using fitting::FitOptions;
+using fitting::FitResult;
 using fitting::MeasuredData;
 using fitting::VaryError;
 
@@ -40,7 +41,7 @@ TEST(FitErrors, EachWithItsMessage) {
   baseline.baseline = true;
   auto range = [](double lo, double hi) {
     FitOptions options;
-    options.range = std::pair{lo, hi};
+    options.ranges = {std::pair{lo, hi}};
     return options;
   };
 
@@ -107,10 +108,10 @@ TEST(FitErrors, EachWithItsMessage) {
 
 // The exchange fit on its own spectrum function, so that the function can
 // misbehave.
-fitting::FitResult FitWith(const fitting::SpectrumFunction& spectrum) {
+fitting::FitResult FitWith(const fitting::SpectrumFunction& spectrum, const FitOptions& options = {}) {
   const std::vector<std::string> delta{"DELTA"};
   const auto parameters = fitting::ResolveVary(fit_testing::ExchangingPairStart(), delta);
-  return fitting::FitParameters(parameters, spectrum, fit_testing::ExchangingPairMeasured(), {});
+  return fitting::FitParameters(parameters, spectrum, fit_testing::ExchangingPairMeasured(), options);
 }
 
 // The pair's spectrum at DELTA, broadened through the window (DV widens each
@@ -122,30 +123,51 @@ std::vector<double> PairSpectrum(double delta, std::span<const double> x, double
   return engine::Simulate(p, x, 1);
 }
 
-TEST(FitErrors, AFitThatDoesNotConvergeOrFails) {
-  // A spectrum that drifts with every call: the minimum keeps moving.
-  int calls = 0;
-  try {
-    FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
-      return PairSpectrum(values[0] + 1e-3 * calls++, x, broadening);
-    });
-    ADD_FAILURE() << "no error";
-  } catch (const FitError& error) {
-    EXPECT_STREQ(error.what(), "The fit did not converge in 200 iterations");
-  }
-
+// A fit whose minimiser gives up, or that reaches its limit, returns the
+// best values it found and says why it stopped; never nothing.
+TEST(FitErrors, AFitThatDoesNotConvergeOrFailsReturnsItsBestValues) {
   // A run that refuses every value but the start: not even a derivative.
-  try {
-    FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
-      if (values[0] != 5) throw engine::ArithmeticError(engine::kOverflow);
-      return PairSpectrum(values[0], x, broadening);
-    });
-    ADD_FAILURE() << "no error";
-  } catch (const FitError& error) {
-    const std::string message = error.what();
-    EXPECT_TRUE(message.starts_with("The fit failed: ")) << message;
-    EXPECT_TRUE(message.ends_with(" (the run refused trial values: Floating point overflow)")) << message;
-  }
+  // The start comes back, without errors.
+  const FitResult refusing =
+      FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
+        if (values[0] != 5) throw engine::ArithmeticError(engine::kOverflow);
+        return PairSpectrum(values[0], x, broadening);
+      });
+  EXPECT_TRUE(refusing.stopped.starts_with("the minimiser failed: ")) << refusing.stopped;
+  EXPECT_TRUE(refusing.stopped.ends_with(" (the run refused trial values: Floating point overflow)"))
+      << refusing.stopped;
+  ASSERT_EQ(refusing.parameters.size(), 1u);
+  EXPECT_EQ(refusing.parameters[0].value, 5);
+  EXPECT_FALSE(refusing.parameters[0].error);
+  EXPECT_EQ(refusing.rms, refusing.startRms);
+  EXPECT_EQ(fitting::FitStop(refusing),
+            "The fit stopped before it converged: " + refusing.stopped + "; the values are the best it found");
+  EXPECT_NE(fitting::FormatFitReport(refusing).find("\n" + fitting::FitStop(refusing) + "\n"), std::string::npos);
+
+  // Bounded: the search stops at the limit, counted in spectra, and the
+  // errors at its end come on top.
+  FitOptions bounded;
+  bounded.maxEvaluations = 10;
+  const FitResult limited =
+      FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
+        return PairSpectrum(values[0], x, broadening);
+      }, bounded);
+  EXPECT_EQ(limited.stopped, "it reached the limit of 10 spectra");
+  EXPECT_LT(limited.rms, limited.startRms);
+  EXPECT_LE(limited.evaluations, 10 + 3);
+  EXPECT_TRUE(limited.parameters[0].error);
+
+  // Out of time before the search began: the start comes back, with its errors.
+  FitOptions instant;
+  instant.maxSeconds = 1e-9;
+  const FitResult late =
+      FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
+        return PairSpectrum(values[0], x, broadening);
+      }, instant);
+  EXPECT_EQ(late.stopped, "it reached the time limit of 1e-09 s");
+  EXPECT_EQ(late.parameters[0].value, 5);
+  EXPECT_EQ(late.rms, late.startRms);
+  EXPECT_TRUE(late.parameters[0].error);
 }
 
 }  // namespace

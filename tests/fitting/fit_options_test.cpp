@@ -44,7 +44,7 @@ TEST(FitOptions, RangeLeavesOutWhatLiesOutside) {
 
   const FitResult whole = fitting::FitSpectrum(PairStart(), data, kExchange, {});
   FitOptions options;
-  options.range = std::pair{8.5, -7.0};
+  options.ranges = {std::pair{8.5, -7.0}};
   const FitResult part = fitting::FitSpectrum(PairStart(), data, kExchange, options);
 
   ExpectNear(part, "RT", 0.06);
@@ -59,6 +59,37 @@ TEST(FitOptions, RangeLeavesOutWhatLiesOutside) {
   ASSERT_EQ(part.measured.size(), inside.size());
   const auto first = std::find(data.x.begin(), data.x.end(), inside.front()) - data.x.begin();
   EXPECT_EQ(part.measured.front(), data.y[first]);
+}
+
+// Several windows: the fit takes their union, an impurity between two of
+// them cut out; a window with no point is refused by name.
+TEST(FitOptions, WindowsAddUp) {
+  auto data = fit_testing::ExchangingPairMeasured();
+  double largest = 0;
+  for (double v : data.y) largest = std::max(largest, std::abs(v));
+  for (std::size_t k = 0; k < data.x.size(); ++k) {
+    const double d = data.x[k] - 7;  // an impurity line at 7 Hz
+    data.y[k] += largest * 0.3 * 0.09 / (d * d + 0.09);
+  }
+  FitOptions options;
+  options.ranges = {{-12, 0}, {-1, 5.5}, {8.5, 12}};  // overlapping, and the impurity left out
+  const FitResult result = fitting::FitSpectrum(PairStart(), data, kExchange, options);
+  ExpectNear(result, "RT", 0.06);
+  ExpectNear(result, "DELTA", 6);
+  EXPECT_TRUE(result.ExplainsData()) << fitting::FitVerdict(result);
+  std::vector<double> inside;
+  for (double x : data.x) {
+    if (x <= 5.5 || x >= 8.5) inside.push_back(x);
+  }
+  EXPECT_EQ(result.x, inside);
+
+  options.ranges.push_back({20, 30});
+  try {
+    fitting::FitSpectrum(PairStart(), data, kExchange, options);
+    ADD_FAILURE() << "no error";
+  } catch (const fitting::FitError& error) {
+    EXPECT_STREQ(error.what(), "No measured point lies in the range 20:30 (the spectrum runs from -12 to 12 Hz)");
+  }
 }
 
 TEST(FitOptions, BaselineIsFittedOnRequest) {
@@ -149,6 +180,25 @@ TEST(FitOptions, ProgressReportsEveryStageOnTheWayDown) {
       EXPECT_LT(reports[k].broadening, reports[k - 1].broadening);
     }
   }
+}
+
+// --local: the last stage from the start alone, nothing else.
+TEST(FitOptions, LocalRefinesTheStartOnly) {
+  CountedFit fit;
+  std::vector<fitting::FitProgress> reports;
+  FitOptions options;
+  options.local = true;
+  options.progress = [&](const fitting::FitProgress& progress) { reports.push_back(progress); };
+  const FitResult result = fit.Run(options);
+  ASSERT_FALSE(reports.empty());
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.stages, 1);
+    EXPECT_EQ(report.broadening, 0);
+    EXPECT_EQ(report.start, 1);
+    EXPECT_EQ(report.starts, 1);
+  }
+  ExpectNear(result, "RT", 0.06);
+  EXPECT_TRUE(result.solutions.empty());
 }
 
 // From a mean life of 1000 s the first steps in its logarithm are huge: the

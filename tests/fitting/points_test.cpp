@@ -55,7 +55,7 @@ TEST(FitPoints, NoiseOfDataWrittenAsZerosIsNotTheFloor) {
 TEST(FitPoints, RangeOrderAndScale) {
   const fitting::MeasuredData data{{5, 4, 3.5, 3, 1, 0}, {9, -4, 1, 2, 0.5, 7}};
   fitting::FitOptions options;
-  options.range = std::pair{4.2, 0.5};
+  options.ranges = {std::pair{4.2, 0.5}};
   const auto points = fitting::detail::PreparePoints(data, options, 2);
   EXPECT_EQ(points.x, (std::vector<double>{1, 3, 3.5, 4}));
   EXPECT_EQ(points.index, (std::vector<std::size_t>{4, 3, 2, 1}));

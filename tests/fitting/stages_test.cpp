@@ -82,6 +82,73 @@ TEST(FitStages, BroadenedSpectrumIsTheConvolution) {
   EXPECT_EQ(last.noiseFactor, 1);
 }
 
+// Two windows with a gap between them: each is integrated over its own
+// extent, the gap stays out of the convolution (the kernel's weight, the
+// baseline's column, has the closed form of the two intervals).
+TEST(FitStages, ConvolutionDoesNotBridgeAGap) {
+  fitting::MeasuredData data;
+  for (int k = 0; k <= 4000; ++k) {
+    const double x = -20 + 0.01 * k;
+    if (x <= -5 + 1e-9 || x >= 5 - 1e-9) {
+      data.x.push_back(x);
+      data.y.push_back(1);
+    }
+  }
+  const Points points = fitting::detail::PreparePoints(data, {}, 1);
+  const double w = 2;
+  const auto stage = fitting::detail::Broadened(points, w, 3);
+  auto inside = [&](double x, double lo, double hi) { return (std::atan((hi - x) / w) - std::atan((lo - x) / w)) / std::numbers::pi; };
+  for (std::size_t i = 0; i < stage.x.size(); ++i) {
+    const double x = stage.x[i];
+    EXPECT_NEAR(stage.mass[i], inside(x, -20, -5) + inside(x, 5, 20), 1e-5) << x;
+    EXPECT_NEAR(stage.measured[i], stage.mass[i], 1e-12) << x;
+  }
+  // The schedule (for a line 0.1 Hz wide) starts from the 30 Hz the points
+  // cover, not from their 40 Hz span.
+  std::vector<double> line;
+  for (double x : points.x) line.push_back(0.01 / ((x - 10) * (x - 10) + 0.01));
+  EXPECT_NEAR(fitting::detail::BroadeningSchedule(points, line).front(), 30.0 / 16, 1e-9);
+}
+
+// A coarse stage whose widened model and convolved data disagree at the
+// start, a line at the edge of the window, is left out; a line well inside
+// keeps every stage.
+TEST(FitStages, StagesThatMisleadAtAnEdgeAreLeftOut) {
+  using fitting::Quantity;
+  const double g = 0.3;  // half width of the line
+  const std::vector<fitting::FitParameter> parameters{{"V", "", {"V", Quantity::Frequency}, 0}};
+  const fitting::SpectrumFunction spectrum = [&](std::span<const double> values, std::span<const double> x,
+                                                 double broadening) {
+    const double G = g + broadening;
+    std::vector<double> y;
+    for (double xi : x) y.push_back(g * G / ((xi - values[0]) * (xi - values[0]) + G * G));
+    return y;
+  };
+  const fitting::FitOptions options;
+  const struct {
+    double centre;
+    bool allKept;
+  } cases[] = {{0, true}, {31.5, false}};
+  for (const auto& c : cases) {
+    fitting::MeasuredData data;
+    for (int k = 0; k <= 1280; ++k) data.x.push_back(-32 + 0.05 * k);
+    const std::vector<double> theta{c.centre};
+    data.y = spectrum(theta, data.x, 0);
+    const Points points = fitting::detail::PreparePoints(data, {}, 2);
+    fitting::detail::Simulator simulator(parameters, spectrum, options);
+    const auto schedule = fitting::detail::BroadeningSchedule(points, points.y);
+    ASSERT_GT(schedule.size(), 2u);
+    const auto kept =
+        fitting::detail::StagesThatHelp(schedule, points, theta, points.y, 1.0, 0.001, 2, simulator);
+    EXPECT_EQ(kept.back(), 0) << c.centre;
+    if (c.allKept) {
+      EXPECT_EQ(kept, schedule) << c.centre;
+    } else {
+      EXPECT_EQ(kept.front(), 0) << c.centre << ": " << kept.size() << " of " << schedule.size() << " kept";
+    }
+  }
+}
+
 TEST(FitStages, Starts) {
   using fitting::Quantity;
   const double inf = std::numeric_limits<double>::infinity();
