@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/sweep.h"
+
 namespace fitting::detail {
 
 namespace {
@@ -80,6 +82,13 @@ std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, 
   return spectrum;
 }
 
+void Simulator::Merge(const Simulator& branch) {
+  evaluations_ += branch.evaluations_;
+  failed_ += branch.failed_;
+  if (!branch.lastFailure_.empty()) lastFailure_ = branch.lastFailure_;
+  cancelled_ = cancelled_ || branch.cancelled_;
+}
+
 bool Simulator::Cancelled() {
   if (options_.cancel != nullptr && options_.cancel->load()) cancelled_ = true;
   return cancelled_;
@@ -119,11 +128,13 @@ bool StageResiduals::Evaluate(double const* const* blocks, double* residuals, do
   }
   if (jacobians == nullptr) return true;
 
+  std::vector<bool> wanted(m);
+  for (std::size_t k = 0; k < m; ++k) wanted[k] = jacobians[k] != nullptr;
+  if (!Derivatives(theta, wanted)) return false;
   for (std::size_t k = 0; k < m; ++k) {
     if (jacobians[k] == nullptr) continue;
-    const std::vector<double>* derivative = Derivative(theta, k);
-    if (derivative == nullptr) return false;
-    for (std::size_t r = 0; r < rows; ++r) jacobians[k][r] = scale * (*derivative)[r];
+    const std::vector<double>& derivative = *derivatives_[k];
+    for (std::size_t r = 0; r < rows; ++r) jacobians[k][r] = scale * derivative[r];
   }
   if (jacobians[m] != nullptr) std::copy(simulated->begin(), simulated->end(), jacobians[m]);
   if (baseline_ && jacobians[m + 1] != nullptr) std::copy(data_.mass.begin(), data_.mass.end(), jacobians[m + 1]);
@@ -138,18 +149,33 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
   return centre_ ? &*centre_ : nullptr;
 }
 
-const std::vector<double>* StageResiduals::Derivative(const std::vector<double>& theta, std::size_t k) const {
+bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const {
   if (!SameBits(theta, derivativeTheta_)) {
     derivativeTheta_ = theta;
     derivatives_.assign(parameters_.size(), std::nullopt);
   }
-  if (!derivatives_[k]) derivatives_[k] = Difference(theta, k);
-  return derivatives_[k] ? &*derivatives_[k] : nullptr;
+  std::vector<std::size_t> missing;
+  for (std::size_t k = 0; k < wanted.size(); ++k) {
+    if (wanted[k] && !derivatives_[k]) missing.push_back(k);
+  }
+  if (missing.size() == 1) {
+    derivatives_[missing[0]] = Difference(theta, missing[0], simulator_);
+  } else if (!missing.empty()) {
+    std::vector<Simulator> branches;
+    for (std::size_t i = 0; i < missing.size(); ++i) branches.push_back(simulator_.Branch());
+    engine::RunChunks(static_cast<std::int32_t>(missing.size()), simulator_.Threads(), [&](std::int32_t i) {
+      const std::size_t k = missing[static_cast<std::size_t>(i)];
+      derivatives_[k] = Difference(theta, k, branches[static_cast<std::size_t>(i)]);
+    });
+    for (const Simulator& branch : branches) simulator_.Merge(branch);
+  }
+  return std::all_of(missing.begin(), missing.end(), [&](std::size_t k) { return derivatives_[k].has_value(); });
 }
 
 // Central difference; one-sided (second order) where the centred pair would
 // leave the bounds or the run refuses one side of it.
-std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<double>& theta, std::size_t k) const {
+std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<double>& theta, std::size_t k,
+                                                              Simulator& simulator) const {
   const ParameterRule& rule = parameters_[k].rule;
   const double h = DerivativeStep(rule, theta[k], spacing_);
   const double lower = InternalLower(rule), upper = InternalUpper(rule);
@@ -157,7 +183,7 @@ std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<
   auto at = [&](double offset) {
     std::vector<double> shifted = theta;
     shifted[k] = theta[k] + offset;
-    return simulator_.At(shifted, data_.x, data_.broadening);
+    return simulator.At(shifted, data_.x, data_.broadening);
   };
   auto oneSided = [&](double direction) -> std::optional<std::vector<double>> {
     if (direction > 0 ? theta[k] + 2 * h > upper : theta[k] - 2 * h < lower) return std::nullopt;
@@ -177,7 +203,7 @@ std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<
       for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plus)[i] - (*minus)[i]) / (2 * h);
       return d;
     }
-    if (simulator_.Cancelled()) return std::nullopt;
+    if (simulator.Cancelled()) return std::nullopt;
     return plus ? oneSided(+1) : oneSided(-1);
   }
   return theta[k] + h <= upper ? oneSided(+1) : oneSided(-1);

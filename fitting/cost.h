@@ -39,7 +39,10 @@ double DerivativeStep(const ParameterRule& rule, double internal, double spacing
 
 // ---------------------------------------------------------------------------
 // The simulation, counted, with the run's refusals turned into "no value"
-// and the cancel flag honoured before every sweep.
+// and the cancel flag honoured before every sweep. One simulator serves one
+// thread; the spectra of a parallel loop each go through a branch of their
+// own, whose counts are merged back in the loop's order, so that the counts
+// and the last failure are those of the same work on one thread.
 
 class Simulator {
  public:
@@ -52,6 +55,12 @@ class Simulator {
   std::optional<std::vector<double>> At(std::span<const double> theta, std::span<const double> x, double broadening);
 
   bool Cancelled();
+  // A simulator of the same spectrum with counts of its own, for one thread
+  // of a parallel loop; Merge adds its counts and failure to these.
+  Simulator Branch() const { return Simulator(parameters_, spectrum_, options_); }
+  void Merge(const Simulator& branch);
+  // The threads the fit may use (FitOptions::threads: 0 every core).
+  int Threads() const { return options_.threads; }
   int Evaluations() const { return evaluations_; }
   int Failed() const { return failed_; }
   const std::string& LastFailure() const { return lastFailure_; }
@@ -88,7 +97,10 @@ struct StageData {
 // more pairs of sweeps; a difference that would step across a bound is taken
 // one-sided inward; a trial point the run refuses falls back to the other
 // side; and the spectrum at the point itself, already simulated for the
-// residuals, is not simulated again.
+// residuals, is not simulated again. The spectra of the differences are
+// independent of each other and are computed on the fit's threads (each
+// sweep then on the thread of its difference), each difference by the same
+// operations as on one thread, so the Jacobian is the same to the bit.
 class StageResiduals : public ceres::CostFunction {
  public:
   StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing, bool baseline,
@@ -102,9 +114,12 @@ class StageResiduals : public ceres::CostFunction {
   const StageData& Data() const { return data_; }
 
  private:
-  // dI/d theta_k at theta, after Simulated(theta).
-  const std::vector<double>* Derivative(const std::vector<double>& theta, std::size_t k) const;
-  std::optional<std::vector<double>> Difference(const std::vector<double>& theta, std::size_t k) const;
+  // dI/d theta_k at theta for every k with wanted[k], after Simulated(theta);
+  // false when one of them cannot be had (the run refuses both sides, or the
+  // fit is cancelled).
+  bool Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const;
+  std::optional<std::vector<double>> Difference(const std::vector<double>& theta, std::size_t k,
+                                                Simulator& simulator) const;
 
   std::span<const FitParameter> parameters_;
   const StageData& data_;
