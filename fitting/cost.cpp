@@ -12,7 +12,16 @@
 namespace fitting::detail {
 
 namespace {
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool SameBits(std::span<const double> a, std::span<const double> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+bool SameBits(std::span<const double> a, const std::optional<std::vector<double>>& b) {
+  return b && SameBits(a, std::span<const double>(*b));
+}
+
 }  // namespace
 
 bool IsLogarithmic(const ParameterRule& rule) { return rule.quantity == Quantity::Lifetime; }
@@ -82,6 +91,26 @@ std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, 
   return spectrum;
 }
 
+std::optional<std::vector<double>> Simulator::Centre(std::span<const double> theta, std::span<const double> x,
+                                                     double broadening) {
+  // A stage's trials and the point it stands on, the last stage's end.
+  constexpr std::size_t kKept = 8;
+  for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+    if (SameBits(theta, std::span<const double>(kept->theta)) && broadening == kept->broadening &&
+        SameBits(x, std::span<const double>(kept->x))) {
+      std::rotate(kept, kept + 1, kept_.end());
+      if (Cancelled()) return std::nullopt;
+      return kept_.back().spectrum;
+    }
+  }
+  std::optional<std::vector<double>> spectrum = At(theta, x, broadening);
+  if (spectrum) {
+    if (kept_.size() == kKept) kept_.erase(kept_.begin());
+    kept_.push_back({{theta.begin(), theta.end()}, {x.begin(), x.end()}, broadening, *spectrum});
+  }
+  return spectrum;
+}
+
 void Simulator::Merge(const Simulator& branch) {
   evaluations_ += branch.evaluations_;
   failed_ += branch.failed_;
@@ -96,13 +125,6 @@ bool Simulator::Cancelled() {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-bool SameBits(std::span<const double> a, const std::optional<std::vector<double>>& b) {
-  return b && a.size() == b->size() && (a.empty() || std::memcmp(a.data(), b->data(), a.size() * sizeof(double)) == 0);
-}
-
-}  // namespace
 
 StageResiduals::StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing,
                                bool baseline, Simulator& simulator)
@@ -144,7 +166,7 @@ bool StageResiduals::Evaluate(double const* const* blocks, double* residuals, do
 const std::vector<double>* StageResiduals::Simulated(std::span<const double> theta) const {
   if (!SameBits(theta, centreTheta_)) {
     centreTheta_.emplace(theta.begin(), theta.end());
-    centre_ = simulator_.At(theta, data_.x, data_.broadening);
+    centre_ = simulator_.Centre(theta, data_.x, data_.broadening);
   }
   return centre_ ? &*centre_ : nullptr;
 }

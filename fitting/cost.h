@@ -53,6 +53,14 @@ class Simulator {
   // refuses the values or the fit is cancelled. Throws FitError for a
   // spectrum of the wrong length.
   std::optional<std::vector<double>> At(std::span<const double> theta, std::span<const double> x, double broadening);
+  // The same for a point the fit stands on or tries (not a difference's
+  // neighbour), which it may ask for again: the residuals at the end after
+  // a rejected trial, a stage that starts where the last one ended on the
+  // same points. The spectra of the last few are kept and given again
+  // without a sweep; the same inputs give the same bits, so the fit does not
+  // change.
+  std::optional<std::vector<double>> Centre(std::span<const double> theta, std::span<const double> x,
+                                            double broadening);
 
   bool Cancelled();
   // A simulator of the same spectrum with counts of its own, for one thread
@@ -73,6 +81,12 @@ class Simulator {
   int failed_ = 0;
   bool cancelled_ = false;
   std::string lastFailure_;
+  struct Kept {
+    std::vector<double> theta, x;
+    double broadening;
+    std::vector<double> spectrum;
+  };
+  std::vector<Kept> kept_;  // the most recent last
 };
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -120,6 +121,43 @@ TEST(FitCost, APointTheRunRefusesHasNoResiduals) {
   double r[3];
   EXPECT_FALSE(residuals.Evaluate(blocks, r, nullptr));
   EXPECT_EQ(simulator.LastFailure(), engine::kOverflow);
+}
+
+// The point a stage stands on is asked for again after a rejected trial
+// (the residuals at the end) and by a stage on the same points that starts
+// there: it costs no sweep then, and is the same spectrum.
+TEST(FitCost, APointAskedForAgainCostsNoSweep) {
+  const fitting::FitOptions options;
+  const fitting::SpectrumFunction spectrum = [](std::span<const double> values, std::span<const double> x, double) {
+    std::vector<double> y;
+    for (double xi : x) y.push_back((1 + values[1]) * Line(xi, values[0]));
+    return y;
+  };
+  Simulator simulator(kParameters, spectrum, options);
+  StageData data{0, {-1, -0.5, 0, 0.5, 1}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, 1};
+  const StageResiduals residuals(kParameters, data, 0.5, false, simulator);
+  const double solution[2] = {0.1, 0.5}, trial[2] = {0.2, 0.5}, scale = 1;
+  double r[5], again[5], jacobian[3][5];
+  double* jacobians[3] = {jacobian[0], jacobian[1], jacobian[2]};
+  const double* atSolution[3] = {&solution[0], &solution[1], &scale};
+  const double* atTrial[3] = {&trial[0], &trial[1], &scale};
+  ASSERT_TRUE(residuals.Evaluate(atSolution, r, jacobians));
+  const int evaluations = simulator.Evaluations();  // the point and four neighbours
+  ASSERT_TRUE(residuals.Evaluate(atTrial, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
+  ASSERT_TRUE(residuals.Evaluate(atSolution, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
+  EXPECT_TRUE(std::equal(r, r + 5, again));
+
+  const StageResiduals nextStage(kParameters, data, 0.5, false, simulator);
+  ASSERT_TRUE(nextStage.Evaluate(atSolution, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
+  // The same values at other points are simulated.
+  StageData fewer = data;
+  fewer.x.pop_back(), fewer.measured.pop_back(), fewer.mass.pop_back();
+  const StageResiduals otherPoints(kParameters, fewer, 0.5, false, simulator);
+  ASSERT_TRUE(otherPoints.Evaluate(atSolution, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 2);
 }
 
 }  // namespace
