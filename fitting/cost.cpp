@@ -171,64 +171,116 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
   return centre_ ? &*centre_ : nullptr;
 }
 
+// Central differences; one-sided (second order) where the centred pair
+// would leave the bounds or the run refuses one side of it. The spectra of
+// each round (the pairs, then what one-sided differences still need) are
+// simulated all at once.
 bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const {
   if (!SameBits(theta, derivativeTheta_)) {
     derivativeTheta_ = theta;
     derivatives_.assign(parameters_.size(), std::nullopt);
   }
-  std::vector<std::size_t> missing;
+  struct Plan {
+    std::size_t k;
+    double h;
+    double direction = 0;  // 0: central; +1 or -1: one-sided that way
+    // At theta_k + h and - h (central), or + direction h and + 2 direction h.
+    std::optional<std::vector<double>> near, far;
+    bool failed = false;
+  };
+  // Whether a one-sided difference stays inside the bounds with both steps.
+  const auto reaches = [&](const Plan& plan) {
+    const ParameterRule& rule = parameters_[plan.k].rule;
+    const double t = theta[plan.k];
+    return plan.direction > 0 ? t + 2 * plan.h <= InternalUpper(rule) : t - 2 * plan.h >= InternalLower(rule);
+  };
+  std::vector<Plan> plans;
+  std::vector<Move> moves;
+  std::vector<std::optional<std::vector<double>>*> into;
   for (std::size_t k = 0; k < wanted.size(); ++k) {
-    if (wanted[k] && !derivatives_[k]) missing.push_back(k);
+    if (wanted[k] && !derivatives_[k]) plans.push_back({k, DerivativeStep(parameters_[k].rule, theta[k], spacing_)});
   }
-  if (missing.size() == 1) {
-    derivatives_[missing[0]] = Difference(theta, missing[0], simulator_);
-  } else if (!missing.empty()) {
-    std::vector<Simulator> branches;
-    for (std::size_t i = 0; i < missing.size(); ++i) branches.push_back(simulator_.Branch());
-    engine::RunChunks(static_cast<std::int32_t>(missing.size()), simulator_.Threads(), [&](std::int32_t i) {
-      const std::size_t k = missing[static_cast<std::size_t>(i)];
-      derivatives_[k] = Difference(theta, k, branches[static_cast<std::size_t>(i)]);
-    });
-    for (const Simulator& branch : branches) simulator_.Merge(branch);
+  if (plans.empty()) return true;
+  for (Plan& plan : plans) {
+    const ParameterRule& rule = parameters_[plan.k].rule;
+    const double t = theta[plan.k], h = plan.h;
+    if (t - h >= InternalLower(rule) && t + h <= InternalUpper(rule)) {
+      moves.insert(moves.end(), {{plan.k, h}, {plan.k, -h}});
+    } else {
+      plan.direction = t + h <= InternalUpper(rule) ? 1 : -1;
+      if (!reaches(plan)) {
+        plan.failed = true;
+        continue;
+      }
+      moves.insert(moves.end(), {{plan.k, plan.direction * h}, {plan.k, 2 * plan.direction * h}});
+    }
+    into.insert(into.end(), {&plan.near, &plan.far});
   }
-  return std::all_of(missing.begin(), missing.end(), [&](std::size_t k) { return derivatives_[k].has_value(); });
+  auto spectra = Neighbours(theta, moves);
+  for (std::size_t i = 0; i < spectra.size(); ++i) *into[i] = std::move(spectra[i]);
+
+  // A side of a centred pair refused: one-sided away from it, from the side
+  // that was had.
+  moves.clear();
+  into.clear();
+  for (Plan& plan : plans) {
+    if (plan.failed || plan.direction != 0 || (plan.near && plan.far)) continue;
+    plan.direction = plan.near ? 1 : -1;
+    if (!plan.near) plan.near = std::move(plan.far);
+    plan.far.reset();
+    if (!plan.near || !reaches(plan) || simulator_.Cancelled()) {
+      plan.failed = true;
+      continue;
+    }
+    moves.push_back({plan.k, 2 * plan.direction * plan.h});
+    into.push_back(&plan.far);
+  }
+  spectra = Neighbours(theta, moves);
+  for (std::size_t i = 0; i < spectra.size(); ++i) *into[i] = std::move(spectra[i]);
+
+  const std::vector<double>& f0 = *centre_;
+  bool all = true;
+  for (const Plan& plan : plans) {
+    if (plan.failed || !plan.near || !plan.far) {
+      all = false;
+      continue;
+    }
+    const double h = plan.h;
+    std::vector<double> d(f0.size());
+    if (plan.direction == 0) {
+      for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plan.near)[i] - (*plan.far)[i]) / (2 * h);
+    } else {
+      const double direction = plan.direction;
+      for (std::size_t i = 0; i < d.size(); ++i) {
+        d[i] = direction * (-3 * f0[i] + 4 * (*plan.near)[i] - (*plan.far)[i]) / (2 * h);
+      }
+    }
+    derivatives_[plan.k] = std::move(d);
+  }
+  return all;
 }
 
-// Central difference; one-sided (second order) where the centred pair would
-// leave the bounds or the run refuses one side of it.
-std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<double>& theta, std::size_t k,
-                                                              Simulator& simulator) const {
-  const ParameterRule& rule = parameters_[k].rule;
-  const double h = DerivativeStep(rule, theta[k], spacing_);
-  const double lower = InternalLower(rule), upper = InternalUpper(rule);
-  const std::vector<double>& f0 = *centre_;
-  auto at = [&](double offset) {
+std::vector<std::optional<std::vector<double>>> StageResiduals::Neighbours(const std::vector<double>& theta,
+                                                                           std::span<const Move> moves) const {
+  std::vector<std::optional<std::vector<double>>> spectra(moves.size());
+  if (moves.empty()) return spectra;
+  const auto at = [&](std::size_t i, Simulator& simulator) {
     std::vector<double> shifted = theta;
-    shifted[k] = theta[k] + offset;
-    return simulator.At(shifted, data_.x, data_.broadening);
+    shifted[moves[i].k] += moves[i].offset;
+    spectra[i] = simulator.At(shifted, data_.x, data_.broadening);
   };
-  auto oneSided = [&](double direction) -> std::optional<std::vector<double>> {
-    if (direction > 0 ? theta[k] + 2 * h > upper : theta[k] - 2 * h < lower) return std::nullopt;
-    const auto f1 = at(direction * h);
-    if (!f1) return std::nullopt;
-    const auto f2 = at(direction * 2 * h);
-    if (!f2) return std::nullopt;
-    std::vector<double> d(f0.size());
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = direction * (-3 * f0[i] + 4 * (*f1)[i] - (*f2)[i]) / (2 * h);
-    return d;
-  };
-  if (theta[k] - h >= lower && theta[k] + h <= upper) {
-    const auto plus = at(h);
-    const auto minus = plus ? at(-h) : std::nullopt;
-    if (plus && minus) {
-      std::vector<double> d(f0.size());
-      for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plus)[i] - (*minus)[i]) / (2 * h);
-      return d;
-    }
-    if (simulator.Cancelled()) return std::nullopt;
-    return plus ? oneSided(+1) : oneSided(-1);
+  if (moves.size() == 1) {
+    at(0, simulator_);
+    return spectra;
   }
-  return theta[k] + h <= upper ? oneSided(+1) : oneSided(-1);
+  std::vector<Simulator> branches;
+  for (std::size_t i = 0; i < moves.size(); ++i) branches.push_back(simulator_.Branch());
+  engine::RunChunks(static_cast<std::int32_t>(moves.size()), simulator_.Threads(), [&](std::int32_t chunk) {
+    const auto i = static_cast<std::size_t>(chunk);
+    at(i, branches[i]);
+  });
+  for (const Simulator& branch : branches) simulator_.Merge(branch);
+  return spectra;
 }
 
 // ---------------------------------------------------------------------------

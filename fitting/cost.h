@@ -132,8 +132,15 @@ class StageResiduals : public ceres::CostFunction {
   // false when one of them cannot be had (the run refuses both sides, or the
   // fit is cancelled).
   bool Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const;
-  std::optional<std::vector<double>> Difference(const std::vector<double>& theta, std::size_t k,
-                                                Simulator& simulator) const;
+  // theta with theta_k moved by offset.
+  struct Move {
+    std::size_t k;
+    double offset;
+  };
+  // The spectrum at each move from theta (nullopt where the run refuses it),
+  // on the fit's threads.
+  std::vector<std::optional<std::vector<double>>> Neighbours(const std::vector<double>& theta,
+                                                             std::span<const Move> moves) const;
 
   std::span<const FitParameter> parameters_;
   const StageData& data_;
