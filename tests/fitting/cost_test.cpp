@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/arithmetic.h"
 #include "engine/errors.h"
+#include "engine/sweep.h"
 
 namespace {
 
@@ -158,6 +164,49 @@ TEST(FitCost, APointAskedForAgainCostsNoSweep) {
   const StageResiduals otherPoints(kParameters, fewer, 0.5, false, simulator);
   ASSERT_TRUE(otherPoints.Evaluate(atSolution, again, nullptr));
   EXPECT_EQ(simulator.Evaluations(), evaluations + 2);
+}
+
+// The spectra of a Jacobian run on the fit's threads at once, and a sweep
+// inside one of them stays on its thread: the cores are busy already.
+TEST(FitCost, TheSpectraOfAJacobianShareTheCoresWithoutNesting) {
+  if (engine::HardwareThreads() < 2) GTEST_SKIP() << "one core: every spectrum runs on the fitting thread";
+  fitting::FitOptions options;
+  options.threads = 0;
+  const double centre[2] = {0.3, 0.5};
+  std::mutex mutex;
+  std::condition_variable joined;
+  std::set<std::thread::id> differenceThreads;
+  bool sweepLeftItsThread = false;
+  const fitting::SpectrumFunction spectrum = [&](std::span<const double> values, std::span<const double> x, double) {
+    const auto self = std::this_thread::get_id();
+    std::vector<std::thread::id> sweep(16);
+    engine::RunChunks(16, 0, [&](std::int32_t chunk) {
+      sweep[static_cast<std::size_t>(chunk)] = std::this_thread::get_id();
+    });
+    if (values[0] != centre[0] || values[1] != centre[1]) {
+      std::unique_lock lock(mutex);
+      differenceThreads.insert(self);
+      for (const auto& id : sweep) sweepLeftItsThread = sweepLeftItsThread || id != self;
+      // Each waits a while for another thread to take a spectrum too (on a
+      // busy machine a helper may take a while to come).
+      joined.notify_all();
+      joined.wait_for(lock, std::chrono::seconds(5), [&] { return differenceThreads.size() > 1; });
+    }
+    std::vector<double> y;
+    for (double xi : x) y.push_back((1 + values[1]) * Line(xi, values[0]));
+    return y;
+  };
+  Simulator simulator(kParameters, spectrum, options);
+  StageData data{0, {-1, 0, 1}, {0, 0, 0}, {1, 1, 1}, 1};
+  const StageResiduals residuals(kParameters, data, 0.5, false, simulator);
+  const double scale = 1;
+  const double* blocks[3] = {&centre[0], &centre[1], &scale};
+  double r[3], jacobian[3][3];
+  double* jacobians[3] = {jacobian[0], jacobian[1], jacobian[2]};
+  ASSERT_TRUE(residuals.Evaluate(blocks, r, jacobians));
+  EXPECT_EQ(simulator.Evaluations(), 5);
+  EXPECT_GT(differenceThreads.size(), 1u);
+  EXPECT_FALSE(sweepLeftItsThread);
 }
 
 }  // namespace
