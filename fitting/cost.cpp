@@ -52,7 +52,7 @@ void CheckStart(const FitParameter& p) {
 
 // Small against the scale on which the spectrum changes (a line spans
 // several points, so a thousandth of the point spacing for frequencies),
-// large against the rounding of the value itself.
+// large against the rounding of the value itself and of the spectrum.
 double DerivativeStep(const ParameterRule& rule, double internal, double spacing) {
   double step = 0;
   switch (rule.quantity) {
@@ -171,10 +171,15 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
   return centre_ ? &*centre_ : nullptr;
 }
 
-// Central differences; one-sided (second order) where the centred pair
-// would leave the bounds or the run refuses one side of it. The spectra of
-// each round (the pairs, then what one-sided differences still need) are
-// simulated all at once.
+// Forward differences, backward at an upper bound or where the run refuses
+// the forward step. The step is so small against a line's width (a
+// thousandth of the point spacing for a frequency) that the difference of
+// first order is as good as a central one for the fit: its error, about
+// h / (2 half width) of the derivative, a few parts in 10^4 at most, moves
+// the solution by that fraction of a standard error. It takes one spectrum
+// per parameter instead of two. The spectra of each round (the forward
+// steps, then the backward ones that refusals call for) are simulated all
+// at once.
 bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const {
   if (!SameBits(theta, derivativeTheta_)) {
     derivativeTheta_ = theta;
@@ -182,79 +187,52 @@ bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::ve
   }
   struct Plan {
     std::size_t k;
-    double h;
-    double direction = 0;  // 0: central; +1 or -1: one-sided that way
-    // At theta_k + h and - h (central), or + direction h and + 2 direction h.
-    std::optional<std::vector<double>> near, far;
-    bool failed = false;
+    double step;  // signed
+    std::optional<std::vector<double>> spectrum;  // at theta_k + step
   };
-  // Whether a one-sided difference stays inside the bounds with both steps.
-  const auto reaches = [&](const Plan& plan) {
-    const ParameterRule& rule = parameters_[plan.k].rule;
-    const double t = theta[plan.k];
-    return plan.direction > 0 ? t + 2 * plan.h <= InternalUpper(rule) : t - 2 * plan.h >= InternalLower(rule);
-  };
+  // The step of each wanted derivative, forward where the bound allows.
   std::vector<Plan> plans;
-  std::vector<Move> moves;
-  std::vector<std::optional<std::vector<double>>*> into;
+  bool all = true;
   for (std::size_t k = 0; k < wanted.size(); ++k) {
-    if (wanted[k] && !derivatives_[k]) plans.push_back({k, DerivativeStep(parameters_[k].rule, theta[k], spacing_)});
+    if (!wanted[k] || derivatives_[k]) continue;
+    const ParameterRule& rule = parameters_[k].rule;
+    const double h = DerivativeStep(rule, theta[k], spacing_);
+    if (theta[k] + h <= InternalUpper(rule)) {
+      plans.push_back({k, h});
+    } else if (theta[k] - h >= InternalLower(rule)) {
+      plans.push_back({k, -h});
+    } else {
+      all = false;  // bounds closer together than a step
+    }
   }
-  if (plans.empty()) return true;
+  const auto simulate = [&](std::vector<Plan*> round) {
+    std::vector<Move> moves;
+    for (const Plan* plan : round) moves.push_back({plan->k, plan->step});
+    auto spectra = Neighbours(theta, moves);
+    for (std::size_t i = 0; i < round.size(); ++i) round[i]->spectrum = std::move(spectra[i]);
+  };
+  std::vector<Plan*> round;
+  for (Plan& plan : plans) round.push_back(&plan);
+  simulate(round);
+  // A forward step the run refuses: backward, where the bound allows.
+  round.clear();
   for (Plan& plan : plans) {
     const ParameterRule& rule = parameters_[plan.k].rule;
-    const double t = theta[plan.k], h = plan.h;
-    if (t - h >= InternalLower(rule) && t + h <= InternalUpper(rule)) {
-      moves.insert(moves.end(), {{plan.k, h}, {plan.k, -h}});
-    } else {
-      plan.direction = t + h <= InternalUpper(rule) ? 1 : -1;
-      if (!reaches(plan)) {
-        plan.failed = true;
-        continue;
-      }
-      moves.insert(moves.end(), {{plan.k, plan.direction * h}, {plan.k, 2 * plan.direction * h}});
-    }
-    into.insert(into.end(), {&plan.near, &plan.far});
+    if (plan.spectrum || plan.step < 0 || theta[plan.k] - plan.step < InternalLower(rule)) continue;
+    if (simulator_.Cancelled()) break;
+    plan.step = -plan.step;
+    round.push_back(&plan);
   }
-  auto spectra = Neighbours(theta, moves);
-  for (std::size_t i = 0; i < spectra.size(); ++i) *into[i] = std::move(spectra[i]);
-
-  // A side of a centred pair refused: one-sided away from it, from the side
-  // that was had.
-  moves.clear();
-  into.clear();
-  for (Plan& plan : plans) {
-    if (plan.failed || plan.direction != 0 || (plan.near && plan.far)) continue;
-    plan.direction = plan.near ? 1 : -1;
-    if (!plan.near) plan.near = std::move(plan.far);
-    plan.far.reset();
-    if (!plan.near || !reaches(plan) || simulator_.Cancelled()) {
-      plan.failed = true;
-      continue;
-    }
-    moves.push_back({plan.k, 2 * plan.direction * plan.h});
-    into.push_back(&plan.far);
-  }
-  spectra = Neighbours(theta, moves);
-  for (std::size_t i = 0; i < spectra.size(); ++i) *into[i] = std::move(spectra[i]);
+  if (!round.empty()) simulate(round);
 
   const std::vector<double>& f0 = *centre_;
-  bool all = true;
   for (const Plan& plan : plans) {
-    if (plan.failed || !plan.near || !plan.far) {
+    if (!plan.spectrum) {
       all = false;
       continue;
     }
-    const double h = plan.h;
     std::vector<double> d(f0.size());
-    if (plan.direction == 0) {
-      for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plan.near)[i] - (*plan.far)[i]) / (2 * h);
-    } else {
-      const double direction = plan.direction;
-      for (std::size_t i = 0; i < d.size(); ++i) {
-        d[i] = direction * (-3 * f0[i] + 4 * (*plan.near)[i] - (*plan.far)[i]) / (2 * h);
-      }
-    }
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plan.spectrum)[i] - f0[i]) / plan.step;
     derivatives_[plan.k] = std::move(d);
   }
   return all;

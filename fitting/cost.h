@@ -108,10 +108,10 @@ struct StageData {
 //
 // The Jacobian is computed here rather than by ceres::NumericDiffCostFunction:
 // the scale and baseline columns are exact (I and the mass) instead of two
-// more pairs of sweeps; a difference that would step across a bound is taken
-// one-sided inward; a trial point the run refuses falls back to the other
-// side; and the spectrum at the point itself, already simulated for the
-// residuals, is not simulated again. The spectra of the differences are
+// more sweeps; a parameter's column is a forward difference, backward where
+// the step would cross the upper bound or the run refuses it; and the
+// spectrum at the point itself, already simulated for the residuals, is not
+// simulated again. The spectra of the differences are
 // independent of each other and are computed on the fit's threads (each
 // sweep then on the thread of its difference), each difference by the same
 // operations as on one thread, so the Jacobian is the same to the bit.

@@ -63,9 +63,9 @@ TEST(FitCost, JacobianByDifferencesInsideAndAtTheBounds) {
     double refuseAbove;  // the run refuses a centre above this
   } cases[] = {
       {"inside the bounds", 0.3, 0.5, kInfinity},
-      {"P on its upper bound: one-sided below", 0.3, 1, kInfinity},
-      {"P on its lower bound: one-sided above", 0.3, 0, kInfinity},
-      {"the run refuses V + h: one-sided below", 0.3, 0.5, 0.3},
+      {"P on its upper bound: backward", 0.3, 1, kInfinity},
+      {"P on its lower bound: forward", 0.3, 0, kInfinity},
+      {"the run refuses V + h: backward", 0.3, 0.5, 0.3},
   };
   for (const auto& c : cases) {
     const fitting::FitOptions options;
@@ -98,10 +98,12 @@ TEST(FitCost, JacobianByDifferencesInsideAndAtTheBounds) {
       worstV = std::max(worstV, std::abs(e.jacobian[0][i] - scale * height * LineSlope(x, c.V)));
       worstP = std::max(worstP, std::abs(e.jacobian[1][i] - scale * 2 * c.P * line));
     }
-    // Differences of second order leave 2e-7 of the steepest slope (about 5
-    // here); one of first order would leave 1e-4, a wrong side or step more.
-    EXPECT_LT(worstV, 1e-6) << c.what;
-    EXPECT_LT(worstP, 1e-8) << c.what;
+    // A difference of first order leaves h |f''| / 2: up to 8e-4 for V (a
+    // step of 1e-3 of the spacing; the steepest slope is about 5) and 2e-5
+    // for P; a step ten times as large leaves ten times that, a wrong side
+    // far more.
+    EXPECT_LT(worstV, 2e-3) << c.what;
+    EXPECT_LT(worstP, 5e-5) << c.what;
     EXPECT_EQ(simulator.Failed(), c.refuseAbove < kInfinity ? 1 : 0) << c.what;
 
     // The spectrum at the point itself is simulated once: a second
@@ -148,7 +150,7 @@ TEST(FitCost, APointAskedForAgainCostsNoSweep) {
   const double* atSolution[3] = {&solution[0], &solution[1], &scale};
   const double* atTrial[3] = {&trial[0], &trial[1], &scale};
   ASSERT_TRUE(residuals.Evaluate(atSolution, r, jacobians));
-  const int evaluations = simulator.Evaluations();  // the point and four neighbours
+  const int evaluations = simulator.Evaluations();  // the point and a neighbour of each value
   ASSERT_TRUE(residuals.Evaluate(atTrial, again, nullptr));
   EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
   ASSERT_TRUE(residuals.Evaluate(atSolution, again, nullptr));
@@ -204,7 +206,7 @@ TEST(FitCost, TheSpectraOfAJacobianShareTheCoresWithoutNesting) {
   double r[3], jacobian[3][3];
   double* jacobians[3] = {jacobian[0], jacobian[1], jacobian[2]};
   ASSERT_TRUE(residuals.Evaluate(blocks, r, jacobians));
-  EXPECT_EQ(simulator.Evaluations(), 5);
+  EXPECT_EQ(simulator.Evaluations(), 3);
   EXPECT_GT(differenceThreads.size(), 1u);
   EXPECT_FALSE(sweepLeftItsThread);
 }
