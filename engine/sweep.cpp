@@ -19,8 +19,11 @@ using ChunkWork = std::function<void(std::int32_t, int)>;
 
 // Set on the pool's threads, and on a calling thread while it takes part in
 // a loop: a loop started there (the sweep of one run of a scan) finds the
-// cores busy already and runs on the thread that started it.
-thread_local bool insideParallelLoop = false;
+// cores busy already and runs on the thread that started it. In the static
+// TLS block even where this file is part of a plug-in that is loaded later:
+// a flag of the dynamic kind is allocated at the first use on each thread,
+// which LeakSanitizer's scan of the threads at exit does not survive.
+[[gnu::tls_model("initial-exec")]] thread_local bool insideParallelLoop = false;
 
 // Set when the process is exiting: a loop started after that (from the
 // destructor of a static object) runs on its own thread.
@@ -204,6 +207,8 @@ int HardwareThreads() {
   }();
   return threads;
 }
+
+bool InsideParallelLoop() { return insideParallelLoop; }
 
 bool PoolStarted() { return poolStarted.load(std::memory_order_relaxed) && !poolEnded; }
 

@@ -59,6 +59,13 @@ void RunChunks(std::int32_t chunks, int threads, const std::function<void(std::i
 void RunChunksOnWorkers(std::int32_t chunks, int threads,
                         const std::function<void(std::int32_t chunk, int worker)>& runChunk);
 
+// Whether the calling thread runs a chunk of such a loop (or is the loop's
+// caller, taking part in it): a loop started here runs on this thread. Each
+// module that links the engine (cwnmr's plug-ins) has a pool of its own;
+// work handed from a chunk to code of another module (a fit's difference to
+// the model's sweep) is told to stay on its thread by its thread count.
+bool InsideParallelLoop();
+
 // Whether the process has started the pool's threads: a loop has asked for
 // more than its own thread. Work that gains from threads only when they are
 // there already (the text of a long table) asks this, so that a process that

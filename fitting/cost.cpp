@@ -7,10 +7,21 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/sweep.h"
+
 namespace fitting::detail {
 
 namespace {
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool SameBits(std::span<const double> a, std::span<const double> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+bool SameBits(std::span<const double> a, const std::optional<std::vector<double>>& b) {
+  return b && SameBits(a, std::span<const double>(*b));
+}
+
 }  // namespace
 
 bool IsLogarithmic(const ParameterRule& rule) { return rule.quantity == Quantity::Lifetime; }
@@ -41,7 +52,7 @@ void CheckStart(const FitParameter& p) {
 
 // Small against the scale on which the spectrum changes (a line spans
 // several points, so a thousandth of the point spacing for frequencies),
-// large against the rounding of the value itself.
+// large against the rounding of the value itself and of the spectrum.
 double DerivativeStep(const ParameterRule& rule, double internal, double spacing) {
   double step = 0;
   switch (rule.quantity) {
@@ -67,7 +78,7 @@ Simulator::Simulator(std::span<const FitParameter> parameters, const SpectrumFun
 
 bool Simulator::Exhausted() {
   if (!limited_) return false;
-  if (stopped_.empty() && options_.maxEvaluations > 0 && evaluations_ >= options_.maxEvaluations) {
+  if (stopped_.empty() && options_.maxEvaluations > 0 && *spent_ >= options_.maxEvaluations) {
     stopped_ = "it reached the limit of " + std::to_string(options_.maxEvaluations) + " spectra";
   }
   if (stopped_.empty() && options_.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline_) {
@@ -89,6 +100,7 @@ std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, 
     }
   }
   ++evaluations_;
+  ++*spent_;
   std::vector<double> spectrum;
   try {
     spectrum = spectrum_(values, x, broadening);
@@ -101,6 +113,42 @@ std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, 
   return spectrum;
 }
 
+std::optional<std::vector<double>> Simulator::Centre(std::span<const double> theta, std::span<const double> x,
+                                                     double broadening) {
+  // A stage's trials and the point it stands on, the last stage's end.
+  constexpr std::size_t kKept = 8;
+  for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+    if (SameBits(theta, std::span<const double>(kept->theta)) && broadening == kept->broadening &&
+        SameBits(x, std::span<const double>(kept->x))) {
+      std::rotate(kept, kept + 1, kept_.end());
+      if (Cancelled()) return std::nullopt;
+      return kept_.back().spectrum;
+    }
+  }
+  std::optional<std::vector<double>> spectrum = At(theta, x, broadening);
+  if (spectrum) {
+    if (kept_.size() == kKept) kept_.erase(kept_.begin());
+    kept_.push_back({{theta.begin(), theta.end()}, {x.begin(), x.end()}, broadening, *spectrum});
+  }
+  return spectrum;
+}
+
+Simulator Simulator::Branch() const {
+  Simulator branch(parameters_, spectrum_, options_);
+  branch.limited_ = limited_;
+  branch.deadline_ = deadline_;
+  branch.spent_ = spent_;
+  return branch;
+}
+
+void Simulator::Merge(const Simulator& branch) {
+  evaluations_ += branch.evaluations_;
+  failed_ += branch.failed_;
+  if (!branch.lastFailure_.empty()) lastFailure_ = branch.lastFailure_;
+  cancelled_ = cancelled_ || branch.cancelled_;
+  if (stopped_.empty()) stopped_ = branch.stopped_;
+}
+
 bool Simulator::Cancelled() {
   if (options_.cancel != nullptr && options_.cancel->load()) cancelled_ = true;
   return cancelled_;
@@ -108,13 +156,6 @@ bool Simulator::Cancelled() {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-bool SameBits(std::span<const double> a, const std::optional<std::vector<double>>& b) {
-  return b && a.size() == b->size() && (a.empty() || std::memcmp(a.data(), b->data(), a.size() * sizeof(double)) == 0);
-}
-
-}  // namespace
 
 StageResiduals::StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing,
                                bool baseline, Simulator& simulator)
@@ -140,11 +181,13 @@ bool StageResiduals::Evaluate(double const* const* blocks, double* residuals, do
   }
   if (jacobians == nullptr) return true;
 
+  std::vector<bool> wanted(m);
+  for (std::size_t k = 0; k < m; ++k) wanted[k] = jacobians[k] != nullptr;
+  if (!Derivatives(theta, wanted)) return false;
   for (std::size_t k = 0; k < m; ++k) {
     if (jacobians[k] == nullptr) continue;
-    const std::vector<double>* derivative = Derivative(theta, k);
-    if (derivative == nullptr) return false;
-    for (std::size_t r = 0; r < rows; ++r) jacobians[k][r] = scale * (*derivative)[r];
+    const std::vector<double>& derivative = *derivatives_[k];
+    for (std::size_t r = 0; r < rows; ++r) jacobians[k][r] = scale * derivative[r];
   }
   if (jacobians[m] != nullptr) std::copy(simulated->begin(), simulated->end(), jacobians[m]);
   if (baseline_ && jacobians[m + 1] != nullptr) std::copy(data_.mass.begin(), data_.mass.end(), jacobians[m + 1]);
@@ -154,54 +197,99 @@ bool StageResiduals::Evaluate(double const* const* blocks, double* residuals, do
 const std::vector<double>* StageResiduals::Simulated(std::span<const double> theta) const {
   if (!SameBits(theta, centreTheta_)) {
     centreTheta_.emplace(theta.begin(), theta.end());
-    centre_ = simulator_.At(theta, data_.x, data_.broadening);
+    centre_ = simulator_.Centre(theta, data_.x, data_.broadening);
   }
   return centre_ ? &*centre_ : nullptr;
 }
 
-const std::vector<double>* StageResiduals::Derivative(const std::vector<double>& theta, std::size_t k) const {
+// Forward differences, backward at an upper bound or where the run refuses
+// the forward step. The step is so small against a line's width (a
+// thousandth of the point spacing for a frequency) that the difference of
+// first order is as good as a central one for the fit: its error, about
+// h / (2 half width) of the derivative, a few parts in 10^4 at most, moves
+// the solution by that fraction of a standard error. It takes one spectrum
+// per parameter instead of two. The spectra of each round (the forward
+// steps, then the backward ones that refusals call for) are simulated all
+// at once.
+bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const {
   if (!SameBits(theta, derivativeTheta_)) {
     derivativeTheta_ = theta;
     derivatives_.assign(parameters_.size(), std::nullopt);
   }
-  if (!derivatives_[k]) derivatives_[k] = Difference(theta, k);
-  return derivatives_[k] ? &*derivatives_[k] : nullptr;
+  struct Plan {
+    std::size_t k;
+    double step;  // signed
+    std::optional<std::vector<double>> spectrum;  // at theta_k + step
+  };
+  // The step of each wanted derivative, forward where the bound allows.
+  std::vector<Plan> plans;
+  bool all = true;
+  for (std::size_t k = 0; k < wanted.size(); ++k) {
+    if (!wanted[k] || derivatives_[k]) continue;
+    const ParameterRule& rule = parameters_[k].rule;
+    const double h = DerivativeStep(rule, theta[k], spacing_);
+    if (theta[k] + h <= InternalUpper(rule)) {
+      plans.push_back({k, h});
+    } else if (theta[k] - h >= InternalLower(rule)) {
+      plans.push_back({k, -h});
+    } else {
+      all = false;  // bounds closer together than a step
+    }
+  }
+  const auto simulate = [&](std::vector<Plan*> round) {
+    std::vector<Move> moves;
+    for (const Plan* plan : round) moves.push_back({plan->k, plan->step});
+    auto spectra = Neighbours(theta, moves);
+    for (std::size_t i = 0; i < round.size(); ++i) round[i]->spectrum = std::move(spectra[i]);
+  };
+  std::vector<Plan*> round;
+  for (Plan& plan : plans) round.push_back(&plan);
+  simulate(round);
+  // A forward step the run refuses: backward, where the bound allows.
+  round.clear();
+  for (Plan& plan : plans) {
+    const ParameterRule& rule = parameters_[plan.k].rule;
+    if (plan.spectrum || plan.step < 0 || theta[plan.k] - plan.step < InternalLower(rule)) continue;
+    if (simulator_.Cancelled()) break;
+    plan.step = -plan.step;
+    round.push_back(&plan);
+  }
+  if (!round.empty()) simulate(round);
+
+  const std::vector<double>& f0 = *centre_;
+  for (const Plan& plan : plans) {
+    if (!plan.spectrum) {
+      all = false;
+      continue;
+    }
+    std::vector<double> d(f0.size());
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plan.spectrum)[i] - f0[i]) / plan.step;
+    derivatives_[plan.k] = std::move(d);
+  }
+  return all;
 }
 
-// Central difference; one-sided (second order) where the centred pair would
-// leave the bounds or the run refuses one side of it.
-std::optional<std::vector<double>> StageResiduals::Difference(const std::vector<double>& theta, std::size_t k) const {
-  const ParameterRule& rule = parameters_[k].rule;
-  const double h = DerivativeStep(rule, theta[k], spacing_);
-  const double lower = InternalLower(rule), upper = InternalUpper(rule);
-  const std::vector<double>& f0 = *centre_;
-  auto at = [&](double offset) {
+std::vector<std::optional<std::vector<double>>> StageResiduals::Neighbours(const std::vector<double>& theta,
+                                                                           std::span<const Move> moves) const {
+  std::vector<std::optional<std::vector<double>>> spectra(moves.size());
+  if (moves.empty()) return spectra;
+  const auto at = [&](std::size_t i, Simulator& simulator) {
     std::vector<double> shifted = theta;
-    shifted[k] = theta[k] + offset;
-    return simulator_.At(shifted, data_.x, data_.broadening);
+    shifted[moves[i].k] += moves[i].offset;
+    spectra[i] = simulator.At(shifted, data_.x, data_.broadening);
   };
-  auto oneSided = [&](double direction) -> std::optional<std::vector<double>> {
-    if (direction > 0 ? theta[k] + 2 * h > upper : theta[k] - 2 * h < lower) return std::nullopt;
-    const auto f1 = at(direction * h);
-    if (!f1) return std::nullopt;
-    const auto f2 = at(direction * 2 * h);
-    if (!f2) return std::nullopt;
-    std::vector<double> d(f0.size());
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = direction * (-3 * f0[i] + 4 * (*f1)[i] - (*f2)[i]) / (2 * h);
-    return d;
-  };
-  if (theta[k] - h >= lower && theta[k] + h <= upper) {
-    const auto plus = at(h);
-    const auto minus = plus ? at(-h) : std::nullopt;
-    if (plus && minus) {
-      std::vector<double> d(f0.size());
-      for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plus)[i] - (*minus)[i]) / (2 * h);
-      return d;
-    }
-    if (simulator_.Cancelled()) return std::nullopt;
-    return plus ? oneSided(+1) : oneSided(-1);
+  if (moves.size() == 1) {
+    at(0, simulator_);
+    return spectra;
   }
-  return theta[k] + h <= upper ? oneSided(+1) : oneSided(-1);
+  std::vector<Simulator> branches;
+  for (std::size_t i = 0; i < moves.size(); ++i) branches.push_back(simulator_.Branch());
+  engine::RunChunks(static_cast<std::int32_t>(moves.size()), simulator_.Threads(), [&](std::int32_t chunk) {
+    const auto i = static_cast<std::size_t>(chunk);
+    at(i, branches[i]);
+  });
+  for (const Simulator& branch : branches) simulator_.Merge(branch);
+  return spectra;
 }
 
 // ---------------------------------------------------------------------------

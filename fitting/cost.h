@@ -6,6 +6,7 @@
 
 #include <ceres/ceres.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -40,7 +41,10 @@ double DerivativeStep(const ParameterRule& rule, double internal, double spacing
 
 // ---------------------------------------------------------------------------
 // The simulation, counted, with the run's refusals turned into "no value"
-// and the cancel flag honoured before every sweep.
+// and the cancel flag honoured before every sweep. One simulator serves one
+// thread; the spectra of a parallel loop each go through a branch of their
+// own, whose counts are merged back in the loop's order, so that the counts
+// and the last failure are those of the same work on one thread.
 
 class Simulator {
  public:
@@ -50,6 +54,14 @@ class Simulator {
   // refuses the values, the fit is cancelled or the search has used up its
   // time or its spectra. Throws FitError for a spectrum of the wrong length.
   std::optional<std::vector<double>> At(std::span<const double> theta, std::span<const double> x, double broadening);
+  // The same for a point the fit stands on or tries (not a difference's
+  // neighbour), which it may ask for again: the residuals at the end after
+  // a rejected trial, a stage that starts where the last one ended on the
+  // same points. The spectra of the last few are kept and given again
+  // without a sweep; the same inputs give the same bits, so the fit does not
+  // change.
+  std::optional<std::vector<double>> Centre(std::span<const double> theta, std::span<const double> x,
+                                            double broadening);
 
   bool Cancelled();
   // Whether the search has used up options.maxSeconds or
@@ -60,6 +72,14 @@ class Simulator {
   // whatever the limits, and the errors at its end whatever they cost.
   void ImposeLimits() { limited_ = true; }
   void LiftLimits() { limited_ = false; }
+  // A simulator of the same spectrum with counts of its own, for one thread
+  // of a parallel loop; Merge adds its counts and failure to these.
+  // It keeps the limits of the search: the spectra of all branches count
+  // against them together.
+  Simulator Branch() const;
+  void Merge(const Simulator& branch);
+  // The threads the fit may use (FitOptions::threads: 0 every core).
+  int Threads() const { return options_.threads; }
   int Evaluations() const { return evaluations_; }
   int Failed() const { return failed_; }
   const std::string& LastFailure() const { return lastFailure_; }
@@ -73,8 +93,16 @@ class Simulator {
   bool cancelled_ = false;
   std::string lastFailure_;
   bool limited_ = false;
+  // The spectra of this simulator and its branches, for the limit.
+  std::shared_ptr<std::atomic<int>> spent_ = std::make_shared<std::atomic<int>>(0);
   std::chrono::steady_clock::time_point deadline_;
   std::string stopped_;
+  struct Kept {
+    std::vector<double> theta, x;
+    double broadening;
+    std::vector<double> spectrum;
+  };
+  std::vector<Kept> kept_;  // the most recent last
 };
 
 // ---------------------------------------------------------------------------
@@ -96,10 +124,13 @@ struct StageData {
 //
 // The Jacobian is computed here rather than by ceres::NumericDiffCostFunction:
 // the scale and baseline columns are exact (I and the mass) instead of two
-// more pairs of sweeps; a difference that would step across a bound is taken
-// one-sided inward; a trial point the run refuses falls back to the other
-// side; and the spectrum at the point itself, already simulated for the
-// residuals, is not simulated again.
+// more sweeps; a parameter's column is a forward difference, backward where
+// the step would cross the upper bound or the run refuses it; and the
+// spectrum at the point itself, already simulated for the residuals, is not
+// simulated again. The spectra of the differences are
+// independent of each other and are computed on the fit's threads (each
+// sweep then on the thread of its difference), each difference by the same
+// operations as on one thread, so the Jacobian is the same to the bit.
 class StageResiduals : public ceres::CostFunction {
  public:
   StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing, bool baseline,
@@ -113,9 +144,19 @@ class StageResiduals : public ceres::CostFunction {
   const StageData& Data() const { return data_; }
 
  private:
-  // dI/d theta_k at theta, after Simulated(theta).
-  const std::vector<double>* Derivative(const std::vector<double>& theta, std::size_t k) const;
-  std::optional<std::vector<double>> Difference(const std::vector<double>& theta, std::size_t k) const;
+  // dI/d theta_k at theta for every k with wanted[k], after Simulated(theta);
+  // false when one of them cannot be had (the run refuses both sides, or the
+  // fit is cancelled).
+  bool Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const;
+  // theta with theta_k moved by offset.
+  struct Move {
+    std::size_t k;
+    double offset;
+  };
+  // The spectrum at each move from theta (nullopt where the run refuses it),
+  // on the fit's threads.
+  std::vector<std::optional<std::vector<double>>> Neighbours(const std::vector<double>& theta,
+                                                             std::span<const Move> moves) const;
 
   std::span<const FitParameter> parameters_;
   const StageData& data_;

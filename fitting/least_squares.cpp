@@ -33,7 +33,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   Simulator simulator(parameters, spectrum, options);
   std::vector<double> theta;
   for (const FitParameter& p : parameters) theta.push_back(ToInternal(p.rule, p.start));
-  const std::optional<std::vector<double>> start = simulator.At(theta, points.x, 0);
+  const std::optional<std::vector<double>> start = simulator.Centre(theta, points.x, 0);
   if (simulator.Cancelled()) throw FitCancelled();
   if (!start) throw FitError("The run refuses the start values: " + simulator.LastFailure());
   simulator.ImposeLimits();

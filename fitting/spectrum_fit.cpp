@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/run.h"
+#include "engine/sweep.h"
 
 namespace fitting {
 namespace {
@@ -91,7 +92,10 @@ FitResult FitSpectrum(const engine::ParameterSet& start, const MeasuredData& dat
     run.At(widthIndex) += width.perHalfWidth * broadening;
     engine::SolveOptions solve;
     solve.confirm = !confirmed->exchange(true);
-    return engine::Simulate(run, x, threads, solve);
+    // A difference of a Jacobian runs on a thread of the fit's loop: its
+    // sweep stays there, even where the model lives in a module whose pool
+    // does not know of that loop.
+    return engine::Simulate(run, x, engine::InsideParallelLoop() ? 1 : threads, solve);
   };
   return FitParameters(parameters, spectrum, data, options);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/polylex/description.h"
 #include "tests/fitting/synthetic.h"
 
 namespace {
@@ -88,16 +89,41 @@ TEST(FitAcceptance, StronglyCoupledTripleFromAStartOneAndAHalfHertzOff) {
   EXPECT_NEAR(result.noise / NoiseOf(fit_testing::StronglyCoupledTriple(), data), 1, 0.1);
 }
 
-// Every sweep gives the same bits on any number of threads, so does the fit.
+// Every sweep gives the same bits on any number of threads, and the spectra
+// of one step's differences are computed on the threads with the same
+// operations as on one, so the fit is the same to the bit: every value,
+// error, correlation and fitted point, and the number of spectra.
 TEST(FitAcceptance, ThreadsDoNotChangeTheResult) {
-  const auto start = fit_testing::ExchangingPairStart();
-  const std::vector<std::string> vary{"RT", "DELTA"};
-  const auto data = fit_testing::ExchangingPairMeasured();
-  fitting::FitOptions one, all;
-  all.threads = 0;
-  const FitResult a = fitting::FitSpectrum(start, data, vary, one);
-  const FitResult b = fitting::FitSpectrum(start, data, vary, all);
-  EXPECT_EQ(fitting::FormatFitReport(a), fitting::FormatFitReport(b));
+  polylex::UseSingleThreadedBlas();  // as every program that runs polylex does
+  // A strongly coupled triple of four spins' model: its solver's blocks of
+  // points differ with the threads of a sweep.
+  const auto fourSpins = testing_support::Values(
+      polylex::NSpin(), {{"N", "3"}, {"V1", "610"}, {"V2", "617"}, {"V3", "625"}, {"J12", "6.5"}, {"J13", "-2.5"},
+                         {"J23", "8"}, {"DV", "0.3"}});
+  const struct {
+    const char* what;
+    engine::ParameterSet start;
+    fitting::MeasuredData data;
+    std::vector<std::string> vary;
+  } cases[] = {
+      {"an exchanging pair", fit_testing::ExchangingPairStart(), fit_testing::ExchangingPairMeasured(),
+       {"RT", "DELTA"}},
+      {"a strongly coupled triple", fit_testing::Moved(fit_testing::StronglyCoupledTriple(), kTripleOffsets),
+       fit_testing::StronglyCoupledTripleMeasured(),
+       {"VA", "VB", "VC", "JAB", "JAC", "JBC"}},
+      {"the same triple in polylex", fit_testing::Moved(fourSpins, {{"V1", 0.5}, {"J12", -0.5}, {"J23", 0.5}}),
+       fit_testing::Measured(fourSpins, 595, 640, 0.05, 0.01, 90210),
+       {"V1", "V2", "V3", "J12", "J13", "J23"}},
+  };
+  for (const auto& c : cases) {
+    fitting::FitOptions one, all;
+    all.threads = 0;
+    const FitResult a = fitting::FitSpectrum(c.start, c.data, c.vary, one);
+    const FitResult b = fitting::FitSpectrum(c.start, c.data, c.vary, all);
+    EXPECT_EQ(fitting::FormatFitReport(a), fitting::FormatFitReport(b)) << c.what;
+    EXPECT_EQ(a.evaluations, b.evaluations) << c.what;
+    EXPECT_EQ(a.fitted, b.fitted) << c.what;
+  }
 }
 
 // The standard errors against the spread of the fitted values over 20 noise

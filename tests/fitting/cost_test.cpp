@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/arithmetic.h"
 #include "engine/errors.h"
+#include "engine/sweep.h"
 
 namespace {
 
@@ -56,9 +63,9 @@ TEST(FitCost, JacobianByDifferencesInsideAndAtTheBounds) {
     double refuseAbove;  // the run refuses a centre above this
   } cases[] = {
       {"inside the bounds", 0.3, 0.5, kInfinity},
-      {"P on its upper bound: one-sided below", 0.3, 1, kInfinity},
-      {"P on its lower bound: one-sided above", 0.3, 0, kInfinity},
-      {"the run refuses V + h: one-sided below", 0.3, 0.5, 0.3},
+      {"P on its upper bound: backward", 0.3, 1, kInfinity},
+      {"P on its lower bound: forward", 0.3, 0, kInfinity},
+      {"the run refuses V + h: backward", 0.3, 0.5, 0.3},
   };
   for (const auto& c : cases) {
     const fitting::FitOptions options;
@@ -91,10 +98,12 @@ TEST(FitCost, JacobianByDifferencesInsideAndAtTheBounds) {
       worstV = std::max(worstV, std::abs(e.jacobian[0][i] - scale * height * LineSlope(x, c.V)));
       worstP = std::max(worstP, std::abs(e.jacobian[1][i] - scale * 2 * c.P * line));
     }
-    // Differences of second order leave 2e-7 of the steepest slope (about 5
-    // here); one of first order would leave 1e-4, a wrong side or step more.
-    EXPECT_LT(worstV, 1e-6) << c.what;
-    EXPECT_LT(worstP, 1e-8) << c.what;
+    // A difference of first order leaves h |f''| / 2: up to 8e-4 for V (a
+    // step of 1e-3 of the spacing; the steepest slope is about 5) and 2e-5
+    // for P; a step ten times as large leaves ten times that, a wrong side
+    // far more.
+    EXPECT_LT(worstV, 2e-3) << c.what;
+    EXPECT_LT(worstP, 5e-5) << c.what;
     EXPECT_EQ(simulator.Failed(), c.refuseAbove < kInfinity ? 1 : 0) << c.what;
 
     // The spectrum at the point itself is simulated once: a second
@@ -120,6 +129,86 @@ TEST(FitCost, APointTheRunRefusesHasNoResiduals) {
   double r[3];
   EXPECT_FALSE(residuals.Evaluate(blocks, r, nullptr));
   EXPECT_EQ(simulator.LastFailure(), engine::kOverflow);
+}
+
+// The point a stage stands on is asked for again after a rejected trial
+// (the residuals at the end) and by a stage on the same points that starts
+// there: it costs no sweep then, and is the same spectrum.
+TEST(FitCost, APointAskedForAgainCostsNoSweep) {
+  const fitting::FitOptions options;
+  const fitting::SpectrumFunction spectrum = [](std::span<const double> values, std::span<const double> x, double) {
+    std::vector<double> y;
+    for (double xi : x) y.push_back((1 + values[1]) * Line(xi, values[0]));
+    return y;
+  };
+  Simulator simulator(kParameters, spectrum, options);
+  StageData data{0, {-1, -0.5, 0, 0.5, 1}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, 1};
+  const StageResiduals residuals(kParameters, data, 0.5, false, simulator);
+  const double solution[2] = {0.1, 0.5}, trial[2] = {0.2, 0.5}, scale = 1;
+  double r[5], again[5], jacobian[3][5];
+  double* jacobians[3] = {jacobian[0], jacobian[1], jacobian[2]};
+  const double* atSolution[3] = {&solution[0], &solution[1], &scale};
+  const double* atTrial[3] = {&trial[0], &trial[1], &scale};
+  ASSERT_TRUE(residuals.Evaluate(atSolution, r, jacobians));
+  const int evaluations = simulator.Evaluations();  // the point and a neighbour of each value
+  ASSERT_TRUE(residuals.Evaluate(atTrial, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
+  ASSERT_TRUE(residuals.Evaluate(atSolution, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
+  EXPECT_TRUE(std::equal(r, r + 5, again));
+
+  const StageResiduals nextStage(kParameters, data, 0.5, false, simulator);
+  ASSERT_TRUE(nextStage.Evaluate(atSolution, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);
+  // The same values at other points are simulated.
+  StageData fewer = data;
+  fewer.x.pop_back(), fewer.measured.pop_back(), fewer.mass.pop_back();
+  const StageResiduals otherPoints(kParameters, fewer, 0.5, false, simulator);
+  ASSERT_TRUE(otherPoints.Evaluate(atSolution, again, nullptr));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 2);
+}
+
+// The spectra of a Jacobian run on the fit's threads at once, and a sweep
+// inside one of them stays on its thread: the cores are busy already.
+TEST(FitCost, TheSpectraOfAJacobianShareTheCoresWithoutNesting) {
+  if (engine::HardwareThreads() < 2) GTEST_SKIP() << "one core: every spectrum runs on the fitting thread";
+  fitting::FitOptions options;
+  options.threads = 0;
+  const double centre[2] = {0.3, 0.5};
+  std::mutex mutex;
+  std::condition_variable joined;
+  std::set<std::thread::id> differenceThreads;
+  bool sweepLeftItsThread = false;
+  const fitting::SpectrumFunction spectrum = [&](std::span<const double> values, std::span<const double> x, double) {
+    const auto self = std::this_thread::get_id();
+    std::vector<std::thread::id> sweep(16);
+    engine::RunChunks(16, 0, [&](std::int32_t chunk) {
+      sweep[static_cast<std::size_t>(chunk)] = std::this_thread::get_id();
+    });
+    if (values[0] != centre[0] || values[1] != centre[1]) {
+      std::unique_lock lock(mutex);
+      differenceThreads.insert(self);
+      for (const auto& id : sweep) sweepLeftItsThread = sweepLeftItsThread || id != self;
+      // Each waits a while for another thread to take a spectrum too (on a
+      // busy machine a helper may take a while to come).
+      joined.notify_all();
+      joined.wait_for(lock, std::chrono::seconds(5), [&] { return differenceThreads.size() > 1; });
+    }
+    std::vector<double> y;
+    for (double xi : x) y.push_back((1 + values[1]) * Line(xi, values[0]));
+    return y;
+  };
+  Simulator simulator(kParameters, spectrum, options);
+  StageData data{0, {-1, 0, 1}, {0, 0, 0}, {1, 1, 1}, 1};
+  const StageResiduals residuals(kParameters, data, 0.5, false, simulator);
+  const double scale = 1;
+  const double* blocks[3] = {&centre[0], &centre[1], &scale};
+  double r[3], jacobian[3][3];
+  double* jacobians[3] = {jacobian[0], jacobian[1], jacobian[2]};
+  ASSERT_TRUE(residuals.Evaluate(blocks, r, jacobians));
+  EXPECT_EQ(simulator.Evaluations(), 3);
+  EXPECT_GT(differenceThreads.size(), 1u);
+  EXPECT_FALSE(sweepLeftItsThread);
 }
 
 }  // namespace

@@ -147,14 +147,14 @@ TEST(FitErrors, AFitThatDoesNotConvergeOrFailsReturnsItsBestValues) {
   // Bounded: the search stops at the limit, counted in spectra, and the
   // errors at its end come on top.
   FitOptions bounded;
-  bounded.maxEvaluations = 10;
+  bounded.maxEvaluations = 4;
   const FitResult limited =
       FitWith([&](std::span<const double> values, std::span<const double> x, double broadening) {
         return PairSpectrum(values[0], x, broadening);
       }, bounded);
-  EXPECT_EQ(limited.stopped, "it reached the limit of 10 spectra");
+  EXPECT_EQ(limited.stopped, "it reached the limit of 4 spectra");
   EXPECT_LT(limited.rms, limited.startRms);
-  EXPECT_LE(limited.evaluations, 10 + 3);
+  EXPECT_LE(limited.evaluations, 4 + 3);
   EXPECT_TRUE(limited.parameters[0].error);
 
   // Out of time before the search began: the start comes back, with its errors.
