@@ -14,11 +14,13 @@ namespace formats {
 // One JCAMP-DX spectrum block.
 struct JcampSpectrum {
   std::string title;         // ##TITLE
-  std::vector<double> x, y;  // x in Hz, same length as y
+  std::vector<double> x, y;  // x in Hz (in ppm when `ppm`), same length as y
   std::vector<std::pair<std::string, std::string>>
       userLabels;      // ##$KEY=VALUE, e.g. {"PROGRAM", "trilex"}, {"VA", "610.0"}
   std::string origin;  // ##ORIGIN; "unknown" when empty
   std::string owner;   // ##OWNER; "unknown" when empty
+  double sf = 0;       // ##.OBSERVE FREQUENCY (MHz) when above 0
+  bool ppm = false;    // ##XUNITS=PPM; needs sf
 };
 
 // The labels of a run: PROGRAM (the model's name), each key that exists for

@@ -68,6 +68,14 @@ void Label(std::string& out, std::string_view name, std::string_view value) {
 void NumberLabel(std::string& out, std::string_view name, double value) { Label(out, name, ShortestText(value)); }
 
 // The pseudo-digit forms: the sign and first digit of an integer as one
+
+// The abscissa's unit and the spectrometer frequency that converts it:
+// a reader takes ppm times the frequency in MHz as Hz.
+void AxisLabels(std::string& out, const JcampSpectrum& spectrum) {
+  if (spectrum.sf > 0) NumberLabel(out, ".OBSERVE FREQUENCY", spectrum.sf);
+  Label(out, "XUNITS", spectrum.ppm ? "PPM" : "HZ");
+}
+
 // character, the other digits as they are.
 void AppendPseudo(std::string& out, std::int64_t value, const char* positive, const char* negative) {
   const std::string digits = std::to_string(value < 0 ? -value : value);
@@ -142,7 +150,7 @@ void AppendXyData(std::string& out, const JcampSpectrum& spectrum) {
   const auto [lowest, highest] = std::minmax_element(ordinate.begin(), ordinate.end());
 
   Label(out, "DATA CLASS", "XYDATA");
-  Label(out, "XUNITS", "HZ");
+  AxisLabels(out, spectrum);
   Label(out, "YUNITS", "ARBITRARY UNITS");
   NumberLabel(out, "FIRSTX", first);
   NumberLabel(out, "LASTX", last);
@@ -197,7 +205,7 @@ void AppendXyPoints(std::string& out, const JcampSpectrum& spectrum) {
   const auto& y = spectrum.y;
   const auto [lowest, highest] = std::minmax_element(y.begin(), y.end());
   Label(out, "DATA CLASS", "XYPOINTS");
-  Label(out, "XUNITS", "HZ");
+  AxisLabels(out, spectrum);
   Label(out, "YUNITS", "ARBITRARY UNITS");
   NumberLabel(out, "FIRSTX", x.front());
   NumberLabel(out, "LASTX", x.back());
@@ -232,6 +240,9 @@ void AppendBlock(std::string& out, const JcampSpectrum& spectrum, int blockId) {
   }
   CheckFinite(spectrum.x, "X");
   CheckFinite(spectrum.y, "Y");
+  if (spectrum.ppm && !(spectrum.sf > 0)) {
+    throw std::invalid_argument("WriteJcamp: X in ppm needs the spectrometer frequency");
+  }
 
   Label(out, "TITLE", spectrum.title);
   Label(out, "JCAMP-DX", "5.01");

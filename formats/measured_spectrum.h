@@ -19,6 +19,7 @@ inline constexpr ReadLimit kSpectrumFileLimit{kMaxSpectrumFileBytes, "a spectrum
 // falling strictly throughout, at least two points, every value finite.
 struct MeasuredSpectrum {
   std::vector<double> x, y;
+  double sf = 0;     // spectrometer frequency (MHz) of ##.OBSERVE FREQUENCY; 0 when the file gives none
   std::string note;  // e.g. "file holds 3 spectra; the first is used"; empty when nothing to say
 };
 
