@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/conversions.h"
 #include "engine/model.h"
 
 namespace programs {
@@ -52,11 +53,17 @@ struct ScanRange {
   bool logarithmic = false;
 };
 
+// --axis: how the pictures' frequency axis and the X column of the files
+// read. ppm needs the spectrometer frequency (SF, or a measured file's) and
+// runs right to left on a picture, as NMR spectra are drawn, or left to right
+// with ppm-ltr.
+enum class Axis { Hz, Ppm, PpmLeftToRight };
+
 struct FitOptions {
   std::string measuredPath;
   std::vector<std::string> vary;  // keys, as given; the fit checks them
   bool baseline = false;
-  std::optional<std::pair<double, double>> range;
+  std::optional<engine::FrequencyRangeText> range;  // in Hz or ppm, settled against the measured spectrum
 };
 
 struct CommandLine {
@@ -74,6 +81,7 @@ struct CommandLine {
   std::string jcampPath;
   std::string dumpDirectory;
   std::optional<int> column;  // --column: the Y column of a measured CSV file
+  Axis axis = Axis::Hz;       // --axis
   int threads = 0;            // --threads: 0 means every core
   PictureOptions pictures;
   std::optional<ScanRange> scan;
