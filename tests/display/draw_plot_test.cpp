@@ -284,7 +284,9 @@ TEST(DrawPlot, APpmAxisReadsTrueInEitherDirection) {
       const Drawn drawn = Draw(s, size.width, size.height, size.ppi, size.surface, false, {}, {300.13, reversed});
       const Reading r = Read(drawn.canvas);
       ASSERT_GE(r.x.ticks.size(), 2u);
-      EXPECT_EQ(r.x.ticks.front().second > r.x.ticks.back().second, reversed);
+      const auto& [p1, v1] = r.x.ticks.front();
+      const auto& [p2, v2] = r.x.ticks.back();
+      EXPECT_EQ((v2 - v1) / (p2 - p1) < 0, reversed);  // falling shifts from left to right
       const auto vertices = TraceVertices(drawn.canvas);
       ASSERT_EQ(vertices.size(), s.f.size());
       int off = 0;
