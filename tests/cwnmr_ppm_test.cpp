@@ -137,6 +137,9 @@ TEST(CwnmrPpm, AxisPpmWithoutAFrequencyIsAUsageError) {
       {"scan trilex JAB=1:3:2 --axis ppm-ltr --plot " + dir / "s.png", "--axis ppm needs the spectrometer frequency"},
       {"convert " + dir / "t.csv" + " " + dir / "u.csv --axis ppm",
        "--axis ppm needs the spectrometer frequency: " + (dir / "t.csv") + " gives none (no ##.OBSERVE FREQUENCY)"},
+      // A fit takes the measured file's frequency when SF is unset.
+      {"fit trilex " + dir / "t.csv" + " --vary VA --axis ppm",
+       "--axis ppm needs the spectrometer frequency: SF is unknown (0) and " + (dir / "t.csv") + " gives none"},
       {"trilex --axis sideways", "cwnmr: --axis needs hz, ppm (running right to left) or ppm-ltr (left to right)"},
       {"trilex --axis ppm --axis hz", "cwnmr: --axis is given twice"},
   };
