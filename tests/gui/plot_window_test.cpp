@@ -307,6 +307,15 @@ TEST_F(PlotViewer, ThePpmAxisIsOfferedWithASpectrometerFrequencyAndRunsRightToLe
   QTest::mouseMove(Area(), Pixel(614.02, 0.3));
   EXPECT_NE(window.ReadOut()->text().indexOf(QStringLiteral(" ppm), I = ")), -1)
       << window.ReadOut()->text().toStdString();
+  // A drag enlarges the part it spans, still right to left.
+  Drag(Pixel(620.5, 0.5), Pixel(609.5, 0.5) + QPoint(0, 2));
+  ASSERT_TRUE(window.View());
+  EXPECT_NEAR(window.View()->fLeft, 620.5, 0.1);
+  EXPECT_NEAR(window.View()->fRight, 609.5, 0.1);
+  const std::vector<double> zoomed = FrequencyTicks();
+  ASSERT_GE(zoomed.size(), 4u);
+  EXPECT_GT(zoomed.front(), zoomed.back());
+  EXPECT_LE(zoomed.front(), 6.205);
 
   ppm->trigger();
   Area()->repaint();
