@@ -490,6 +490,8 @@ QAction* TForm2::Action(const char* name) const {
   return it == viewer_->actions.end() ? nullptr : it->second;
 }
 
+bool TForm2::PpmAxis() const { return viewer_->ppmAxis->isEnabled() && viewer_->ppmAxis->isChecked(); }
+
 bool TForm2::RecalculateOnChange() const { return viewer_->actions.at("RecalculateOnChange")->isChecked(); }
 
 void TForm2::ShowStatus(const std::string& text) { viewer_->Note(text); }

@@ -593,6 +593,10 @@ void RunWindow::PrintButtonClick() {
   display::PlotInputs inputs = programs::PlotInputsOf(program_, session_.Values["FNORM"],
                                                       session_.AllPopulationsObserved, display::Surface::Page);
   inputs.traces = FurtherTraces();
+  // The page reads the axis as the plot window shows it.
+  if (plotWindow_ != nullptr && plotWindow_->PpmAxis()) {
+    inputs.axis = {engine::SpectrometerFrequency(session_.Values), true};
+  }
   const engine::ParameterSet* listed =
       IsChecked(kPrintParamsCheckBox) && session_.LastRun ? &session_.LastRun->values : nullptr;
   printing.PrintPage([&](display::Canvas& page) {
