@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "engine/model.h"
+#include "engine/run.h"
 
 namespace cwnmr {
 namespace {
@@ -12,11 +15,6 @@ namespace {
 std::string Short(double value) {
   char text[32];
   return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7).ptr);
-}
-
-std::string RoundTrip(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 }  // namespace
@@ -32,17 +30,21 @@ HertzRange RangeInHertz(const engine::FrequencyRangeText& range, std::span<const
   };
   // Bare numbers such as 6.7:7.6 were likely meant as shifts when the
   // spectrum lies at their ppm reading.
+  const double largest = std::numeric_limits<double>::max() / sf;  // the ppm reading stays finite
+  if (std::fabs(hertz.low) > largest || std::fabs(hertz.high) > largest) return hertz;
   const auto inHertz = pointsIn(hertz.low, hertz.high);
   if (pointsIn(hertz.low * sf, hertz.high * sf) == 0) return hertz;
-  const std::string ppmText = RoundTrip(range.low.value) + "ppm:" + RoundTrip(range.high.value) + "ppm";
+  const std::string ppmText =
+      engine::ShortestValueText(range.low.value) + "ppm:" + engine::ShortestValueText(range.high.value) + "ppm";
+  const std::string atSf = " ppm at SF " + engine::ShortestValueText(sf);
   if (inHertz == 0) {
     const auto [lowest, highest] = std::minmax_element(x.begin(), x.end());
     throw engine::InputError("--range " + range.text + " holds no point of " + std::string(fileName) + " (" +
-                             Short(*lowest) + " to " + Short(*highest) + " Hz); in ppm at SF " + RoundTrip(sf) +
+                             Short(*lowest) + " to " + Short(*highest) + " Hz); in" + atSf +
                              " it would: write " + ppmText);
   }
   hertz.note = "--range " + range.text + " is read in Hz (" + std::to_string(inHertz) + " points of " +
-               std::string(fileName) + "); for ppm at SF " + RoundTrip(sf) + " write " + ppmText;
+               std::string(fileName) + "); for" + atSf + " write " + ppmText;
   return hertz;
 }
 
