@@ -69,11 +69,12 @@ display::PlotFrame FrameOfView(const display::PlotFrame& frame, const display::P
   return result;
 }
 
-std::string ReadOutText(double frequency, double intensity, double spacing) {
-  int decimals = 2;
-  if (spacing > 0 && std::isfinite(spacing)) {
-    decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(spacing) - 1e-9)), 2, 12);
-  }
+std::string ReadOutText(double frequency, double intensity, double spacing, double sf) {
+  const auto decimalsOf = [](double step) {
+    if (!(step > 0 && std::isfinite(step))) return 2;
+    return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 2, 12);
+  };
+  const int decimals = decimalsOf(spacing);
   // std::to_chars writes the decimal point whatever the locale.
   auto text = [](double value, std::chars_format format, int precision) {
     char buffer[400];  // a fixed-point double of any size
@@ -91,7 +92,16 @@ std::string ReadOutText(double frequency, double intensity, double spacing) {
   } else if (intensity != 0) {
     iText = text(intensity, std::chars_format::scientific, 3);
   }
-  return "f = " + fText + " Hz, I = " + iText;
+  if (sf > 0) {
+    // The shift, delta = f / SF, to the same resolution.
+    const int ppmDecimals = spacing > 0 ? decimalsOf(spacing / sf) : decimals + 3;
+    std::string ppmText = text(frequency / sf, std::chars_format::fixed, ppmDecimals);
+    if (ppmText.starts_with('-') && ppmText.find_first_not_of("-0.") == std::string::npos) ppmText.erase(0, 1);
+    fText += " Hz (" + ppmText + " ppm)";
+  } else {
+    fText += " Hz";
+  }
+  return "f = " + fText + ", I = " + iText;
 }
 
 }  // namespace app

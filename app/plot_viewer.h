@@ -44,7 +44,9 @@ display::PlotFrame FrameOfView(const display::PlotFrame& frame, const display::P
 
 // The read-out texts: "f = 612.35 Hz, I = 0.4321", the frequency with the
 // decimals that tell neighbouring points apart (`spacing`, 0 when unknown)
-// and at least two, the intensity with four significant digits.
-std::string ReadOutText(double frequency, double intensity, double spacing);
+// and at least two, the intensity with four significant digits; with a
+// spectrometer frequency `sf` (MHz) the shift as well: "f = 2010.70 Hz
+// (6.69950 ppm), I = 0.4321".
+std::string ReadOutText(double frequency, double intensity, double spacing, double sf = 0);
 
 }  // namespace app

@@ -79,6 +79,8 @@ struct PictureKey {
   display::Spins spins = display::Spins::Three;
   display::Surface surface = display::Surface::Window;
   std::string legend{};
+  std::uint64_t sf = 0;  // the bits of the ppm axis' spectrometer frequency; 0 for Hz
+  bool reversed = false;
   friend bool operator==(const PictureKey&, const PictureKey&) = default;
 };
 
@@ -171,6 +173,7 @@ struct TForm2::Viewer {
   QLabel* readOut = nullptr;
   QLabel* status = nullptr;
   QRubberBand* band = nullptr;
+  QAction* ppmAxis = nullptr;  // View > ppm axis
   std::map<std::string, QAction*, std::less<>> actions;
 
   std::function<PlotContent()> content;
@@ -205,6 +208,7 @@ struct TForm2::Viewer {
     engine::PlotSettings settings;
     display::PlotInputs inputs;
     std::size_t furtherTraces = 0;  // the content's own further traces come first
+    bool ppmAvailable = false;      // the content knows its spectrometer frequency
     std::span<const double> Frequency() const {
       return std::span(table->Frequency).first(display::TablePoints(*table));
     }
@@ -234,6 +238,14 @@ struct TForm2::Viewer {
     if (c.table == nullptr) return std::nullopt;
     Composed d{c.table, std::move(c.settings), std::move(c.inputs)};
     d.furtherTraces = d.inputs.traces.size();
+    // ppm as the toggle asks, where the spectrometer frequency is known,
+    // running right to left as NMR spectra are drawn.
+    d.ppmAvailable = d.inputs.axis.Ppm();
+    if (d.ppmAvailable && ppmAxis->isChecked()) {
+      d.inputs.axis.reversed = true;
+    } else {
+      d.inputs.axis = {};
+    }
     d.inputs.marks = marks.Drawn(d.Markable());
     // A stack (a scan) has no common intensity scale to compare a held run on.
     if (!d.inputs.stacked) {
@@ -265,7 +277,9 @@ struct TForm2::Viewer {
             in.stacked,
             in.spins,
             in.surface,
-            in.legend};
+            in.legend,
+            std::bit_cast<std::uint64_t>(in.axis.sf),
+            in.axis.reversed};
   }
 
   // The spectrum of the content, for the held traces.
@@ -359,6 +373,17 @@ TForm2::TForm2(QWidget* parent)
   item(view, "Hold", "Hold", "HoldClick", {}, "H")->setCheckable(true);
   item(view, "ClearHeld", "Clear Held", "ClearHeldClick", [this] { ClearHeld(); }, "");
   item(view, "ClearMarks", "Clear Marks", "ClearMarksClick", [this] { ClearMarks(); }, "");
+  view->addSeparator();
+  // A view's frequencies stay valid on either axis, but not which end is
+  // left: the toggle returns to the whole spectrum.
+  v.ppmAxis = item(view, "PpmAxis", "ppm axis", "PpmAxisClick",
+                   [this] {
+                     viewer_->views.Clear();
+                     viewer_->FollowView();
+                   },
+                   "");
+  v.ppmAxis->setCheckable(true);
+  v.ppmAxis->setEnabled(false);
   view->addSeparator();
   item(view, "RecalculateOnChange", "Recalculate on change", "RecalculateOnChangeClick", {}, "")
       ->setCheckable(true);
@@ -465,6 +490,8 @@ QAction* TForm2::Action(const char* name) const {
   return it == viewer_->actions.end() ? nullptr : it->second;
 }
 
+bool TForm2::PpmAxis() const { return viewer_->ppmAxis->isEnabled() && viewer_->ppmAxis->isChecked(); }
+
 bool TForm2::RecalculateOnChange() const { return viewer_->actions.at("RecalculateOnChange")->isChecked(); }
 
 void TForm2::ShowStatus(const std::string& text) { viewer_->Note(text); }
@@ -495,6 +522,7 @@ void TForm2::FormCreate() {
     failure = error.what();
   }
   if (d) v.stackShown = d->inputs.stacked;
+  v.ppmAxis->setEnabled(d && d->ppmAvailable);
   const PictureKey key =
       d ? v.KeyOf(*d, size, ratio) : PictureKey{size.width(), size.height(), ratio, v.contentRevision};
   if (key != v.pictureKey || v.picture.size() != size * ratio) {
@@ -585,7 +613,7 @@ void TForm2::Viewer::UpdateReadOut() {
     const double spacing = n > 1 ? std::fabs(frequency[next] - frequency[next - 1]) : 0;
     const double value = intensity[*k] / divisor;
     if (!text.empty()) text += "    ";
-    text += prefix + ReadOutText(frequency[*k], d->inputs.stacked ? intensity[*k] : value, spacing);
+    text += prefix + ReadOutText(frequency[*k], d->inputs.stacked ? intensity[*k] : value, spacing, d->inputs.axis.sf);
     const QPointF point(frame->X(frequency[*k]), frame->Y(value + offset));
     if (InsidePlot(point)) nearest.push_back({point, QColor(colour.red, colour.green, colour.blue)});
   };

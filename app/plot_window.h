@@ -99,6 +99,8 @@ class TForm2 : public QDialog {
   void AfterCalculate();
   // The option "Recalculate on change" of the window's menu.
   bool RecalculateOnChange() const;
+  // Whether "ppm axis" is on and offered (SF known): the printed page follows it.
+  bool PpmAxis() const;
   // A line in the window's status line (the live recalculation reports there).
   void ShowStatus(const std::string& text);
 
@@ -128,7 +130,7 @@ class TForm2 : public QDialog {
 
   // The widget the plot is drawn on, and the window's actions by name
   // ("SaveImage", "CopyImage", "ExportSpectrum", "ResetView", "PreviousView",
-  // "Hold", "ClearHeld", "ClearMarks", "RecalculateOnChange").
+  // "Hold", "ClearHeld", "ClearMarks", "PpmAxis", "RecalculateOnChange").
   QWidget* PlotArea() const;
   QAction* Action(const char* name) const;
   // The two parts of the status line: the read-out and the notes.

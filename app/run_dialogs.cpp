@@ -46,6 +46,24 @@ double FieldNumber(const QLineEdit* edit, std::string_view field) {
   }
 }
 
+// An end of the fit range: Hz, bare or with its unit, or ppm of the
+// spectrometer frequency ("6.7ppm").
+double RangeEnd(const QLineEdit* edit, std::string_view field, double sf) {
+  const std::string text = edit->text().trimmed().toStdString();
+  engine::FrequencyText frequency;
+  try {
+    frequency = engine::ParseFrequencyText(text);
+  } catch (const engine::ConversionError&) {
+    return FieldNumber(edit, field);  // names the text as any number field does
+  }
+  try {
+    return engine::FrequencyInHertz(frequency, text, sf);
+  } catch (const engine::ConversionError& error) {
+    throw engine::ConversionError(std::string(error.what()) + "\r\n" + std::string(field) +
+                                  " in ppm needs the spectrometer frequency SF");
+  }
+}
+
 }  // namespace
 
 FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std::move(host)) {
@@ -82,7 +100,7 @@ FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std
   options->addWidget(rangeLow_);
   options->addWidget(new QLabel(QStringLiteral("to"), this));
   options->addWidget(rangeHigh_);
-  options->addWidget(new QLabel(QStringLiteral("Hz"), this));
+  options->addWidget(new QLabel(QStringLiteral("Hz, or ppm with its unit (6.7ppm)"), this));
   layout->addLayout(options);
 
   auto* running = new QHBoxLayout;
@@ -182,8 +200,9 @@ void FitDialog::StartFit() {
   const QString low = rangeLow_->text().trimmed(), high = rangeHigh_->text().trimmed();
   if (!low.isEmpty() || !high.isEmpty()) {
     if (low.isEmpty() || high.isEmpty()) throw engine::Error("A range needs both ends, or neither for the whole spectrum");
-    options.ranges = {std::pair{FieldNumber(rangeLow_, "The fit range's low end"),
-                                FieldNumber(rangeHigh_, "The fit range's high end")}};
+    const double sf = host_.spectrometerFrequency();
+    options.ranges = {std::pair{RangeEnd(rangeLow_, "The fit range's low end", sf),
+                                RangeEnd(rangeHigh_, "The fit range's high end", sf)}};
   }
   options.threads = 0;
   FitJob job = host_.prepare(vary);  // takes the edits now, on this thread

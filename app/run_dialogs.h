@@ -50,6 +50,8 @@ struct FitHost {
   // What a fit starts from now (the measured spectrum, the parameters), as
   // a text to compare: a result belongs to the start it was fitted from.
   std::function<std::string()> start;
+  // The spectrometer frequency (MHz; 0 unknown) that reads a range in ppm.
+  std::function<double()> spectrometerFrequency = [] { return 0.0; };
 };
 
 class FitDialog : public QDialog {

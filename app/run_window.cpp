@@ -530,9 +530,12 @@ void RunWindow::SetPlotWindow(TForm2* plotWindow) {
 // The plot of the table: FNORM as it is in use now, the top at 2.0 where
 // every population is observed.
 PlotContent RunWindow::SpectrumPlot() const {
-  return {session_.Table.get(), session_.Plot,
-          programs::PlotInputsOf(program_, session_.Values["FNORM"], session_.AllPopulationsObserved,
-                                 display::Surface::Window)};
+  PlotContent content{session_.Table.get(), session_.Plot,
+                      programs::PlotInputsOf(program_, session_.Values["FNORM"], session_.AllPopulationsObserved,
+                                             display::Surface::Window)};
+  // The plot window offers a ppm axis where SF is known.
+  content.inputs.axis.sf = engine::SpectrometerFrequency(session_.Values);
+  return content;
 }
 
 PlotContent RunWindow::WindowPlot() const {
@@ -593,6 +596,10 @@ void RunWindow::PrintButtonClick() {
   display::PlotInputs inputs = programs::PlotInputsOf(program_, session_.Values["FNORM"],
                                                       session_.AllPopulationsObserved, display::Surface::Page);
   inputs.traces = FurtherTraces();
+  // The page reads the axis as the plot window shows it.
+  if (plotWindow_ != nullptr && plotWindow_->PpmAxis()) {
+    inputs.axis = {engine::SpectrometerFrequency(session_.Values), true};
+  }
   const engine::ParameterSet* listed =
       IsChecked(kPrintParamsCheckBox) && session_.LastRun ? &session_.LastRun->values : nullptr;
   printing.PrintPage([&](display::Canvas& page) {
@@ -717,6 +724,12 @@ void RunWindow::OpenMeasuredClick() {
   auto file = OpenMeasuredFile(this, ToQString(program_.name));
   if (!file) return;
   formats::MeasuredSpectrum& spectrum = file->spectrum;
+  // A spectrometer frequency left unset is the one the file was measured at.
+  if (spectrum.spectrometerFrequency > 0 && !(engine::SpectrometerFrequency(session_.Values) > 0)) {
+    for (const engine::Parameter& parameter : model_.Parameters()) {
+      if (parameter.role == engine::Role::Axis) SetKeyText(parameter.key, fitting::RoundTripText(spectrum.spectrometerFrequency));
+    }
+  }
   measured_ = Measured{std::move(spectrum.x), std::move(spectrum.y), file->name};
   fitted_.reset();  // fitted to the spectrum it replaces
   MeasuredChanged();
@@ -792,7 +805,8 @@ void RunWindow::FitClick() {
   ShowFitDialog(this, fitDialog_,
                 {[this] { return FitKeys(); },
                  [this](const std::vector<std::string>& vary) { return PrepareFit(vary); },
-                 [this](const fitting::FitResult& result) { ApplyFit(result); }, [this] { return FitStart(); }});
+                 [this](const fitting::FitResult& result) { ApplyFit(result); }, [this] { return FitStart(); },
+                 [this] { return engine::SpectrometerFrequency(session_.Values); }});
 }
 
 // The fitted values go into the edits as if typed, the next Calculate reads

@@ -59,7 +59,9 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   const TopTexts top =
       LayOutTopTexts(canvas, settings.Title, settings.YLabel, LegendOf(scaled.traces, inputs.stacked), m,
                      inputs.reservedTop);
-  const TextsBelow below = LayOutTextsBelow(canvas, settings.XLabel, m, range.baseline != Baseline::Centre);
+  // A ppm axis says so in its caption.
+  const std::string xCaption = inputs.axis.Ppm() ? settings.XLabel + " (ppm)" : settings.XLabel;
+  const TextsBelow below = LayOutTextsBelow(canvas, xCaption, m, range.baseline != Baseline::Centre);
   PlotFrame& frame = p.frame;
   const Box area = PlotAreaOf(m, canvas.Width(), canvas.Height(), top.bottom, below.Height(), inputs.reservedTop,
                               settings.FONTSCALE);
@@ -68,6 +70,8 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   frame.top = area.top;
   frame.bottom = area.bottom;
   SetFrameValues(frame, scaled, range, inputs.spins, inputs.view);
+  // A view keeps the direction of the plot it was taken from.
+  if (inputs.axis.reversed && !inputs.view) std::swap(frame.fLeft, frame.fRight);
   // A scale beyond the range of a double is reported as the overflow it is,
   // before anything is worked out from it.
   engine::CheckArithmetic(&p);
@@ -78,8 +82,8 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   TextPlacer texts(canvas);
   for (const TopTexts::Item& item : top.items) texts.Place(item.x, item.y, item.points, item.text);
   p.legendSamples = top.legendSamples;
-  texts.Place(frame.right - below.captionWidth, below.CaptionTop(frame.bottom), m.fonts.axis, settings.XLabel);
-  const AxisTicks x = FrequencyTicks(frame, canvas, m.fonts.scale, m.gap);
+  texts.Place(frame.right - below.captionWidth, below.CaptionTop(frame.bottom), m.fonts.axis, xCaption);
+  const AxisTicks x = FrequencyTicks(frame, canvas, m.fonts.scale, m.gap, inputs.axis);
   p.xTicks = PlaceFrequencyLabels(x, frame, p.axisRow, m, texts);
   AxisTicks y = IntensityTicks(frame, below.labelHeight);
   if (inputs.stacked) {

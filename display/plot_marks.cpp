@@ -7,7 +7,8 @@
 namespace display {
 
 std::string MarkText(const PeakMark& mark, const AxisTicks& frequency, const AxisTicks& intensity) {
-  return AxisValueText(mark.frequency, frequency.values, frequency.step, 2, 2) + " Hz, " +
+  const char* unit = frequency.hertzPerUnit == 1 ? " Hz, " : " ppm, ";
+  return AxisValueText(mark.frequency / frequency.hertzPerUnit, frequency.values, frequency.step, 2, 2) + unit +
          AxisValueText(mark.intensity, intensity.values, intensity.step, 1, 2);
 }
 

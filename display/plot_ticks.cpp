@@ -114,21 +114,26 @@ std::string AxisValueText(double value, std::span<const double> ticks, double st
   return NumberText(value, StyleOf(ticks, step, extraDigits, leastDecimals));
 }
 
-AxisTicks FrequencyTicks(const PlotFrame& frame, const Canvas& canvas, int points, double gap) {
+AxisTicks FrequencyTicks(const PlotFrame& frame, const Canvas& canvas, int points, double gap,
+                         const FrequencyAxis& axis) {
   AxisTicks ticks;
-  const double perHz = (frame.right - frame.left) / (frame.fRight - frame.fLeft);
+  ticks.hertzPerUnit = axis.HertzPerUnit();
+  // The round values of the axis' own unit, whichever way it runs.
+  const double low = std::min(frame.fLeft, frame.fRight) / ticks.hertzPerUnit;
+  const double high = std::max(frame.fLeft, frame.fRight) / ticks.hertzPerUnit;
+  const double perUnit = std::fabs(frame.right - frame.left) / (high - low);
   double minimumStep = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    ticks.values = RoundTicks(frame.fLeft, frame.fRight, 10, minimumStep);
-    const double step = StepOf(ticks.values, frame.fLeft, frame.fRight);
+    ticks.values = RoundTicks(low, high, 10, minimumStep);
+    const double step = StepOf(ticks.values, low, high);
     double widest = 0;
     for (const std::string& text : TickTexts(ticks.values, step)) {
       widest = std::max(widest, canvas.MeasureText(points, text).width);
     }
-    if (step * perHz >= widest + gap) break;
-    minimumStep = (widest + gap) / perHz;
+    if (step * perUnit >= widest + gap) break;
+    minimumStep = (widest + gap) / perUnit;
   }
-  ticks.step = StepOf(ticks.values, frame.fLeft, frame.fRight);
+  ticks.step = StepOf(ticks.values, low, high);
   ticks.texts = TickTexts(ticks.values, ticks.step);
   return ticks;
 }
@@ -149,7 +154,7 @@ std::vector<double> PlaceFrequencyLabels(const AxisTicks& ticks, const PlotFrame
   const bool axisAbove = axisRow < frame.bottom;
   std::vector<double> xs;
   for (std::size_t i = 0; i < ticks.values.size(); ++i) {
-    const double x = frame.X(ticks.values[i]);
+    const double x = frame.X(ticks.values[i] * ticks.hertzPerUnit);
     const std::string& text = ticks.texts[i];
     const double width = texts.Measure(m.fonts.scale, text).width;
     const bool crossed = axisAbove && x - width / 2 < frame.left + m.axisPen / 2;

@@ -28,15 +28,18 @@ std::vector<std::string> TickTexts(std::span<const double> ticks, double step);
 std::string AxisValueText(double value, std::span<const double> ticks, double step, int extraDigits, int leastDecimals);
 
 struct AxisTicks {
-  std::vector<double> values;
+  std::vector<double> values;  // in the axis' unit
   double step = 0;  // between neighbouring values; the whole range with fewer than two
   std::vector<std::string> texts;
+  double hertzPerUnit = 1;  // of a frequency axis in ppm: the spectrometer frequency
 };
 
-// About ten round frequencies across the frame; where their labels in
-// `points` with a gap would not fit between their neighbours, the step
-// grows (three times at most) to what the widest label needs.
-AxisTicks FrequencyTicks(const PlotFrame& frame, const Canvas& canvas, int points, double gap);
+// About ten round frequencies across the frame, in the unit of `axis`; where
+// their labels in `points` with a gap would not fit between their
+// neighbours, the step grows (three times at most) to what the widest label
+// needs.
+AxisTicks FrequencyTicks(const PlotFrame& frame, const Canvas& canvas, int points, double gap,
+                         const FrequencyAxis& axis = {});
 // About ten round intensities up the frame, no closer than one and a half
 // label lines of `labelHeight`.
 AxisTicks IntensityTicks(const PlotFrame& frame, double labelHeight);

@@ -52,6 +52,17 @@ struct PlotView {
   double vBottom, vTop;    // intensities at its bottom and top
 };
 
+// How the frequency axis reads: in Hz, or in ppm of a spectrometer
+// frequency (delta = f / sf, f in Hz and sf in MHz), and which way it runs.
+// Only the axis changes: traces, views and marks stay in Hz.
+struct FrequencyAxis {
+  double sf = 0;          // MHz; 0: the axis reads Hz
+  bool reversed = false;  // high values at the left, as a ppm axis runs by convention
+  bool Ppm() const { return sf > 0; }
+  double HertzPerUnit() const { return Ppm() ? sf : 1; }
+  const char* Unit() const { return Ppm() ? "ppm" : "Hz"; }
+};
+
 struct PlotInputs {
   double FNORM = 1;  // FNORM as it stands when the plot is drawn: the top when above 1
   bool AllPopulationsObserved = false;  // of the last Calculate: top 2.0
@@ -61,6 +72,7 @@ struct PlotInputs {
   std::vector<Trace> traces;         // drawn under the spectrum
   std::vector<PeakMark> marks;
   std::optional<PlotView> view;      // none: the whole sweep, scaled as designed
+  FrequencyAxis axis;                // Hz, left to right unless set
   // A band at the top of the surface, down to this many pixels, that the
   // plot leaves to other texts (the printed parameter listing): the plot
   // area, its intensity caption and its legend stand below it, the title

@@ -18,7 +18,10 @@ bool RangeWithinLimits(double low, double high, double designedLow, double desig
 }  // namespace
 
 bool WithinZoomLimits(const PlotView& view, const PlotView& designed) {
-  return RangeWithinLimits(view.fLeft, view.fRight, designed.fLeft, designed.fRight) &&
+  // A frequency axis may run right to left (ppm); a view runs as the designed one does.
+  const double direction = designed.fLeft > designed.fRight ? -1 : 1;
+  return RangeWithinLimits(direction * view.fLeft, direction * view.fRight, direction * designed.fLeft,
+                           direction * designed.fRight) &&
          RangeWithinLimits(view.vBottom, view.vTop, designed.vBottom, designed.vTop);
 }
 

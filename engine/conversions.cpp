@@ -1,6 +1,7 @@
 #include "engine/conversions.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <system_error>
 
@@ -101,6 +102,68 @@ std::int32_t TextToInt32(std::string_view text) {
   const auto result = std::from_chars(begin, number.data() + number.size(), value);
   if (result.ec != std::errc() || result.ptr != number.data() + number.size()) Invalid(text, "integer");
   return value;
+}
+
+namespace {
+
+// The unit at the end of a frequency text, ignoring case: "ppm", "hz".
+bool EndsWithUnit(std::string_view text, std::string_view unit) {
+  if (text.size() < unit.size()) return false;
+  const std::string_view tail = text.substr(text.size() - unit.size());
+  for (std::size_t i = 0; i < unit.size(); ++i) {
+    const char c = tail[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != unit[i]) return false;
+  }
+  return true;
+}
+
+std::string ShortestText(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+}  // namespace
+
+FrequencyText ParseFrequencyText(std::string_view text) {
+  FrequencyText frequency;
+  std::string_view number = TrimBlanks(text);
+  if (EndsWithUnit(number, "ppm")) {
+    frequency.unit = FrequencyUnit::Ppm;
+    frequency.unitGiven = true;
+    number.remove_suffix(3);
+  } else if (EndsWithUnit(number, "hz")) {
+    frequency.unitGiven = true;
+    number.remove_suffix(2);
+  }
+  const ParsedNumber parsed = ParseDecimal(TrimBlanks(number));
+  if (parsed.status != NumberStatus::Ok) {
+    throw ConversionError("\"" + std::string(text) + "\" is not a frequency: a number, in Hz or followed by Hz or ppm");
+  }
+  frequency.value = parsed.value;
+  return frequency;
+}
+
+double FrequencyInHertz(const FrequencyText& frequency, std::string_view text, double sfMegahertz) {
+  if (frequency.unit == FrequencyUnit::Hz) return frequency.value;
+  if (!(sfMegahertz > 0)) {
+    throw ConversionError("\"" + std::string(text) + "\" is in ppm, which needs the spectrometer frequency: SF is " +
+                          (sfMegahertz == 0 ? "unknown (0); give SF in MHz" : ShortestText(sfMegahertz)));
+  }
+  // ppm times MHz is Hz.
+  const double hertz = frequency.value * sfMegahertz;
+  if (!std::isfinite(hertz)) {
+    throw ConversionError("\"" + std::string(text) + "\" at SF " + ShortestText(sfMegahertz) +
+                          " MHz is beyond the range of a double");
+  }
+  return hertz;
+}
+
+FrequencyRangeText ParseFrequencyRange(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
+    throw ConversionError("\"" + std::string(text) + "\" is not a range LO:HI, e.g. 6.7ppm:7.6ppm or 2700:3020 (Hz)");
+  }
+  return {ParseFrequencyText(text.substr(0, colon)), ParseFrequencyText(text.substr(colon + 1)), std::string(text)};
 }
 
 }  // namespace engine

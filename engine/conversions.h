@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -39,5 +40,34 @@ double TextToFloat(std::string_view text);
 // Throws ConversionError "\"text\" is an invalid integer", also for a whole
 // number outside the 32-bit range.
 std::int32_t TextToInt32(std::string_view text);
+
+// A frequency as the command line takes it: a number with an optional unit,
+// "7.23ppm", "2700Hz", "2700" (Hz), the unit in any case and blanks allowed
+// before it. A shift in ppm is a place on the axis of a spectrometer:
+// f = delta * SF, with SF in MHz.
+enum class FrequencyUnit { Hz, Ppm };
+struct FrequencyText {
+  double value = 0;                       // in `unit`
+  FrequencyUnit unit = FrequencyUnit::Hz;
+  bool unitGiven = false;                 // false for a bare number, which is Hz
+};
+// Throws ConversionError "\"7.2x\" is not a frequency: a number, in Hz or
+// followed by Hz or ppm" for anything else (ParseDecimal's rules for the
+// number).
+FrequencyText ParseFrequencyText(std::string_view text);
+// The value in Hz at a spectrometer frequency of `sfMegahertz` (0: unknown).
+// Throws ConversionError naming `text` when it is in ppm and SF is unknown,
+// or when delta * SF is beyond the range of a double.
+double FrequencyInHertz(const FrequencyText& frequency, std::string_view text, double sfMegahertz);
+
+// LO:HI, each a frequency text ("6.7ppm:7.6ppm", "2700Hz:3020Hz",
+// "2700:3020"): a range of the axis, as given.
+struct FrequencyRangeText {
+  FrequencyText low, high;
+  std::string text;  // as given, for messages
+};
+// Throws ConversionError naming `text` for anything that is not two
+// frequencies separated by one colon.
+FrequencyRangeText ParseFrequencyRange(std::string_view text);
 
 }  // namespace engine

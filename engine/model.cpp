@@ -230,4 +230,12 @@ double ValueOfTypedText(const Parameter& parameter, std::string_view text) {
   return value;
 }
 
+double SpectrometerFrequency(const ParameterSet& values) {
+  const auto parameters = values.GetModel().Parameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].role == Role::Axis) return values.At(i);
+  }
+  return 0;
+}
+
 }  // namespace engine

@@ -75,9 +75,19 @@ struct Parameter {
   // For a model with a Structure parameter: the smallest structure (N) for
   // which the key exists; 0 for a key of every structure.
   int structureNeeded = 0;
+  // A place on the frequency axis (a shift, a centre, an end of the sweep),
+  // which in ppm is delta * SF. Other frequencies (couplings, widths, the
+  // step) are differences, which no ppm reading fits.
+  bool onAxis = false;
 
   bool Varies() const { return role == Role::Physics; }
 };
+
+// The parameter as a place on the frequency axis.
+inline Parameter OnAxis(Parameter parameter) {
+  parameter.onAxis = true;
+  return parameter;
+}
 
 // What a run observes: the model's default observation (the absorption of
 // its single-quantum lines), the transverse magnetisation of one spin (where
@@ -220,6 +230,10 @@ class Model {
 // Why a key does not exist for these values' structure: "J15 needs N = 5;
 // N is 4".
 std::string MissingKeyMessage(const ParameterSet& values, const Parameter& parameter);
+
+// The spectrometer frequency (MHz) of the values: their Axis key, 0 when
+// unknown or when the model has none.
+double SpectrometerFrequency(const ParameterSet& values);
 
 // The texts of a key's value: the count of a Quantity::Count parameter must
 // be a whole number within its bounds ("N must be 2, 3, 4 or 5: \"7\"",

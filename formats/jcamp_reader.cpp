@@ -121,9 +121,10 @@ class Reader {
       Fail(block.line,
            "the block " + Quoted(block.title) + " holds more than one of ##XYDATA=, ##XYPOINTS= and ##NTUPLES=");
     }
-    if (ntuples != nullptr) return FromNtuples(block);
-    if (xypoints != nullptr) return FromXyPoints(block, *xypoints);
-    return FromXyData(block, *xydata);
+    MeasuredSpectrum spectrum = ntuples != nullptr    ? FromNtuples(block)
+                                : xypoints != nullptr ? FromXyPoints(block, *xypoints)
+                                                      : FromXyData(block, *xydata);
+    return spectrum;
   }
 
  private:

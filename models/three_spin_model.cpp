@@ -10,6 +10,7 @@
 namespace trilex {
 namespace {
 
+using engine::OnAxis;
 using engine::Parameter;
 using engine::Quantity;
 using engine::Role;
@@ -30,7 +31,7 @@ Parameter Coupling(const char* key, const char* pair) {
           -kInf, kInf, 1, true};
 }
 Parameter Shift(const char* key, const char* spin, const char* text) {
-  return {key, "Hz", std::string("chemical shift of spin ") + spin, text, Role::Physics, Quantity::Frequency, true};
+  return OnAxis({key, "Hz", std::string("chemical shift of spin ") + spin, text, Role::Physics, Quantity::Frequency, true});
 }
 Parameter Field(const char* key, std::string meaning, const char* text, double typical) {
   return {key, kField, std::move(meaning), text, Role::Physics, Quantity::Amount, true, 0, kInf, typical};
@@ -47,8 +48,8 @@ std::vector<Parameter> MakeParameters() {
     Shift("VA", "A", "610.0"),
     Shift("VB", "B", "620.0"),
     Shift("VC", "C", "630.0"),
-    {"FMIN", "Hz", "first frequency of the sweep", "600.0", Role::Sweep, Quantity::Frequency},
-    {"FMAX", "Hz", "last frequency of the sweep", "640.0", Role::Sweep, Quantity::Frequency},
+    OnAxis({"FMIN", "Hz", "first frequency of the sweep", "600.0", Role::Sweep, Quantity::Frequency}),
+    OnAxis({"FMAX", "Hz", "last frequency of the sweep", "640.0", Role::Sweep, Quantity::Frequency}),
     {"FINC", "Hz", "step of the sweep", "0.05", Role::Sweep, Quantity::Frequency},
     {"RFF", "nT", "amplitude of the radio-frequency field", "0.1", Role::Physics, Quantity::Amount, false, 0, kInf,
      0.1},

@@ -9,6 +9,7 @@
 namespace duolex {
 namespace {
 
+using engine::OnAxis;
 using engine::Parameter;
 using engine::Quantity;
 using engine::Role;
@@ -25,12 +26,12 @@ constexpr const char* kField = "rad -1/2 sec -1/2";
 std::vector<Parameter> MakeParameters() {
   return {
     {"FNORM", "", "scale of the observed signal", "1.0", Role::Scale},
-    {"WO", "Hz", "centre of the AB pair: A at WO + DELTA/2, B at WO - DELTA/2", "0.0", Role::Physics,
-     Quantity::Frequency},
+    OnAxis({"WO", "Hz", "centre of the AB pair: A at WO + DELTA/2, B at WO - DELTA/2", "0.0", Role::Physics,
+            Quantity::Frequency}),
     {"AJB", "Hz", "scalar coupling between A and B", "2.0", Role::Physics, Quantity::Frequency, true},
     {"DELTA", "Hz", "chemical shift difference A - B", "5.0", Role::Physics, Quantity::Frequency, true},
-    {"FMIN", "Hz", "first frequency of the sweep", "-10.0", Role::Sweep, Quantity::Frequency},
-    {"FMAX", "Hz", "last frequency of the sweep", "10.0", Role::Sweep, Quantity::Frequency},
+    OnAxis({"FMIN", "Hz", "first frequency of the sweep", "-10.0", Role::Sweep, Quantity::Frequency}),
+    OnAxis({"FMAX", "Hz", "last frequency of the sweep", "10.0", Role::Sweep, Quantity::Frequency}),
     {"FINC", "Hz", "step of the sweep", "0.01", Role::Sweep, Quantity::Frequency},
     {"RFF", "nT", "amplitude of the radio-frequency field", "0.1", Role::Physics, Quantity::Amount, false, 0, kInf,
      0.1},

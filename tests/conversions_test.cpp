@@ -104,3 +104,58 @@ TEST(TextToInt32, AcceptsWholeNumbersInTheSignedRangeOnly) {
 }
 
 }  // namespace
+
+// Frequencies on the command line: a unit or none (Hz); ppm is a place on the
+// axis of a spectrometer, delta * SF.
+TEST(FrequencyText, ReadsHzPpmAndBareNumbers) {
+  const struct {
+    const char* text;
+    double hertz;  // at SF 300.13 MHz
+    bool ppm, unitGiven;
+  } cases[] = {
+      {"2700", 2700, false, false},       {"2700Hz", 2700, false, true},   {" -12.5 hz ", -12.5, false, true},
+      {"7.23ppm", 7.23 * 300.13, true, true}, {"7.23 PPM", 7.23 * 300.13, true, true}, {"-0.5ppm", -0.5 * 300.13, true, true},
+  };
+  for (const auto& c : cases) {
+    const engine::FrequencyText frequency = engine::ParseFrequencyText(c.text);
+    EXPECT_EQ(frequency.unit == engine::FrequencyUnit::Ppm, c.ppm) << c.text;
+    EXPECT_EQ(frequency.unitGiven, c.unitGiven) << c.text;
+    EXPECT_EQ(engine::FrequencyInHertz(frequency, c.text, 300.13), c.hertz) << c.text;
+  }
+  // Hz needs no spectrometer frequency.
+  EXPECT_EQ(engine::FrequencyInHertz(engine::ParseFrequencyText("5Hz"), "5Hz", 0), 5);
+}
+
+TEST(FrequencyText, RefusesWhatIsNoFrequencyAndPpmWithoutSf) {
+  for (const char* text : {"", "ppm", "Hz", "7.2x", "7ppmHz", "7 p pm", "1e400ppm", "nanppm", "7,2ppm", "7MHz"}) {
+    try {
+      engine::ParseFrequencyText(text);
+      ADD_FAILURE() << text;
+    } catch (const engine::ConversionError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "\"" + std::string(text) + "\" is not a frequency: a number, in Hz or followed by Hz or ppm");
+    }
+  }
+  const auto inHertz = [](const char* text, double sf) {
+    try {
+      engine::FrequencyInHertz(engine::ParseFrequencyText(text), text, sf);
+      return std::string("no error");
+    } catch (const engine::ConversionError& error) {
+      return std::string(error.what());
+    }
+  };
+  EXPECT_EQ(inHertz("7.23ppm", 0),
+            "\"7.23ppm\" is in ppm, which needs the spectrometer frequency: SF is unknown (0); give SF in MHz");
+  EXPECT_EQ(inHertz("1e306ppm", 1e3), "\"1e306ppm\" at SF 1000 MHz is beyond the range of a double");
+}
+
+TEST(FrequencyText, ReadsARangeOfTwoFrequencies) {
+  const engine::FrequencyRangeText range = engine::ParseFrequencyRange("6.7ppm:7600Hz");
+  EXPECT_EQ(range.low.unit, engine::FrequencyUnit::Ppm);
+  EXPECT_EQ(range.low.value, 6.7);
+  EXPECT_EQ(range.high.unit, engine::FrequencyUnit::Hz);
+  EXPECT_EQ(range.high.value, 7600);
+  for (const char* text : {"6.7", "6.7:7.6:8", "6.7ppm:", ":7"}) {
+    EXPECT_THROW(engine::ParseFrequencyRange(text), engine::ConversionError) << text;
+  }
+}

@@ -77,13 +77,29 @@ ScanRange ParseScanRange(std::string_view arg, const engine::Model& model) {
   return range;
 }
 
-// --range LO:HI in Hz.
-std::pair<double, double> ParseRange(std::string_view text) {
-  const auto parts = Split(text, ':');
-  if (parts.size() != 2) throw UsageError{"--range needs LO:HI in Hz, e.g. 600:640; not \"" + std::string(text) + "\""};
-  const double low = Number(parts[0], "--range LO"), high = Number(parts[1], "--range HI");
-  if (!(low < high)) throw UsageError{"--range needs LO below HI: \"" + std::string(text) + "\""};
-  return {low, high};
+// --range LO:HI, each end in Hz (a bare number, or with Hz) or ppm; the
+// ends may stand in either order, as a ppm axis runs right to left. Its Hz
+// limits wait for the spectrum and its spectrometer frequency.
+engine::FrequencyRangeText ParseRange(std::string_view text) {
+  engine::FrequencyRangeText range;
+  try {
+    range = engine::ParseFrequencyRange(text);
+  } catch (const engine::ConversionError& error) {
+    throw UsageError{std::string("--range: ") + error.what()};
+  }
+  if (range.low.unit == range.high.unit && range.low.value == range.high.value) {
+    throw UsageError{"--range needs two different ends: \"" + std::string(text) + "\""};
+  }
+  return range;
+}
+
+// --axis hz|ppm|ppm-ltr.
+Axis ParseAxis(std::string_view text) {
+  if (text == "hz") return Axis::Hz;
+  if (text == "ppm") return Axis::Ppm;
+  if (text == "ppm-ltr") return Axis::PpmLeftToRight;
+  throw UsageError{"--axis needs hz, ppm (running right to left) or ppm-ltr (left to right), not \"" +
+                   std::string(text) + "\""};
 }
 
 // --observe LIST: default, none, density-matrix elements by name, or SPINk
@@ -156,6 +172,8 @@ bool ParseOption(std::string_view arg, const std::function<std::string_view()>& 
     if (!WholeNumber(text, line.threads, 1, 1024)) {
       throw UsageError{"--threads needs a whole number from 1 to 1024, not \"" + std::string(text) + "\""};
     }
+  } else if (arg == "--axis") {
+    line.axis = ParseAxis(value());
   } else if (arg == "--plot") {
     pictures.plotPath = value();
     if (!EndsWith(pictures.plotPath, {".png", ".svg", ".pdf"})) {
@@ -278,8 +296,14 @@ CommandLine ParseConvert(std::span<const std::string_view> args) {
   CommandLine line;
   line.command = Command::Convert;
   std::vector<std::string_view> files;
+  bool axisGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--column") {
+    if (args[i] == "--axis") {
+      if (i + 1 >= args.size()) throw UsageError{"--axis needs a value"};
+      if (axisGiven) throw UsageError{"--axis is given twice; give each option once"};
+      line.axis = ParseAxis(args[++i]);
+      axisGiven = true;
+    } else if (args[i] == "--column") {
       int column = 0;
       if (i + 1 >= args.size()) throw UsageError{"--column needs a value"};
       if (line.column) throw UsageError{"--column is given twice; give each option once"};

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/conversions.h"
 #include "engine/model.h"
 
 namespace programs {
@@ -52,14 +53,22 @@ struct ScanRange {
   bool logarithmic = false;
 };
 
+// --axis: how the pictures' frequency axis and the X column of the files
+// read. ppm needs the spectrometer frequency (SF, or a measured file's) and
+// runs right to left on a picture, as NMR spectra are drawn, or left to right
+// with ppm-ltr.
+enum class Axis { Hz, Ppm, PpmLeftToRight };
+
 struct FitOptions {
   std::string measuredPath;
   std::vector<std::string> vary;  // keys, as given; the fit checks them
   bool baseline = false;
-  std::vector<std::pair<double, double>> ranges;  // --range, each time given: the fit takes their union
-  bool local = false;                             // --local
-  double maxSeconds = 0;                          // --max-time (0: none)
-  int maxEvaluations = 0;                         // --max-evaluations (0: none)
+  // --range, each time given (the fit takes their union), in Hz or ppm,
+  // settled against the measured spectrum.
+  std::vector<engine::FrequencyRangeText> ranges;
+  bool local = false;       // --local
+  double maxSeconds = 0;    // --max-time (0: none)
+  int maxEvaluations = 0;   // --max-evaluations (0: none)
 };
 
 struct CommandLine {
@@ -77,6 +86,7 @@ struct CommandLine {
   std::string jcampPath;
   std::string dumpDirectory;
   std::optional<int> column;  // --column: the Y column of a measured CSV file
+  Axis axis = Axis::Hz;       // --axis
   int threads = 0;            // --threads: 0 means every core
   PictureOptions pictures;
   std::optional<ScanRange> scan;

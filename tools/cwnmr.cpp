@@ -34,6 +34,7 @@
 #include "tools/drawing.h"
 #include "tools/fit_io.h"
 #include "tools/fit_plugin.h"
+#include "tools/frequency_axis.h"
 #include "tools/outputs.h"
 #include "tools/plugins.h"
 #include "tools/run_values.h"
@@ -61,12 +62,17 @@ const programs::Program& ProgramNamed(std::string_view name) {
                    std::string(cwnmr::kProgramNames)};
 }
 
-// The plot of a run as the plot window first shows it.
-display::PlotInputs WindowPlotInputs(const programs::Program& program, const engine::ParameterSet& values,
+// The plot of a run as the plot window first shows it, on the axis of --axis.
+display::PlotInputs WindowPlotInputs(const CommandLine& line, const engine::ParameterSet& values,
                                      const std::optional<bool>& allPopulationsObserved) {
-  return programs::PlotInputsOf(program, values["FNORM"], allPopulationsObserved.value_or(false),
-                                display::Surface::Window);
+  display::PlotInputs inputs = programs::PlotInputsOf(*line.program, values["FNORM"],
+                                                      allPopulationsObserved.value_or(false), display::Surface::Window);
+  inputs.axis = cwnmr::PlotAxis(line, engine::SpectrometerFrequency(values));
+  return inputs;
 }
+
+// What --axis ppm says without a spectrometer frequency.
+constexpr std::string_view kSfUnknown = "SF is unknown (0); give SF=MHz, e.g. SF=300.13";
 
 // --plot and --report of a completed run, with the measured spectrum of
 // --overlay laid under it.
@@ -75,7 +81,7 @@ void WriteRunPictures(const CommandLine& line, const cwnmr::RunValues& run, cons
   const auto& pictures = line.pictures;
   auto table = std::make_unique<engine::SpectrumTable>();
   engine::FillTable(*table, result);
-  display::PlotInputs inputs = WindowPlotInputs(*line.program, result.values, result.allPopulationsObserved);
+  display::PlotInputs inputs = WindowPlotInputs(line, result.values, result.allPopulationsObserved);
   if (overlay) {
     inputs.traces.push_back({overlay->x, overlay->y, display::kMeasuredColour,
                              std::filesystem::path(pictures.overlayPath).filename().string(), true});
@@ -96,6 +102,8 @@ int Run(const CommandLine& line) {
   const programs::Program& program = *line.program;
   const cwnmr::RunTexts texts = cwnmr::GatherTexts(line);
   const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
+  const double sf = engine::SpectrometerFrequency(run.values);
+  cwnmr::CheckAxis(line, sf, kSfUnknown);
   const auto& pictures = line.pictures;
   const bool plot = !pictures.plotPath.empty(), report = !pictures.reportPath.empty();
   // A measured spectrum to lay over the pictures is read before the run.
@@ -117,8 +125,10 @@ int Run(const CommandLine& line) {
   if (!line.jcampPath.empty()) {
     formats::JcampSpectrum spectrum;
     spectrum.title = texts.title;
-    spectrum.x = result.frequency;
+    spectrum.x = result.frequency;  // the writer puts a ppm axis as x / SF
     spectrum.y = result.intensity;
+    spectrum.spectrometerFrequency = sf;
+    spectrum.xUnits = cwnmr::JcampUnits(line);
     spectrum.userLabels = formats::RunLabels(result.values);
     spectrum.origin = "cwnmr " + std::string(program.name);
     WriteOutput(line.jcampPath, formats::WriteJcamp(spectrum));
@@ -128,7 +138,7 @@ int Run(const CommandLine& line) {
                 formats::FormatParameterFile(formats::SchemaOf(program.model()), cwnmr::ParameterFileOf(texts)));
   }
   if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot && !report)) {
-    WriteOutput(line.csvPath, formats::SpectrumCsv(result.frequency, result.intensity));
+    WriteOutput(line.csvPath, formats::SpectrumCsv(cwnmr::XColumn(line, result.frequency, sf), result.intensity));
   }
   return 0;
 }
@@ -137,6 +147,8 @@ int Scan(const CommandLine& line) {
   const programs::Program& program = *line.program;
   const cwnmr::RunTexts texts = cwnmr::GatherTexts(line);
   const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
+  const double sf = engine::SpectrometerFrequency(run.values);
+  cwnmr::CheckAxis(line, sf, kSfUnknown);
   const cwnmr::ScanRange& range = *line.scan;
   const std::vector<double> values = engine::ScanValues(range.from, range.to, range.count, range.logarithmic);
   // Every run at once on the cores; the sweep of each stays on its thread.
@@ -177,8 +189,9 @@ int Scan(const CommandLine& line) {
                  "--plot instead\n";
     csvRefused = true;
   } else if (csv) {
-    std::vector<std::string> header{"frequency"};
-    std::vector<std::span<const double>> columns{first.frequency};
+    std::vector<std::string> header{cwnmr::XColumnName(line)};
+    const std::vector<double> x = cwnmr::XColumn(line, first.frequency, sf);
+    std::vector<std::span<const double>> columns{x};
     for (const engine::ScanRun* scanRun : done) {
       header.push_back(range.key + "=" + scanRun->valueText);
       columns.push_back(scanRun->result->intensity);
@@ -192,6 +205,8 @@ int Scan(const CommandLine& line) {
       block.title = texts.title + " (" + range.key + "=" + scanRun->valueText + ")";
       block.x = scanRun->result->frequency;
       block.y = scanRun->result->intensity;
+      block.spectrometerFrequency = sf;
+      block.xUnits = cwnmr::JcampUnits(line);
       block.userLabels = formats::RunLabels(scanRun->result->values);
       block.origin = "cwnmr scan " + std::string(program.name);
       blocks.push_back(std::move(block));
@@ -204,7 +219,7 @@ int Scan(const CommandLine& line) {
       traces.push_back(
           display::StackTrace(scanRun->result->frequency, scanRun->result->intensity, range.key, scanRun->value));
     }
-    display::PlotInputs inputs = WindowPlotInputs(program, first.values, first.allPopulationsObserved);
+    display::PlotInputs inputs = WindowPlotInputs(line, first.values, first.allPopulationsObserved);
     inputs.stacked = true;
     CheckDrawing(cwnmr::Drawings().writeImage(
         line.pictures.plotPath, line.pictures.width, line.pictures.height,
@@ -221,7 +236,16 @@ int Fit(const CommandLine& line) {
   using Entry = void (*)(const cwnmr::FitCall&, cwnmr::FitAnswer&) noexcept;
   const auto fit = reinterpret_cast<Entry>(cwnmr::PluginEntry("cwnmr-fit.so", "cwnmr_fit"));
   cwnmr::TerminalProgress progress;
-  const cwnmr::FitCall call{&run.values, line.fit.vary, [&] { return cwnmr::ReadMeasured(line); },
+  // The run's spectrometer frequency, or else the measured file's.
+  double sf = engine::SpectrometerFrequency(run.values);
+  const cwnmr::FitCall call{&run.values, line.fit.vary,
+                            [&](fitting::FitOptions& options) {
+                              fitting::MeasuredData data = cwnmr::ReadMeasured(line, sf, options);
+                              cwnmr::CheckAxis(line, sf,
+                                               "SF is unknown (0) and " + line.fit.measuredPath +
+                                                   " gives none; give SF=MHz, e.g. SF=300.13");
+                              return data;
+                            },
                             cwnmr::FitOptionsOf(line, &progress)};
   cwnmr::FitAnswer answer;
   fit(call, answer);
@@ -237,27 +261,33 @@ int Fit(const CommandLine& line) {
     WriteOutput(line.saveParamsPath,
                 formats::FormatParameterFile(formats::SchemaOf(program.model()), cwnmr::ParameterFileOf(fitted)));
   }
-  cwnmr::WriteFitOutputs(line, result, run.plot, WindowPlotInputs(program, run.values, std::nullopt));
+  display::PlotInputs inputs = WindowPlotInputs(line, run.values, std::nullopt);
+  inputs.axis = cwnmr::PlotAxis(line, sf);
+  cwnmr::WriteFitOutputs(line, result, run.plot, inputs);
   return cwnmr::FitExitStatus(result);
 }
 
 int Convert(const CommandLine& line) {
   const formats::MeasuredSpectrum spectrum = formats::ReadSpectrumFile(line.inPath, {line.column});
   if (!spectrum.note.empty()) std::cerr << "cwnmr: " << line.inPath << ": " << spectrum.note << '\n';
+  // A measured file brings its own spectrometer frequency.
+  cwnmr::CheckAxis(line, spectrum.spectrometerFrequency, line.inPath + " gives none (no ##.OBSERVE FREQUENCY)");
+  const std::vector<double> x = cwnmr::XColumn(line, spectrum.x, spectrum.spectrometerFrequency);
   if (formats::SpectrumFileTypeOf(line.outPath) == formats::SpectrumFileType::Csv) {
-    WriteOutput(line.outPath, formats::SpectrumCsv(spectrum.x, spectrum.y));
+    WriteOutput(line.outPath, formats::SpectrumCsv(x, spectrum.y));
   } else {
     formats::JcampSpectrum out;
     out.title = std::filesystem::path(line.inPath).filename().string();
     out.x = spectrum.x;
     out.y = spectrum.y;
+    out.xUnits = cwnmr::JcampUnits(line);
     out.origin = "cwnmr convert";
     out.spectrometerFrequency = spectrum.spectrometerFrequency;
     out.nucleus = spectrum.nucleus;
     WriteOutput(line.outPath, formats::WriteJcamp(out));
   }
-  std::cerr << "cwnmr: " << spectrum.x.size() << " points from " << spectrum.x.front() << " Hz to "
-            << spectrum.x.back() << " Hz\n";
+  const char* unit = line.axis == cwnmr::Axis::Hz ? " Hz" : " ppm";
+  std::cerr << "cwnmr: " << x.size() << " points from " << x.front() << unit << " to " << x.back() << unit << '\n';
   return 0;
 }
 

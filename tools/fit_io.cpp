@@ -17,20 +17,27 @@
 #include "formats/csv.h"
 #include "formats/measured_spectrum.h"
 #include "tools/drawing.h"
+#include "tools/frequency_axis.h"
 #include "tools/outputs.h"
 
 namespace cwnmr {
 
-fitting::MeasuredData ReadMeasured(const CommandLine& line) {
+fitting::MeasuredData ReadMeasured(const CommandLine& line, double& sf, fitting::FitOptions& options) {
   formats::MeasuredSpectrum measured = formats::ReadSpectrumFile(line.fit.measuredPath, {line.column});
   if (!measured.note.empty()) std::cerr << "cwnmr: " << line.fit.measuredPath << ": " << measured.note << '\n';
+  if (!(sf > 0)) sf = measured.spectrometerFrequency;
+  const std::string name = std::filesystem::path(line.fit.measuredPath).filename().string();
+  for (const engine::FrequencyRangeText& text : line.fit.ranges) {
+    const HertzRange range = RangeInHertz(text, measured.x, name, sf);
+    if (!range.note.empty()) std::cerr << "cwnmr: " << range.note << '\n';
+    options.ranges.push_back({range.low, range.high});
+  }
   return {std::move(measured.x), std::move(measured.y)};
 }
 
 fitting::FitOptions FitOptionsOf(const CommandLine& line, TerminalProgress* progress) {
   fitting::FitOptions options;
   options.baseline = line.fit.baseline;
-  options.ranges = line.fit.ranges;
   options.local = line.fit.local;
   options.maxSeconds = line.fit.maxSeconds;
   options.maxEvaluations = line.fit.maxEvaluations;
@@ -68,8 +75,10 @@ void TerminalProgress::Finish() {
 void WriteFitOutputs(const CommandLine& line, const fitting::FitResult& result, const engine::PlotSettings& plot,
                      const display::PlotInputs& inputs) {
   if (!line.csvPath.empty()) {
-    const std::vector<std::string> header{"frequency", "measured", "fitted"};
-    const std::vector<std::span<const double>> columns{result.x, result.measured, result.fitted};
+    const bool ppm = inputs.axis.Ppm();
+    const std::vector<std::string> header{ppm ? "ppm" : "frequency", "measured", "fitted"};
+    const std::vector<double> x = XColumn(line, result.x, inputs.axis.sf);
+    const std::vector<std::span<const double>> columns{x, result.measured, result.fitted};
     WriteOutput(line.csvPath, formats::CsvTable(header, columns));
   }
   if (!line.pictures.plotPath.empty()) {

@@ -12,12 +12,13 @@
 
 namespace cwnmr {
 
-// The measured spectrum (its note on standard error).
-fitting::MeasuredData ReadMeasured(const CommandLine& line);
-// --baseline, --range, --local, --max-time, --max-evaluations and --threads;
-// with `progress`, the fit's progress goes to it.
+// The measured spectrum (its note on standard error), and each --range in Hz
+// in `options`, read at the spectrometer frequency `sf` (MHz); an unknown sf
+// (0) becomes the file's own.
+fitting::MeasuredData ReadMeasured(const CommandLine& line, double& sf, fitting::FitOptions& options);
+// --baseline, --local, --max-time, --max-evaluations and --threads; with
+// `progress`, the fit's progress goes to it.
 fitting::FitOptions FitOptionsOf(const CommandLine& line, class TerminalProgress* progress = nullptr);
-
 // The progress of a fit on standard error while it is a terminal: one line,
 // rewritten a few times a second, with the stage, the start, the spectra
 // computed and the rms. Nothing when standard error is a file or a pipe.
@@ -45,7 +46,8 @@ inline int FitExitStatus(const fitting::FitResult& result) {
   return result.ExplainsData() && result.Converged() ? 0 : 3;
 }
 
-// --csv: "frequency,measured,fitted" at the points fitted; --plot: the fitted,
+// --csv: "frequency,measured,fitted" at the points fitted (the X column in
+// ppm, "ppm,...", on a ppm axis of `inputs`); --plot: the fitted,
 // the measured (named after its file) and the residual spectra, drawn with
 // the texts and pens of the start's plot settings, over the fitted windows
 // (no line across a gap between them) and scaled to those traces. Nothing

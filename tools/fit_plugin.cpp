@@ -12,8 +12,9 @@ extern "C" void cwnmr_fit(const cwnmr::FitCall& call, cwnmr::FitAnswer& answer) 
     // Keys that cannot be varied are a mistake of the command, told before
     // the measured spectrum is read.
     fitting::ResolveVary(*call.start, call.vary);
-    const fitting::MeasuredData data = call.measured();
-    answer.result = fitting::FitSpectrum(*call.start, data, call.vary, call.options);
+    fitting::FitOptions options = call.options;
+    const fitting::MeasuredData data = call.measured(options);
+    answer.result = fitting::FitSpectrum(*call.start, data, call.vary, options);
     answer.report = fitting::FormatFitReport(*answer.result);
   } catch (...) {
     answer.error = std::current_exception();

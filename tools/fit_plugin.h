@@ -18,8 +18,10 @@ namespace cwnmr {
 struct FitCall {
   const engine::ParameterSet* start = nullptr;
   std::span<const std::string> vary;
-  // The measured spectrum, read once the keys to vary have been checked.
-  std::function<fitting::MeasuredData()> measured;
+  // The measured spectrum, read once the keys to vary have been checked; it
+  // settles the options that depend on the file (a range in ppm, read at
+  // the file's spectrometer frequency) in the options it is given.
+  std::function<fitting::MeasuredData(fitting::FitOptions&)> measured;
   fitting::FitOptions options;
 };
 

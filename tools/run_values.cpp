@@ -69,6 +69,48 @@ void CheckGivenKeysExist(const engine::ParameterSet& values, const engine::Param
   }
 }
 
+// The value of the spectrometer frequency (SF, MHz) among the texts; 0 for
+// a model without one.
+double SpectrometerFrequency(const engine::Model& model, const RunTexts& texts) {
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (parameter.role == engine::Role::Axis) return Converted(parameter, texts[parameter.key]);
+  }
+  return 0;
+}
+
+// A frequency given with its unit ("V1=7.23ppm", "JAB=5Hz") as the text in
+// Hz that an edit holds, so that a saved parameter file reads the same
+// frequency back. ppm is a place on the axis (delta * SF); a coupling, a
+// width or a step is a difference of frequencies, which is given in Hz. A
+// text without a unit is left as given, and one that is no frequency text
+// for its own conversion to name.
+std::string HertzText(const engine::Model& model, const engine::Parameter& parameter, const std::string& text,
+                      const RunTexts& texts) {
+  engine::FrequencyText frequency;
+  try {
+    frequency = engine::ParseFrequencyText(text);
+  } catch (const engine::ConversionError&) {
+    return text;
+  }
+  if (!frequency.unitGiven) return text;
+  if (frequency.unit == engine::FrequencyUnit::Ppm && !parameter.onAxis) {
+    std::string places;
+    for (const engine::Parameter& other : model.Parameters()) {
+      if (other.onAxis) (places += places.empty() ? "" : " ") += other.key;
+    }
+    throw engine::ConversionError(parameter.key + ": \"" + text + "\" is in ppm, but " + parameter.key +
+                                      " is a difference of frequencies (a coupling, a width, a step): give it in Hz;"
+                                      " ppm reads places on the axis (" + places + ")",
+                                  parameter.key);
+  }
+  const double sf = SpectrometerFrequency(model, texts);
+  try {
+    return engine::ShortestValueText(engine::FrequencyInHertz(frequency, text, sf));
+  } catch (const engine::ConversionError& error) {
+    throw engine::ConversionError(parameter.key + ": " + error.what(), parameter.key);
+  }
+}
+
 }  // namespace
 
 const std::string& RunTexts::operator[](std::string_view key) const {
@@ -116,6 +158,13 @@ RunTexts GatherTexts(const CommandLine& line) {
   // The command line has the last word.
   for (const auto& [key, text] : line.givenTexts) texts[key] = text;
   if (line.observation) texts.observation = *line.observation;
+  // Frequencies typed with a unit, once the spectrometer frequency is known.
+  for (const auto& [key, text] : line.givenTexts) {
+    const engine::Parameter* parameter = model.Find(key);
+    if (parameter != nullptr && parameter->quantity == engine::Quantity::Frequency && texts[key] == text) {
+      texts[key] = HertzText(model, *parameter, text, texts);
+    }
+  }
   return texts;
 }
 

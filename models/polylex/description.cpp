@@ -19,6 +19,7 @@
 namespace polylex {
 namespace {
 
+using engine::OnAxis;
 using engine::Parameter;
 using engine::Quantity;
 using engine::Role;
@@ -61,6 +62,7 @@ std::vector<Parameter> MakeParameters() {
     Parameter parameter{prefix + std::to_string(s), std::move(unit),  std::move(meaning), std::move(text),
                         Role::Physics,             quantity,         true,               lower,
                         upper,                     typical,          false,              std::max(s, kMinSpins)};
+    parameter.onAxis = prefix == "V";  // a shift
     parameters.push_back(std::move(parameter));
   };
   const auto pair = [&](std::string prefix, int k, std::string unit, std::string meaning, std::string text,
@@ -100,8 +102,8 @@ std::vector<Parameter> MakeParameters() {
                         Quantity::Amount, false, 0, kInf, 0.1});
   parameters.push_back({"DV", "Hz", "spectrometer window (instrumental broadening, a half width)", "0.01",
                         Role::Physics, Quantity::Frequency, true, 0, kInf});
-  parameters.push_back({"FMIN", "Hz", "first frequency of the sweep", "595.0", Role::Sweep, Quantity::Frequency});
-  parameters.push_back({"FMAX", "Hz", "last frequency of the sweep", "675.0", Role::Sweep, Quantity::Frequency});
+  parameters.push_back(OnAxis({"FMIN", "Hz", "first frequency of the sweep", "595.0", Role::Sweep, Quantity::Frequency}));
+  parameters.push_back(OnAxis({"FMAX", "Hz", "last frequency of the sweep", "675.0", Role::Sweep, Quantity::Frequency}));
   parameters.push_back({"FINC", "Hz", "step of the sweep", "0.1", Role::Sweep, Quantity::Frequency});
   parameters.push_back({"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0",
                         Role::Axis, Quantity::Amount, false, 0, kInf});

@@ -56,7 +56,7 @@ struct Drawn {
 };
 
 Drawn Draw(const Spectrum& s, int width, int height, double ppi, Surface surface, bool normalise,
-           std::vector<display::Trace> more = {}) {
+           std::vector<display::Trace> more = {}, const display::FrequencyAxis& axis = {}) {
   Drawn drawn{RecordingCanvas(width, height, ppi), {}};
   engine::PlotSettings settings = DesignedSettings();
   settings.Normalise = normalise;
@@ -65,6 +65,7 @@ Drawn Draw(const Spectrum& s, int width, int height, double ppi, Surface surface
   inputs.spins = s.spins;
   inputs.surface = surface;
   inputs.traces = std::move(more);
+  inputs.axis = axis;
   std::vector<display::Trace> traces{{s.f, s.y, display::kBlue, "simulated", true, false}};
   traces.insert(traces.end(), inputs.traces.begin(), inputs.traces.end());
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -267,6 +268,38 @@ TEST(DrawPlot, ReadsTrueAtEverySizeNormalisedOrNot) {
         EXPECT_GE(xCaption->y, frame.bottom);
         EXPECT_LE(yCaption->y + yCaption->height, frame.top);
       }
+    }
+  }
+}
+
+// On a ppm axis every point reads delta = f / SF against the labels, which
+// run right to left by the NMR convention, or left to right when asked; the
+// caption says ppm.
+TEST(DrawPlot, APpmAxisReadsTrueInEitherDirection) {
+  const Spectrum s = Computed("three-spin defaults", programs::Trilex());
+  for (const bool reversed : {true, false}) {
+    for (const Size& size : {kSizes[0], kSizes[3], kSizes[4]}) {
+      const std::string what = std::string(size.name) + (reversed ? ", right to left" : ", left to right");
+      SCOPED_TRACE(what);
+      const Drawn drawn = Draw(s, size.width, size.height, size.ppi, size.surface, false, {}, {300.13, reversed});
+      const Reading r = Read(drawn.canvas);
+      ASSERT_GE(r.x.ticks.size(), 2u);
+      const auto& [p1, v1] = r.x.ticks.front();
+      const auto& [p2, v2] = r.x.ticks.back();
+      EXPECT_EQ((v2 - v1) / (p2 - p1) < 0, reversed);  // falling shifts from left to right
+      const auto vertices = TraceVertices(drawn.canvas);
+      ASSERT_EQ(vertices.size(), s.f.size());
+      int off = 0;
+      for (std::size_t k = 0; k < s.f.size(); ++k) {
+        const double x = vertices[k].first;
+        const bool inside = x >= drawn.frame.left && x <= drawn.frame.right;
+        if ((!inside || std::fabs(r.x.ValueAt(x) - s.f[k] / 300.13) * r.x.PixelsPerUnit() > 0.5) && off++ < 3) {
+          ADD_FAILURE() << "point " << k << " at " << s.f[k] << " Hz drawn at x = " << x << " reads "
+                        << r.x.ValueAt(x) << " ppm";
+        }
+      }
+      ExpectNoTextOverprintsAnother(drawn.canvas, what);
+      EXPECT_NE(drawn.canvas.FindText("X axis label (Frequency) (ppm)"), nullptr);
     }
   }
 }

@@ -181,6 +181,13 @@ std::vector<Case> Cases() {
          storage.push_back(Made(0, 1, {0, -0.2, 0, 1, 0, 0.3, 0}));
          return Only(storage[0]);
        }},
+      // ppm at 100 MHz, right to left, with a mark that reads in ppm.
+      {"window-ppm-right-to-left-with-mark", 900, 600, 96,
+       [](engine::PlotSettings&, display::PlotInputs& in) {
+         in.axis = {100, true};
+         in.marks = {{612.013, 1.0}};
+       },
+       [](auto&) { return Only(Abc()); }},
       {"view-through-zero-with-marks", 1000, 700, 96,
        [](engine::PlotSettings&, display::PlotInputs& in) {
          in.view = display::PlotView{611.3, 617.9, -0.2, 1.1};

@@ -315,6 +315,27 @@ TEST(WindowFiles, TheOpenPlotWindowShowsAMeasuredSpectrumAtOnce) {
   EXPECT_EQ(MeasuredPixelsShown(*window.form2), 0);
 }
 
+// A measured spectrum brings its spectrometer frequency where SF is unset,
+// and leaves one that was given as it is.
+TEST(WindowFiles, AMeasuredSpectrumSetsAnUnsetSpectrometerFrequency) {
+  Window<Duolex> window;
+  Files files;
+  WriteFile(files.Path("m.jdx"),
+            "##TITLE=m\n##JCAMP-DX=5.01\n##DATA TYPE=NMR SPECTRUM\n##.OBSERVE FREQUENCY=300.13\n##XUNITS=HZ\n"
+            "##YUNITS=ARBITRARY UNITS\n##NPOINTS=3\n##XYPOINTS=(XY..XY)\n-5,0.1\n0,0.5\n5,0.2\n##END=\n");
+  files.Answer(files.Path("m.jdx"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  ASSERT_TRUE(window.form.MeasuredSpectrum().has_value());
+  EXPECT_EQ(window.form.State().Values["SF"], 300.13);
+
+  std::string other = ReadFile(files.Path("m.jdx"));
+  other.replace(other.find("300.13"), 6, "500");
+  WriteFile(files.Path("n.jdx"), other);
+  files.Answer(files.Path("n.jdx"));
+  Action(window.form, "OpenMeasured1")->trigger();
+  EXPECT_EQ(window.form.State().Values["SF"], 300.13);
+}
+
 // Open reads a file whole and bounded, or not at all: a parameter "file"
 // that never ends stops at the limit, a binary file opened as a spectrum is
 // said to be no text before any column is asked for.
@@ -517,6 +538,9 @@ TEST(WindowRuns, ARangeEndThatIsNotANumberIsNamed) {
   } ranges[] = {
       {"-5", "5x", "\"5x\" is an invalid float\r\nThe fit range's high end needs a number"},
       {"1O", "5", "\"1O\" is an invalid float\r\nThe fit range's low end needs a number"},
+      {"6.7ppm", "7.6ppm",
+       "\"6.7ppm\" is in ppm, which needs the spectrometer frequency: SF is unknown (0); give SF in MHz\r\nThe fit "
+       "range's low end in ppm needs the spectrometer frequency SF"},
   };
   for (const auto& r : ranges) {
     gui_testing::Find<QLineEdit>(*fit, "RangeLow")->setText(r.low);

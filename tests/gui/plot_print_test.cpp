@@ -435,6 +435,27 @@ TEST_F(TrilexPlotting, PrintedPageNormalisesAsTheBoxSaysNow) {
   EXPECT_FALSE(gui_testing::Contains(normalised, "1.8"));
 }
 
+// With "ppm axis" on in the plot window, the printed page reads ppm too.
+TEST_F(TrilexPlotting, PrintedPageFollowsThePpmAxisOfThePlotWindow) {
+  form.State().Values.Set("SF", 100);
+  Click("Calculate");
+  Click("PlotButton");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
+  form2->PlotArea()->repaint();
+  QAction* ppm = form2->Action("PpmAxis");
+  ASSERT_TRUE(ppm->isEnabled());
+  Click("PrintButton");
+  ppm->trigger();
+  Click("PrintButton");
+  ASSERT_EQ(printing.pages.size(), 2u);
+  const auto hertz = gui_testing::ReadPdfWords(printing.pages[0]);
+  const auto shifts = gui_testing::ReadPdfWords(printing.pages[1]);
+  EXPECT_TRUE(gui_testing::Contains(hertz, "620"));
+  EXPECT_FALSE(gui_testing::Contains(hertz, "6.20"));
+  EXPECT_TRUE(gui_testing::Contains(shifts, "6.20"));
+  EXPECT_TRUE(gui_testing::Contains(shifts, "(ppm)"));
+}
+
 // A page that cannot be drawn starts no print job and leaves no file; the
 // next print works.
 TEST_F(TrilexPlotting, FailureWhileDrawingThePageLeavesNoJobBehind) {

@@ -281,6 +281,47 @@ TEST_F(PlotViewer, RubberBandWheelAndBackspaceGiveTheirViews) {
 // Reduced in height with Ctrl and the wheel, the view reaches below zero:
 // the frequency axis runs through zero inside the plot area, the label of
 // zero stands on it, and the frequency caption stays below the plot area.
+// The View menu's ppm axis waits for a spectrometer frequency; on, the
+// axis reads ppm from right to left, the read-out gives the shift too, and
+// off again the axis is in Hz as before.
+TEST_F(PlotViewer, ThePpmAxisIsOfferedWithASpectrometerFrequencyAndRunsRightToLeft) {
+  QAction* ppm = window.Action("PpmAxis");
+  Area()->repaint();
+  EXPECT_FALSE(ppm->isEnabled());
+  const std::vector<double> hertz = FrequencyTicks();
+
+  inputs.axis.sf = 100;
+  Area()->repaint();
+  ASSERT_TRUE(ppm->isEnabled());
+  EXPECT_FALSE(ppm->isChecked());
+  EXPECT_EQ(FrequencyTicks(), hertz);
+  ppm->trigger();
+  Area()->repaint();
+  const std::vector<double> ticks = FrequencyTicks();
+  ASSERT_GE(ticks.size(), 4u);
+  EXPECT_GT(ticks.front(), ticks.back());  // left to right: falling shifts
+  EXPECT_GT(frame.fLeft, frame.fRight);
+  // 600 to 640 Hz at 100 MHz: 6.4 to 6 ppm.
+  EXPECT_NEAR(ticks.front(), 6.4, 0.05);
+  EXPECT_NEAR(ticks.back(), 6.0, 0.05);
+  QTest::mouseMove(Area(), Pixel(614.02, 0.3));
+  EXPECT_NE(window.ReadOut()->text().indexOf(QStringLiteral(" ppm), I = ")), -1)
+      << window.ReadOut()->text().toStdString();
+  // A drag enlarges the part it spans, still right to left.
+  Drag(Pixel(620.5, 0.5), Pixel(609.5, 0.5) + QPoint(0, 2));
+  ASSERT_TRUE(window.View());
+  EXPECT_NEAR(window.View()->fLeft, 620.5, 0.1);
+  EXPECT_NEAR(window.View()->fRight, 609.5, 0.1);
+  const std::vector<double> zoomed = FrequencyTicks();
+  ASSERT_GE(zoomed.size(), 4u);
+  EXPECT_GT(zoomed.front(), zoomed.back());
+  EXPECT_LE(zoomed.front(), 6.205);
+
+  ppm->trigger();
+  Area()->repaint();
+  EXPECT_EQ(FrequencyTicks(), hertz);
+}
+
 TEST_F(PlotViewer, ReducedInHeightTheAxisKeepsItsZeroAndTheCaptionItsPlace) {
   Record();
   const display::PlotFrame designed = frame;
