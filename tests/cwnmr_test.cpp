@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/peaks.h"
+#include "formats/measured_spectrum.h"
 #include "tests/cwnmr_support.h"
 
 namespace {
@@ -222,6 +224,45 @@ TEST(Cwnmr, ScansRunEachValueAsItsOwnRun) {
                             "scan duolex RT=1:2:1", "scan duolex RT=1:2:3 RT=5"}) {
     EXPECT_EQ(RunCwnmr(usage).status, 2) << usage;
   }
+}
+
+// --peaks lists the peaks of what the command computed: the spectrum of a
+// run, each run of a scan (a first column with the scanned value), the
+// fitted spectrum of a fit. Asked alone it takes the place of the spectrum
+// on standard output.
+TEST(Cwnmr, WritesThePeakListOfARunAScanAndAFit) {
+  const Directory dir;
+  const auto peaksOf = [](const std::string& csv, int column, double sf) {
+    const formats::MeasuredSpectrum read = formats::ReadSpectrumFile(csv, {column});
+    return analysis::PeakListCsv(analysis::FindPeaks(read.x, read.y), sf);
+  };
+  const Result run = RunCwnmr("trilex SF=400 --csv " + dir / "run.csv" + " --peaks " + dir / "run-peaks.csv");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string peaks = ReadFile(dir / "run-peaks.csv");
+  EXPECT_EQ(peaks, peaksOf(dir / "run.csv", 2, 400));
+  EXPECT_GT(std::count(peaks.begin(), peaks.end(), '\n'), 4) << peaks;
+
+  // The AB quartet of duolex, its lines 0.5 Hz wide.
+  const Result alone = RunCwnmr("duolex DV=0.5 FINC=0.05 --peaks " + dir / "alone.csv");
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_TRUE(alone.lines.empty());
+  const std::string quartet = ReadFile(dir / "alone.csv");
+  EXPECT_TRUE(quartet.starts_with("position_hz,position_ppm,height,fwhh_hz\n-3.69107004824")) << quartet;
+  EXPECT_EQ(std::count(quartet.begin(), quartet.end(), '\n'), 5) << quartet;
+  EXPECT_NE(quartet.find(",,0.54022040947"), std::string::npos) << "no ppm without SF: " << quartet;
+
+  const Result scan = RunCwnmr("scan duolex RT=0.5:1:2 DELTA=20 AJB=0 FINC=0.1 SF=100 --peaks " + dir / "scan.csv");
+  ASSERT_EQ(scan.status, 0) << scan.errors;
+  EXPECT_TRUE(scan.lines.empty());
+  const std::string table = ReadFile(dir / "scan.csv");
+  EXPECT_TRUE(table.starts_with("RT,position_hz,position_ppm,height,fwhh_hz\n0.5,")) << table;
+  EXPECT_NE(table.find("\n1,"), std::string::npos) << table;
+
+  ASSERT_EQ(RunCwnmr("duolex DV=0.5 FINC=0.05 --csv " + dir / "m.csv").status, 0);
+  const Result fit = RunCwnmr("fit duolex " + dir / "m.csv" + " DV=0.4 FINC=0.05 --vary DV --csv " +
+                              dir / "fit.csv" + " --peaks " + dir / "fit-peaks.csv");
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  EXPECT_EQ(ReadFile(dir / "fit-peaks.csv"), peaksOf(dir / "fit.csv", 3, 0));
 }
 
 TEST(Cwnmr, EveryThreadCountGivesTheSameSpectrum) {
