@@ -265,6 +265,18 @@ TEST(Cwnmr, WritesThePeakListOfARunAScanAndAFit) {
   EXPECT_EQ(ReadFile(dir / "fit-peaks.csv"), peaksOf(dir / "fit.csv", 3, 0));
 }
 
+// A spectrum broadened by the instrument's Gaussian GB is fitted back to its
+// GB from a start at half of it.
+TEST(Cwnmr, AFitFindsTheGaussianBroadening) {
+  const Directory dir;
+  ASSERT_EQ(RunCwnmr("duolex DV=0.2 GB=1 FINC=0.05 --csv " + dir / "gb.csv").status, 0);
+  const Result fit = RunCwnmr("fit duolex " + dir / "gb.csv" + " DV=0.2 GB=0.5 FINC=0.05 --vary GB");
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  ASSERT_FALSE(fit.lines.empty());
+  ASSERT_TRUE(fit.lines[0].starts_with("GB = ")) << fit.lines[0];
+  EXPECT_NEAR(std::stod(fit.lines[0].substr(5)), 1.0, 1e-6);
+}
+
 TEST(Cwnmr, EveryThreadCountGivesTheSameSpectrum) {
   const Result one = RunCwnmr("trilex FINC=0.01 --threads 1");
   const Result many = RunCwnmr("trilex FINC=0.01 --threads 8");
@@ -386,6 +398,7 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
       {"trilex SF=-400", 1, "cwnmr: SF must be 0 (unknown) or a spectrometer frequency in MHz: \"-400\"\n"},
       {"scan trilex SF=100:400:2", 2, "cwnmr: unknown scan key \"SF\""},
+      {"polylex GB=-0.5", 1, "cwnmr: GB must be 0 (none) or a full width at half height in Hz: \"-0.5\"\n"},
       {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element \"P99\" in --observe; the names of trilex are P11"},
       {"duolex --observe", 2, "cwnmr: --observe needs a value"},
       {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
@@ -394,7 +407,8 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"", 2, "usage: cwnmr"},
       // A scan runs over the parameters only, and says so.
       {"scan duolex PENSIZE=1:3:3", 2,
-       "a scan runs over a parameter: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL ASYM RT QA RJQ DIPOLE\n"},
+       "a scan runs over a parameter: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL ASYM RT QA RJQ DIPOLE "
+       "GB\n"},
       // An empty file name is no default, and an option given twice drops no value.
       {"duolex --params ''", 2, "cwnmr: --params needs a file name, not an empty text\n"},
       {"duolex --csv ''", 2, "cwnmr: --csv needs a file name, not an empty text\n"},
