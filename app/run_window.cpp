@@ -17,6 +17,7 @@
 #include "app/window_files.h"
 #include "display/plot_options.h"
 #include "display/stack_plot.h"
+#include "engine/broadening.h"
 #include "engine/conversions.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
@@ -56,6 +57,12 @@ const engine::PlotNumberField& PlotSettingOf(std::string_view key) {
     if (field.key == key) return field;
   }
   throw std::logic_error("no plot setting " + std::string(key));
+}
+
+// The keys that came after the designed forms and have no control of their
+// own: the spectrometer frequency of the ppm axis, the instrument's Gaussian.
+bool OffTheDesignedForm(const engine::Parameter& parameter) {
+  return parameter.role == engine::Role::Axis || parameter.key == engine::kGaussianBroadeningKey;
 }
 
 const engine::Parameter& ParameterOf(const engine::Model& model, std::string_view key) {
@@ -119,10 +126,13 @@ RunWindow::~RunWindow() = default;
 void RunWindow::ControlsComplete() {
   // Every key of the model has its control, and the first Calculate reads
   // each of them.
-  // A key of the frequency axis may stand off the form.
+  // Keys that no designed control shows stand off the form (the frequency
+  // axis, the instrument's Gaussian): files, measured spectra and the fit
+  // set them. Only keys that came after the designed ones may: a missing
+  // edit of a designed key is a fault of the layout.
   std::size_t onForm = 0;
   for (const engine::Parameter& parameter : model_.Parameters()) {
-    if (parameter.role == engine::Role::Axis && !edits_.contains(EditOfKey(parameter.key))) {
+    if (OffTheDesignedForm(parameter) && !edits_.contains(EditOfKey(parameter.key))) {
       offForm_.emplace(parameter.key, parameter.defaultText);
     } else {
       KeyText(parameter.key);

@@ -21,6 +21,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/broadening.h"
 #include "engine/run.h"
 #include "analysis/peaks.h"
 #include "app/window_files.h"
@@ -85,6 +86,29 @@ TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
   ASSERT_EQ(other.dialogs.errors.size(), 1u);
   EXPECT_NE(other.dialogs.errors[0].find("bad.txt, line 3"), std::string::npos) << other.dialogs.errors[0];
   EXPECT_EQ(other.Edit("DELTAt")->text(), QStringLiteral("7.5"));
+}
+
+// GB has no control on the designed form: a parameter file sets it, the next
+// Calculate broadens with it, and Save Parameters keeps it.
+TEST(WindowFiles, TheGaussianBroadeningOffTheFormComesAndGoesWithParameterFiles) {
+  Window<Duolex> window;
+  Files files;
+  EXPECT_EQ(window.form.findChild<QLineEdit*>(QStringLiteral("GBt")), nullptr);
+  WriteFile(files.Path("gb.txt"), "# duolex parameters\nGB = 0.7\nFINC = 0.1\n");
+  files.Answer(files.Path("gb.txt"));
+  Action(window.form, "OpenParameters1")->trigger();
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  window.Click("Calculate");
+  EXPECT_EQ(window.Parameters()["GB"], 0.7);
+  engine::ParameterSet plain = window.Parameters();
+  plain.Set("GB", 0);
+  const engine::RunResult unbroadened = engine::Run(plain);
+  std::vector<double> expected = unbroadened.intensity;
+  engine::BroadenGaussian(unbroadened.frequency, expected, 0.7);
+  EXPECT_EQ(window.form.State().LastRun->intensity, expected);
+  files.Answer(files.Path("saved.txt"));
+  Action(window.form, "SaveParameters1")->trigger();
+  EXPECT_NE(ReadFile(files.Path("saved.txt")).find("\nGB = 0.7\n"), std::string::npos);
 }
 
 // A save that cannot be completed (here: the file size limit of the process
