@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
+
+#include "engine/sweep.h"
 
 namespace engine {
 
@@ -21,7 +24,7 @@ Parameter GaussianBroadeningParameter() {
           1};
 }
 
-void BroadenGaussian(std::span<const double> x, std::span<double> y, double fwhh) {
+void BroadenGaussian(std::span<const double> x, std::span<double> y, double fwhh, int threads) {
   if (x.size() != y.size()) throw std::invalid_argument("BroadenGaussian: x and y differ in length");
   if (fwhh == 0 || x.size() < 2) return;
   const std::size_t n = x.size();
@@ -53,29 +56,41 @@ void BroadenGaussian(std::span<const double> x, std::span<double> y, double fwhh
   // exp(-4 ln 2 (d / fwhh)^2): the Gaussian of that full width at half height.
   const double scale = 4 * std::log(2.0) / (fwhh * fwhh);
   const double reach = 3 * fwhh;
-  std::size_t low = 0, high = 0;  // the points within reach of f[k]: [low, high)
-  std::vector<double> g;
-  for (std::size_t k = 0; k < n; ++k) {
-    while (f[k] - f[low] > reach) ++low;
-    while (high < n && f[high] - f[k] <= reach) ++high;
-    g.resize(high - low);
-    double norm = 0;
-    for (std::size_t j = low; j < high; ++j) {
-      const double d = f[j] - f[k];
-      g[j - low] = std::exp(-scale * d * d) * weight[j];
-      norm += g[j - low];
+
+  // Each point on its own, in chunks on the cores: the same sums in the same
+  // order whatever the number of threads.
+  constexpr std::size_t kChunk = 512;
+  std::vector<double> out(n);
+  RunChunks(static_cast<std::int32_t>((n + kChunk - 1) / kChunk), threads, [&](std::int32_t chunk) {
+    const std::size_t first = static_cast<std::size_t>(chunk) * kChunk, end = std::min(n, first + kChunk);
+    // The points within reach of f[k]: [low, high).
+    auto low = static_cast<std::size_t>(
+        std::lower_bound(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(first), f[first] - reach) - f.begin());
+    std::size_t high = first;
+    std::vector<double> g;
+    for (std::size_t k = first; k < end; ++k) {
+      while (f[k] - f[low] > reach) ++low;
+      while (high < n && f[high] - f[k] <= reach) ++high;
+      g.resize(high - low);
+      double norm = 0;
+      for (std::size_t j = low; j < high; ++j) {
+        const double d = f[j] - f[k];
+        g[j - low] = std::exp(-scale * d * d) * weight[j];
+        norm += g[j - low];
+      }
+      // The weights normalised first: the result is an average of the
+      // values and cannot overflow where they do not. A point that stands
+      // alone (its neighbours all at its own frequency) keeps its value.
+      if (!(norm > 0)) {
+        out[k] = v[k];
+        continue;
+      }
+      double sum = 0;
+      for (std::size_t j = low; j < high; ++j) sum += g[j - low] / norm * v[j];
+      out[k] = sum;
     }
-    // The weights normalised first: the result is an average of the values
-    // and cannot overflow where they do not. A point that stands alone (its
-    // neighbours all at its own frequency) keeps its value.
-    if (!(norm > 0)) {
-      y[order[k]] = v[k];
-      continue;
-    }
-    double sum = 0;
-    for (std::size_t j = low; j < high; ++j) sum += g[j - low] / norm * v[j];
-    y[order[k]] = sum;
-  }
+  });
+  for (std::size_t k = 0; k < n; ++k) y[order[k]] = out[k];
 }
 
 double GaussianBroadeningOf(const ParameterSet& values) {

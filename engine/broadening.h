@@ -28,8 +28,9 @@ Parameter GaussianBroadeningParameter();
 // points it covers: at the ends of the data, where part of it would fall
 // outside, the spectrum is averaged over the part inside, so a flat
 // baseline stays flat. A Gaussian narrower than the spacing leaves each
-// point nearly as it is. Nothing changes for fwhh = 0.
-void BroadenGaussian(std::span<const double> x, std::span<double> y, double fwhh);
+// point nearly as it is. Nothing changes for fwhh = 0. The points are shared
+// among `threads` (0: every core) with the same result on any number.
+void BroadenGaussian(std::span<const double> x, std::span<double> y, double fwhh, int threads = 0);
 
 // GB of the values, when the model has it; 0 otherwise.
 double GaussianBroadeningOf(const ParameterSet& values);

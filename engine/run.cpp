@@ -99,7 +99,9 @@ RunResult Run(const ParameterSet& values, const RunOptions& options) {
     result.intensity.resize(static_cast<std::size_t>(outcome.completed));
     // The instrument's Gaussian acts on the whole spectrum; a sweep cut
     // short by a fault is left as computed.
-    if (!outcome.fault) BroadenGaussian(result.frequency, result.intensity, GaussianBroadeningOf(values));
+    if (!outcome.fault) {
+      BroadenGaussian(result.frequency, result.intensity, GaussianBroadeningOf(values), options.threads);
+    }
     // The dump takes the points in sweep order, up to the first one that
     // faulted.
     if (dump) {
@@ -143,7 +145,7 @@ std::vector<double> Simulate(const ParameterSet& values, std::span<const double>
     solution->PrepareSolver(frequencies, options);
     const SweepOutcome outcome = solution->Evaluate(frequencies, tableFrequency.data(), intensity.data(), threads);
     if (outcome.fault) RethrowWithSuspects(outcome.fault, values);
-    BroadenGaussian(frequencies, intensity, GaussianBroadeningOf(values));
+    BroadenGaussian(frequencies, intensity, GaussianBroadeningOf(values), threads);
   } catch (const RunFault&) {
     throw;
   } catch (const ArithmeticError& error) {

@@ -39,7 +39,10 @@ TEST(BroadenGaussian, WidensAGaussianLineAsTheWidthsAddInQuadrature) {
   for (const std::vector<double>* x : {&even, &uneven, &shuffled}) {
     std::vector<double> y;
     for (const double f : *x) y.push_back(Gaussian(f, 0.3, 1.0));
+    std::vector<double> alone = y;
     engine::BroadenGaussian(*x, y, 2.0);
+    engine::BroadenGaussian(*x, alone, 2.0, 1);
+    ASSERT_EQ(y, alone) << "threads change the sums";
     for (std::size_t k = 0; k < x->size(); ++k) {
       ASSERT_NEAR(y[k], Gaussian((*x)[k], 0.3, std::sqrt(5.0)), 2e-3 * Gaussian(0, 0, std::sqrt(5.0)))
           << "at " << (*x)[k];
