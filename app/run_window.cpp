@@ -11,9 +11,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/peaks.h"
 #include "app/main_menu.h"
 #include "app/user_guide.h"
-#include "analysis/peaks.h"
 #include "app/window_files.h"
 #include "display/plot_options.h"
 #include "display/stack_plot.h"
