@@ -179,6 +179,7 @@ struct TForm2::Viewer {
   std::function<PlotContent()> content;
   std::uint64_t contentRevision = 0;  // counts the changes of the content's traces that the main window reports
   std::function<void()> exportSpectrum;
+  std::function<void()> peakList;
   bool failureReported = false;  // one error box per showing, not one per paint
 
   display::PlotViewHistory views;
@@ -366,6 +367,12 @@ TForm2::TForm2(QWidget* parent)
        },
        "Ctrl+E")
       ->setEnabled(false);
+  item(file, "PeakList", "Peaks…", "PeakListClick",
+       [this] {
+         if (viewer_->peakList) viewer_->peakList();
+       },
+       "")
+      ->setEnabled(false);
   QMenu* view = platform::AddMenu(v.menuBar, "PlotView", "View");
   item(view, "ResetView", "Reset View", "ResetViewClick", [this] { ResetView(); }, "Home");
   item(view, "PreviousView", "Previous View", "PreviousViewClick", [this] { PreviousView(); }, "Backspace");
@@ -418,6 +425,11 @@ void TForm2::Redraw() {
 void TForm2::SetExportSpectrum(std::function<void()> exportSpectrum) {
   viewer_->exportSpectrum = std::move(exportSpectrum);
   viewer_->actions.at("ExportSpectrum")->setEnabled(static_cast<bool>(viewer_->exportSpectrum));
+}
+
+void TForm2::SetPeakList(std::function<void()> peakList) {
+  viewer_->peakList = std::move(peakList);
+  viewer_->actions.at("PeakList")->setEnabled(static_cast<bool>(viewer_->peakList));
 }
 
 void TForm2::ShowPlot() {
@@ -891,7 +903,7 @@ void TForm2::Area::leaveEvent(QEvent*) {
 void TForm2::Area::contextMenuEvent(QContextMenuEvent* event) {
   Viewer& v = *window_.viewer_;
   QMenu menu(this);
-  for (const char* name : {"SaveImage", "CopyImage", "ExportSpectrum", "", "ResetView", "PreviousView", "", "Hold",
+  for (const char* name : {"SaveImage", "CopyImage", "ExportSpectrum", "PeakList", "", "ResetView", "PreviousView", "", "Hold",
                            "ClearHeld", "ClearMarks", "", "RecalculateOnChange"}) {
     if (*name == '\0') {
       menu.addSeparator();

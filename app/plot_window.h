@@ -80,6 +80,8 @@ class TForm2 : public QDialog {
   void Redraw();
   // The main window's "Export Spectrum…", offered in the window's menu too.
   void SetExportSpectrum(std::function<void()> exportSpectrum);
+  // The main window's peak list of the trace shown ("Peaks…").
+  void SetPeakList(std::function<void()> peakList);
 
   // Opens the window maximised, beside the main window, which stays usable.
   // A window that was closed opens with the designed view; one that is open
@@ -129,8 +131,9 @@ class TForm2 : public QDialog {
   void ClearMarks();
 
   // The widget the plot is drawn on, and the window's actions by name
-  // ("SaveImage", "CopyImage", "ExportSpectrum", "ResetView", "PreviousView",
-  // "Hold", "ClearHeld", "ClearMarks", "PpmAxis", "RecalculateOnChange").
+  // ("SaveImage", "CopyImage", "ExportSpectrum", "PeakList", "ResetView",
+  // "PreviousView", "Hold", "ClearHeld", "ClearMarks", "PpmAxis",
+  // "RecalculateOnChange").
   QWidget* PlotArea() const;
   QAction* Action(const char* name) const;
   // The two parts of the status line: the read-out and the notes.

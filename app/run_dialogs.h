@@ -99,6 +99,9 @@ class FitDialog : public QDialog {
 struct ScanStack {
   std::string key;
   std::vector<double> values;                  // of the runs that completed
+  std::vector<std::string> valueTexts;         // their texts, as the scan named them: "2.5"
+  std::vector<std::vector<std::pair<std::string, std::string>>> labels;  // RunLabels of each run's values
+  double sf = 0;                               // the spectrometer frequency of the runs (MHz)
   std::vector<std::vector<double>> frequency;  // each run's sweep
   std::vector<std::vector<double>> intensity;
   std::unique_ptr<engine::SpectrumTable> firstTable;  // the first run's table, for the plot

@@ -11,11 +11,13 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/peaks.h"
 #include "app/main_menu.h"
 #include "app/user_guide.h"
 #include "app/window_files.h"
 #include "display/plot_options.h"
 #include "display/stack_plot.h"
+#include "engine/broadening.h"
 #include "engine/conversions.h"
 #include "engine/errors.h"
 #include "engine/number_text.h"
@@ -55,6 +57,12 @@ const engine::PlotNumberField& PlotSettingOf(std::string_view key) {
     if (field.key == key) return field;
   }
   throw std::logic_error("no plot setting " + std::string(key));
+}
+
+// The keys that came after the designed forms and have no control of their
+// own: the spectrometer frequency of the ppm axis, the instrument's Gaussian.
+bool OffTheDesignedForm(const engine::Parameter& parameter) {
+  return parameter.role == engine::Role::Axis || parameter.key == engine::kGaussianBroadeningKey;
 }
 
 const engine::Parameter& ParameterOf(const engine::Model& model, std::string_view key) {
@@ -118,10 +126,13 @@ RunWindow::~RunWindow() = default;
 void RunWindow::ControlsComplete() {
   // Every key of the model has its control, and the first Calculate reads
   // each of them.
-  // A key of the frequency axis may stand off the form.
+  // Keys that no designed control shows stand off the form (the frequency
+  // axis, the instrument's Gaussian): files, measured spectra and the fit
+  // set them. Only keys that came after the designed ones may: a missing
+  // edit of a designed key is a fault of the layout.
   std::size_t onForm = 0;
   for (const engine::Parameter& parameter : model_.Parameters()) {
-    if (parameter.role == engine::Role::Axis && !edits_.contains(EditOfKey(parameter.key))) {
+    if (OffTheDesignedForm(parameter) && !edits_.contains(EditOfKey(parameter.key))) {
       offForm_.emplace(parameter.key, parameter.defaultText);
     } else {
       KeyText(parameter.key);
@@ -155,6 +166,7 @@ void RunWindow::DeleteControls() {
   if (plotWindow_ != nullptr) {
     plotWindow_->SetContent({});
     plotWindow_->SetExportSpectrum({});
+    plotWindow_->SetPeakList({});
   }
   delete fitDialog_;
   fitDialog_ = nullptr;
@@ -525,6 +537,7 @@ void RunWindow::SetPlotWindow(TForm2* plotWindow) {
   plotWindow_ = plotWindow;
   plotWindow_->SetContent([this] { return WindowPlot(); });
   plotWindow_->SetExportSpectrum([this] { platform::RunHandler([this] { ExportSpectrumClick(); }); });
+  plotWindow_->SetPeakList([this] { platform::RunHandler([this] { PeakListClick(); }); });
 }
 
 // The plot of the table: FNORM as it is in use now, the top at 2.0 where
@@ -708,14 +721,40 @@ void RunWindow::closeEvent(QCloseEvent* event) {
 
 // The last run's table, as CSV or JCAMP-DX by the file's extension or, for
 // another one, by the type chosen in the dialog; JCAMP-DX carries the values
-// that run computed it with, whatever the edits hold since.
+// that run computed it with, whatever the edits hold since. While the plot
+// shows a scan's stack, the whole scan.
 void RunWindow::ExportSpectrumClick() {
+  if (stack_) {
+    ExportScan(this, ToQString(program_.name), stack_->key, ScanSpectra(*stack_), session_.Plot.Title);
+    return;
+  }
   if (!session_.LastRun) {
     platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
     return;
   }
   ExportSpectrum(this, ToQString(program_.name), *session_.Table, session_.Plot.Title,
                  [this] { return formats::RunLabels(session_.LastRun->values); });
+}
+
+// The peaks of the trace the plot shows: the last run's spectrum, or each
+// run of a scan's stack; heights in the spectrum's own units, as Export
+// Spectrum writes it.
+void RunWindow::PeakListClick() {
+  std::string content;
+  if (stack_) {
+    std::vector<analysis::ScanPeaks> runs;
+    for (std::size_t i = 0; i < stack_->values.size(); ++i) {
+      runs.push_back({stack_->values[i], analysis::FindPeaks(stack_->frequency[i], stack_->intensity[i])});
+    }
+    content = analysis::ScanPeakListCsv(stack_->key, runs, stack_->sf);
+  } else if (session_.LastRun) {
+    const engine::RunResult& run = *session_.LastRun;
+    content = analysis::PeakListCsv(analysis::FindPeaks(run.frequency, run.intensity), run.values["SF"]);
+  } else {
+    platform::CurrentDialogs().ShowMessage(kDoCalculateFirst);
+    return;
+  }
+  SavePeakList(this, ToQString(program_.name), content);
 }
 
 // A measured spectrum replaces the one shown before only when it has been
@@ -866,6 +905,9 @@ ScanJob RunWindow::PrepareScan(const std::string& key, const std::string& from, 
         engine::FillTable(*stack.firstTable, *run.result);
       }
       stack.values.push_back(run.value);
+      stack.valueTexts.push_back(run.valueText);
+      stack.labels.push_back(formats::RunLabels(run.result->values));
+      stack.sf = run.result->values["SF"];
       stack.frequency.push_back(run.result->frequency);
       stack.intensity.push_back(run.result->intensity);
     }
@@ -879,6 +921,14 @@ void RunWindow::ScanClick() {
                   [this](const std::string& key, const std::string& from, const std::string& to, int count,
                          bool logarithmic) { return PrepareScan(key, from, to, count, logarithmic); },
                   [this](ScanStack stack) { ShowStack(std::move(stack)); }});
+}
+
+std::vector<formats::ScanSpectrum> RunWindow::ScanSpectra(const ScanStack& stack) {
+  std::vector<formats::ScanSpectrum> spectra;
+  for (std::size_t i = 0; i < stack.values.size(); ++i) {
+    spectra.push_back({stack.valueTexts[i], stack.frequency[i], stack.intensity[i], stack.labels[i]});
+  }
+  return spectra;
 }
 
 void RunWindow::ShowStack(ScanStack stack) {

@@ -36,6 +36,7 @@
 #include "engine/spectrum_table.h"
 #include "fitting/fit.h"
 #include "formats/parameter_file.h"
+#include "formats/scan_files.h"
 #include "programs/program.h"
 
 class QAction;
@@ -102,6 +103,7 @@ class RunWindow : public QMainWindow {
   void OpenParametersClick();
   void SaveParametersClick();
   void ExportSpectrumClick();
+  void PeakListClick();
   void OpenMeasuredClick();
   void ClearMeasuredClick();
   void Exit1Click();
@@ -226,6 +228,7 @@ class RunWindow : public QMainWindow {
                       bool logarithmic) const;
   void ApplyFit(const fitting::FitResult& result);
   void ShowStack(ScanStack stack);
+  static std::vector<formats::ScanSpectrum> ScanSpectra(const ScanStack& stack);
   // What a fit starts from: the measured spectrum and the parameters.
   std::string FitStart() const;
 

@@ -6,6 +6,7 @@
 
 #include "formats/formats.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/save_file.h"
 
@@ -39,16 +40,33 @@ bool SaveParameterFile(QWidget* window, const QString& program, const std::strin
   return true;
 }
 
+namespace {
+
+// Where to export a spectrum, and whether as JCAMP-DX: by the file's
+// extension or, for another one, by the type chosen in the dialog. Without
+// `csv` the dialog offers JCAMP-DX alone.
+struct ExportChoice {
+  QString path;
+  bool jcamp = false;
+};
+std::optional<ExportChoice> ChooseExport(QWidget* window, const QString& program, bool csv) {
+  const auto choice = platform::CurrentFileDialogs().SaveFile(
+      window, QStringLiteral("Export Spectrum"), platform::LastFolder(program) + (csv ? "/spectrum.csv" : "/spectrum.jdx"),
+      csv ? QString(kCsvFilter) + ";;" + kJcampFilter : QString(kJcampFilter));
+  if (!choice) return std::nullopt;
+  platform::RememberFolder(program, choice->path);
+  const auto type = formats::SpectrumFileTypeOf(choice->path.toStdString());
+  return ExportChoice{choice->path, type ? *type == formats::SpectrumFileType::Jcamp : choice->filter == kJcampFilter};
+}
+
+}  // namespace
+
 void ExportSpectrum(QWidget* window, const QString& program, const engine::SpectrumTable& table,
                     const std::string& title,
                     const std::function<std::vector<std::pair<std::string, std::string>>()>& labels) {
-  const auto choice = platform::CurrentFileDialogs().SaveFile(
-      window, QStringLiteral("Export Spectrum"), platform::LastFolder(program) + "/spectrum.csv",
-      QString(kCsvFilter) + ";;" + kJcampFilter);
+  const auto choice = ChooseExport(window, program, true);
   if (!choice) return;
-  platform::RememberFolder(program, choice->path);
-  const auto type = formats::SpectrumFileTypeOf(choice->path.toStdString());
-  const bool jcamp = type ? *type == formats::SpectrumFileType::Jcamp : choice->filter == kJcampFilter;
+  const bool jcamp = choice->jcamp;
 
   const auto points = static_cast<std::size_t>(std::min(table.PointCount, engine::MaxPointCount)) + 1;
   const std::span<const double> frequency(table.Frequency.data(), points), intensity(table.Intensity.data(), points);
@@ -64,6 +82,29 @@ void ExportSpectrum(QWidget* window, const QString& program, const engine::Spect
   } else {
     content = formats::SpectrumCsv(frequency, intensity);
   }
+  platform::SaveFileWhole(choice->path, content);
+}
+
+void ExportScan(QWidget* window, const QString& program, const std::string& key,
+                std::span<const formats::ScanSpectrum> runs, const std::string& title) {
+  const bool oneSweep = formats::SharesOneSweep(runs);
+  const auto choice = ChooseExport(window, program, oneSweep);
+  if (!choice) return;
+  if (!choice->jcamp && !oneSweep) {
+    std::string message = formats::SweepsDifferMessage(key) + ": export JCAMP-DX (.jdx), a block per run";
+    message[0] = 'T';
+    platform::CurrentDialogs().ShowMessage(message);
+    return;
+  }
+  platform::SaveFileWhole(choice->path, choice->jcamp ? formats::ScanJcamp(title, key, program.toStdString(), runs)
+                                                      : formats::ScanCsv(key, runs));
+}
+
+void SavePeakList(QWidget* window, const QString& program, const std::string& content) {
+  const auto choice = platform::CurrentFileDialogs().SaveFile(window, QStringLiteral("Peaks"),
+                                                             platform::LastFolder(program) + "/peaks.csv", kCsvFilter);
+  if (!choice) return;
+  platform::RememberFolder(program, choice->path);
   platform::SaveFileWhole(choice->path, content);
 }
 

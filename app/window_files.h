@@ -7,12 +7,14 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/spectrum_table.h"
 #include "formats/measured_spectrum.h"
+#include "formats/scan_files.h"
 
 class QWidget;
 
@@ -47,6 +49,18 @@ bool SaveParameterFile(QWidget* window, const QString& program, const std::strin
 void ExportSpectrum(QWidget* window, const QString& program, const engine::SpectrumTable& table,
                     const std::string& title,
                     const std::function<std::vector<std::pair<std::string, std::string>>()>& labels);
+
+// Asks where to export the whole scan and saves it whole: CSV, a frequency
+// column and a column per run headed "KEY=v", or JCAMP-DX, a block per run,
+// as cwnmr scan writes them. Runs that sweep different frequencies are
+// offered as JCAMP-DX only; a CSV name chosen all the same is refused with
+// a message that says why, and nothing is written.
+void ExportScan(QWidget* window, const QString& program, const std::string& key,
+                std::span<const formats::ScanSpectrum> runs, const std::string& title);
+
+// Asks where to save a peak list ("peaks.csv" at first) and saves `content`
+// there whole.
+void SavePeakList(QWidget* window, const QString& program, const std::string& content);
 
 // A measured spectrum chosen by the user and read in full; nullopt when the
 // user cancels. A file with more than two columns asks which is the signal.

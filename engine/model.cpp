@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/arithmetic.h"
+#include "engine/broadening.h"
 #include "engine/conversions.h"
 
 namespace engine {
@@ -158,6 +159,10 @@ void Model::Check(const ParameterSet& values) const {
     // A spectrometer frequency is a size, or 0 for none.
     if (parameter.role == Role::Axis && !(value >= parameter.lower && value <= parameter.upper && std::isfinite(value))) {
       throw InputError(parameter.key + " must be 0 (unknown) or a spectrometer frequency in " + parameter.unit +
+                       ": \"" + RoundTrip(value) + "\"");
+    }
+    if (parameter.key == kGaussianBroadeningKey && !(value >= 0 && std::isfinite(value))) {
+      throw InputError(parameter.key + " must be 0 (none) or a full width at half height in " + parameter.unit +
                        ": \"" + RoundTrip(value) + "\"");
     }
     if (parameter.quantity != Quantity::Count) continue;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/arithmetic.h"
+#include "engine/broadening.h"
 #include "engine/conversions.h"
 #include "engine/dump.h"
 #include "engine/number_text.h"
@@ -96,6 +97,11 @@ RunResult Run(const ParameterSet& values, const RunOptions& options) {
         solution->Evaluate(frequencies, result.frequency.data(), result.intensity.data(), options.threads);
     result.frequency.resize(static_cast<std::size_t>(outcome.completed));
     result.intensity.resize(static_cast<std::size_t>(outcome.completed));
+    // The instrument's Gaussian acts on the whole spectrum; a sweep cut
+    // short by a fault is left as computed.
+    if (!outcome.fault) {
+      BroadenGaussian(result.frequency, result.intensity, GaussianBroadeningOf(values), options.threads);
+    }
     // The dump takes the points in sweep order, up to the first one that
     // faulted.
     if (dump) {
@@ -139,6 +145,7 @@ std::vector<double> Simulate(const ParameterSet& values, std::span<const double>
     solution->PrepareSolver(frequencies, options);
     const SweepOutcome outcome = solution->Evaluate(frequencies, tableFrequency.data(), intensity.data(), threads);
     if (outcome.fault) RethrowWithSuspects(outcome.fault, values);
+    BroadenGaussian(frequencies, intensity, GaussianBroadeningOf(values), threads);
   } catch (const RunFault&) {
     throw;
   } catch (const ArithmeticError& error) {

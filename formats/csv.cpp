@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -93,7 +94,12 @@ std::string SpectrumCsv(std::span<const double> frequency, std::span<const doubl
   return out;
 }
 
-std::string CsvTable(std::span<const std::string> header, std::span<const std::span<const double>> columns) {
+namespace {
+
+// The header line and the rows of a table whose column c holds Cell(c, r)
+// at row r: a number, or nothing for an empty field.
+template <class Columns, class Cell>
+std::string Table(std::span<const std::string> header, const Columns& columns, const Cell& cell) {
   if (header.size() != columns.size()) throw std::invalid_argument("CsvTable: one header field per column");
   const std::size_t rows = columns.empty() ? 0 : columns[0].size();
   for (const auto& column : columns) {
@@ -109,12 +115,24 @@ std::string CsvTable(std::span<const std::string> header, std::span<const std::s
   AppendRows(out, rows, [&](std::string& text, std::size_t r) {
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (c > 0) text += ',';
-      AppendFinite(text, columns[c][r], r);
+      if (const std::optional<double> value = cell(c, r)) AppendFinite(text, *value, r);
     }
     text += '\n';
   });
   CheckFileSize(out.size(), kMaxSpectrumFileBytes, "a spectrum file");
   return out;
+}
+
+}  // namespace
+
+std::string CsvTable(std::span<const std::string> header, std::span<const std::span<const double>> columns) {
+  return Table(header, columns,
+               [&](std::size_t c, std::size_t r) { return std::optional<double>(columns[c][r]); });
+}
+
+std::string CsvTable(std::span<const std::string> header,
+                     std::span<const std::vector<std::optional<double>>> columns) {
+  return Table(header, columns, [&](std::size_t c, std::size_t r) { return columns[c][r]; });
 }
 
 namespace detail {

@@ -2,8 +2,10 @@
 // so that a spectrum read back is the same bit for bit.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace formats {
 
@@ -18,5 +20,10 @@ std::string SpectrumCsv(std::span<const double> frequency, std::span<const doubl
 // break is quoted as in RFC 4180. Throws as SpectrumCsv, and
 // std::invalid_argument when the header and the columns differ in number.
 std::string CsvTable(std::span<const std::string> header, std::span<const std::span<const double>> columns);
+
+// The same with cells that may be empty: a value that is not known (a peak's
+// ppm without a spectrometer frequency) is an empty field.
+std::string CsvTable(std::span<const std::string> header,
+                     std::span<const std::vector<std::optional<double>>> columns);
 
 }  // namespace formats

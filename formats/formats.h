@@ -10,4 +10,5 @@
 #include "formats/measured_spectrum.h"
 #include "formats/parameter_file.h"
 #include "formats/read_file.h"
+#include "formats/scan_files.h"
 #include "formats/shortest_text.h"

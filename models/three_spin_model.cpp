@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/bordered.h"
+#include "engine/broadening.h"
 #include "models/three_spin.h"
 
 namespace trilex {
@@ -75,6 +76,7 @@ std::vector<Parameter> MakeParameters() {
     Field("DBC", "dipolar modulation field of the pair B-C", "0.01", 0.01),
     {"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0", Role::Axis,
      Quantity::Amount, false, 0, kInf},
+    engine::GaussianBroadeningParameter(),
   };
 }
 

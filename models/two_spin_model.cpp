@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/bordered.h"
+#include "engine/broadening.h"
 #include "models/two_spin.h"
 
 namespace duolex {
@@ -52,6 +53,7 @@ std::vector<Parameter> MakeParameters() {
     {"DIPOLE", kField, "dipolar field between A and B", "0.0", Role::Physics, Quantity::Amount, true, 0, kInf, 0.1},
     {"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0", Role::Axis,
      Quantity::Amount, false, 0, kInf},
+    engine::GaussianBroadeningParameter(),
   };
 }
 

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/peaks.h"
+#include "formats/measured_spectrum.h"
 #include "tests/cwnmr_support.h"
 
 namespace {
@@ -239,6 +241,57 @@ TEST(Cwnmr, ScansRunEachValueAsItsOwnRun) {
   }
 }
 
+// --peaks lists the peaks of what the command computed: the spectrum of a
+// run, each run of a scan (a first column with the scanned value), the
+// fitted spectrum of a fit. Asked alone it takes the place of the spectrum
+// on standard output.
+TEST(Cwnmr, WritesThePeakListOfARunAScanAndAFit) {
+  const Directory dir;
+  const auto peaksOf = [](const std::string& csv, int column, double sf) {
+    const formats::MeasuredSpectrum read = formats::ReadSpectrumFile(csv, {column});
+    return analysis::PeakListCsv(analysis::FindPeaks(read.x, read.y), sf);
+  };
+  const Result run = RunCwnmr("trilex SF=400 --csv " + dir / "run.csv" + " --peaks " + dir / "run-peaks.csv");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string peaks = ReadFile(dir / "run-peaks.csv");
+  EXPECT_EQ(peaks, peaksOf(dir / "run.csv", 2, 400));
+  EXPECT_GT(std::count(peaks.begin(), peaks.end(), '\n'), 4) << peaks;
+
+  // The AB quartet of duolex, its lines 0.5 Hz wide.
+  const Result alone = RunCwnmr("duolex DV=0.5 FINC=0.05 --peaks " + dir / "alone.csv");
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_TRUE(alone.lines.empty());
+  const std::string quartet = ReadFile(dir / "alone.csv");
+  EXPECT_TRUE(quartet.starts_with("position_hz,position_ppm,height,fwhh_hz\n-3.69107004824")) << quartet;
+  EXPECT_EQ(std::count(quartet.begin(), quartet.end(), '\n'), 5) << quartet;
+  EXPECT_NE(quartet.find(",,0.54022040947"), std::string::npos) << "no ppm without SF: " << quartet;
+
+  const Result scan = RunCwnmr("scan duolex RT=0.5:1:2 DELTA=20 AJB=0 FINC=0.1 SF=100 --peaks " + dir / "scan.csv");
+  ASSERT_EQ(scan.status, 0) << scan.errors;
+  EXPECT_TRUE(scan.lines.empty());
+  const std::string table = ReadFile(dir / "scan.csv");
+  EXPECT_TRUE(table.starts_with("RT,position_hz,position_ppm,height,fwhh_hz\n0.5,")) << table;
+  EXPECT_NE(table.find("\n1,"), std::string::npos) << table;
+
+  ASSERT_EQ(RunCwnmr("duolex DV=0.5 FINC=0.05 --csv " + dir / "m.csv").status, 0);
+  const Result fit = RunCwnmr("fit duolex " + dir / "m.csv" + " DV=0.4 FINC=0.05 --vary DV --csv " +
+                              dir / "fit.csv" + " --peaks " + dir / "fit-peaks.csv");
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  EXPECT_EQ(ReadFile(dir / "fit-peaks.csv"), peaksOf(dir / "fit.csv", 3, 0));
+}
+
+// A spectrum broadened by the instrument's Gaussian GB is fitted back to its
+// GB from a start at half of it.
+TEST(Cwnmr, AFitFindsTheGaussianBroadening) {
+  const Directory dir;
+  ASSERT_EQ(RunCwnmr("duolex DV=0.2 GB=1 FINC=0.05 --csv " + dir / "gb.csv").status, 0);
+  const Result fit = RunCwnmr("fit duolex " + dir / "gb.csv" + " DV=0.2 GB=0.5 FINC=0.05 --vary GB");
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  ASSERT_FALSE(fit.lines.empty());
+  ASSERT_TRUE(fit.lines[0].starts_with("GB = ")) << fit.lines[0];
+  EXPECT_NEAR(std::stod(fit.lines[0].substr(5)), 1.0, 1e-6);
+}
+
 TEST(Cwnmr, EveryThreadCountGivesTheSameSpectrum) {
   const Result one = RunCwnmr("trilex FINC=0.01 --threads 1");
   const Result many = RunCwnmr("trilex FINC=0.01 --threads 8");
@@ -361,6 +414,7 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"duolex XYZ=1", 2, "cwnmr: unknown key \"XYZ\"; valid keys: FNORM WO AJB DELTA"},
       {"trilex SF=-400", 1, "cwnmr: SF must be 0 (unknown) or a spectrometer frequency in MHz: \"-400\"\n"},
       {"scan trilex SF=100:400:2", 2, "cwnmr: unknown scan key \"SF\""},
+      {"polylex GB=-0.5", 1, "cwnmr: GB must be 0 (none) or a full width at half height in Hz: \"-0.5\"\n"},
       {"trilex --observe P12Im,P99", 2, "cwnmr: unknown element \"P99\" in --observe; the names of trilex are P11"},
       {"duolex --observe", 2, "cwnmr: --observe needs a value"},
       {"quadrolex", 2, "cwnmr: unknown program \"quadrolex\""},
@@ -369,7 +423,8 @@ TEST(Cwnmr, ReportsErrorsAndUsageProblemsWithTheirStatus) {
       {"", 2, "usage: cwnmr"},
       // A scan runs over the parameters only, and says so.
       {"scan duolex PENSIZE=1:3:3", 2,
-       "a scan runs over a parameter: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL ASYM RT QA RJQ DIPOLE\n"},
+       "a scan runs over a parameter: FNORM WO AJB DELTA FMIN FMAX FINC RFF PHASE DV FA COREL ASYM RT QA RJQ DIPOLE "
+       "GB\n"},
       // An empty file name is no default, and an option given twice drops no value.
       {"duolex --params ''", 2, "cwnmr: --params needs a file name, not an empty text\n"},
       {"duolex --csv ''", 2, "cwnmr: --csv needs a file name, not an empty text\n"},

@@ -83,6 +83,8 @@ engine::ParameterSet DrawValues(Draw& draw, const engine::Model& model, std::str
   for (const engine::Parameter& parameter : model.Parameters()) set(parameter, draw.Text(parameter.defaultText, tame));
   // The spectrometer frequency only labels the axis; its refusal is no run's.
   values.Set("SF", std::fabs(values["SF"]));
+  // The instrument's Gaussian is a width; its refusal is tested by name too.
+  values.Set("GB", std::fabs(values["GB"]));
 
   // RF fields up to 1e6 as often as anything else.
   if (draw.Chance(0.3)) set(*model.Find("RFF"), Draw::Number(draw.Uniform(0, 1e6)));
@@ -139,7 +141,7 @@ void RandomRuns(const programs::Program& program, std::uint64_t seed) {
     if (verdict.kind != RunVerdict::Failed && draw.Chance(0.33)) {
       for (int n = draw.Integer(1, 3); n > 0; --n) {
         const auto& parameter = draw.OneOf(model.Parameters());
-        if (parameter.role == engine::Role::Axis) continue;
+        if (parameter.role == engine::Role::Axis || parameter.key == "GB") continue;
         try {
           values.Set(parameter.key, engine::ValueOfTypedText(parameter, draw.Text(parameter.defaultText)));
         } catch (const engine::ConversionError&) {

@@ -152,6 +152,8 @@ bool ParseOption(std::string_view arg, const std::function<std::string_view()>& 
     line.csvPath = value();
   } else if (arg == "--jcamp" && line.command != Command::Fit) {
     line.jcampPath = value();
+  } else if (arg == "--peaks") {
+    line.peaksPath = value();
   } else if (arg == "--params") {
     line.paramsPath = value();
   } else if (arg == "--save-params" && line.command != Command::Scan) {

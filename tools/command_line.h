@@ -84,6 +84,7 @@ struct CommandLine {
   std::string saveParamsPath;                      // --save-params
   std::string csvPath;
   std::string jcampPath;
+  std::string peaksPath;  // --peaks: the peak list of the run, of each run of a scan, of the fitted spectrum
   std::string dumpDirectory;
   std::optional<int> column;  // --column: the Y column of a measured CSV file
   Axis axis = Axis::Hz;       // --axis

@@ -74,8 +74,9 @@ CommandFiles FilesOf(const CommandLine& line) {
   AddOutput(files, "--save-params", line.saveParamsPath);
   AddOutput(files, "--plot", pictures.plotPath);
   AddOutput(files, "--report", pictures.reportPath);
+  AddOutput(files, "--peaks", line.peaksPath);
   const bool fileAsked = !line.csvPath.empty() || !line.jcampPath.empty() || !pictures.plotPath.empty() ||
-                         !pictures.reportPath.empty();
+                         !pictures.reportPath.empty() || !line.peaksPath.empty();
   if (line.command == Command::Fit) {
     files.outputs.push_back({"standard output (the fit's results)", "-"});
   } else if (!fileAsked) {

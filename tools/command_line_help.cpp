@@ -90,15 +90,17 @@ std::string Usage() {
   return "usage: cwnmr PROGRAM [KEY=VALUE ...] [--params FILE] [--observe LIST | --observe-spin X]\n"
          "             [--exact] [--threads N] [--csv FILE] [--jcamp FILE] [--save-params FILE]\n"
          "             [--dump DIR] [--plot FILE [--size WxH]] [--report FILE.pdf [--page-size NAME]]\n"
-         "             [--normalise] [--overlay FILE [--column N]] [--axis hz|ppm|ppm-ltr]\n"
+         "             [--normalise] [--overlay FILE [--column N]] [--peaks FILE]\n"
+         "             [--axis hz|ppm|ppm-ltr]\n"
          "       cwnmr scan PROGRAM KEY=FROM:TO:COUNT[:log] [KEY=VALUE ...] [--params FILE]\n"
          "             [--observe LIST | --observe-spin X] [--exact] [--threads N] [--csv FILE]\n"
-         "             [--jcamp FILE] [--plot FILE [--size WxH]] [--normalise] [--axis hz|ppm|ppm-ltr]\n"
+         "             [--jcamp FILE] [--peaks FILE] [--plot FILE [--size WxH]] [--normalise]\n"
+         "             [--axis hz|ppm|ppm-ltr]\n"
          "       cwnmr fit PROGRAM MEASURED [KEY=VALUE ...] [--params FILE] --vary KEY,KEY,...\n"
          "             [--baseline] [--range LO:HI ...] [--local] [--max-time SECONDS]\n"
          "             [--max-evaluations N] [--observe LIST | --observe-spin X] [--column N]\n"
          "             [--threads N] [--save-params FILE] [--plot FILE [--size WxH]] [--csv FILE]\n"
-         "             [--axis hz|ppm|ppm-ltr]\n"
+         "             [--peaks FILE] [--axis hz|ppm|ppm-ltr]\n"
          "       cwnmr convert IN OUT [--column N] [--axis hz|ppm]\n"
          "       cwnmr PROGRAM --help      (PROGRAM: " +
          std::string(kProgramNames) +
@@ -147,6 +149,15 @@ std::string GeneralHelp() {
          "          in the shortest text that reads back to the same double\n"
          "--jcamp FILE  write the spectrum as JCAMP-DX 5.01 (DIFDUP, with the run's\n"
          "          values as ##$ labels)\n"
+         "--peaks FILE  write the peak list as \"position_hz,position_ppm,height,fwhh_hz\"\n"
+         "          lines: every maximum standing more than 1 % of the largest\n"
+         "          magnitude above zero and above its valleys, its top and the\n"
+         "          full width at half height interpolated on 1/y (exact for a\n"
+         "          Lorentzian line; the width empty when the trace does not fall\n"
+         "          to half on either side), ppm with SF (empty when SF = 0);\n"
+         "          minima below -1 % are listed too, with a negative height. A scan\n"
+         "          adds a first column with the value of its key; a fit lists the\n"
+         "          fitted spectrum\n"
          "--save-params FILE  write the parameters of a completed run as a parameter file\n"
          "--dump DIR  also write the program's spectrum dump DIR/NMR.csv and run log\n"
          "          DIR/NMR.log, as the window's \"Output Spectrum to csv file\" does in\n"
@@ -196,8 +207,8 @@ std::string GeneralHelp() {
          "          line says so, every error reads \"not meaningful\", exit status 3;\n"
          "          a fit stopped before it converged says so, exit status 3\n"
          "\n"
-         "Output: without --csv, --jcamp, --plot or --report the spectrum goes to\n"
-         "standard output as CSV. Messages go to standard error.\n" +
+         "Output: without --csv, --jcamp, --peaks, --plot or --report the spectrum goes\n"
+         "to standard output as CSV. Messages go to standard error.\n" +
          std::string(kExitStatus);
 }
 

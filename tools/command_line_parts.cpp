@@ -29,7 +29,7 @@ bool WholeNumber(std::string_view digits, int& value, int least, int most) {
 
 bool IsFileOption(std::string_view option) {
   for (const std::string_view name :
-       {"--params", "--csv", "--jcamp", "--save-params", "--plot", "--report", "--overlay", "--dump"}) {
+       {"--params", "--csv", "--jcamp", "--peaks", "--save-params", "--plot", "--report", "--overlay", "--dump"}) {
     if (option == name) return true;
   }
   return false;

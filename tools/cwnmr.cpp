@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/peaks.h"
 #include "display/draw_plot.h"
 #include "display/stack_plot.h"
 #include "engine/errors.h"
@@ -137,7 +138,10 @@ int Run(const CommandLine& line) {
     WriteOutput(line.saveParamsPath,
                 formats::FormatParameterFile(formats::SchemaOf(program.model()), cwnmr::ParameterFileOf(texts)));
   }
-  if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot && !report)) {
+  if (!line.peaksPath.empty()) {
+    WriteOutput(line.peaksPath, analysis::PeakListCsv(analysis::FindPeaks(result.frequency, result.intensity), sf));
+  }
+  if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot && !report && line.peaksPath.empty())) {
     WriteOutput(line.csvPath, formats::SpectrumCsv(cwnmr::XColumn(line, result.frequency, sf), result.intensity));
   }
   return 0;
@@ -167,12 +171,16 @@ int Scan(const CommandLine& line) {
     }
   }
   if (done.empty()) return 1;
+  std::vector<formats::ScanSpectrum> spectra;
+  for (const engine::ScanRun* scanRun : done) {
+    spectra.push_back({scanRun->valueText, scanRun->result->frequency, scanRun->result->intensity,
+                       formats::RunLabels(scanRun->result->values)});
+  }
   // One CSV table has one frequency column: a scan through the sweep itself
   // (FMIN, FMAX, FINC) gives each run frequencies of its own.
   const engine::RunResult& first = *done.front()->result;
-  const bool oneSweep = std::all_of(done.begin(), done.end(), [&](const engine::ScanRun* scanRun) {
-    return scanRun->result->frequency == first.frequency;
-  });
+  const bool oneSweep = formats::SharesOneSweep(spectra);
+  const formats::ScanAxis scanAxis{sf, line.axis != cwnmr::Axis::Hz};
   std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << runs.size() << " runs, ";
   if (oneSweep) {
     std::cerr << first.frequency.size() << " points each\n";
@@ -181,37 +189,26 @@ int Scan(const CommandLine& line) {
   }
 
   const bool plot = !line.pictures.plotPath.empty();
-  const bool csv = !line.csvPath.empty() || (line.jcampPath.empty() && !plot);
+  const bool csv = !line.csvPath.empty() || (line.jcampPath.empty() && !plot && line.peaksPath.empty());
   bool csvRefused = false;
   if (csv && !oneSweep) {
-    std::cerr << "cwnmr: the runs of the scan of " << range.key
-              << " sweep different frequencies, which one CSV table cannot hold: write --jcamp (a block per run) or "
-                 "--plot instead\n";
+    std::cerr << "cwnmr: " << formats::SweepsDifferMessage(range.key)
+              << ": write --jcamp (a block per run) or --plot instead\n";
     csvRefused = true;
   } else if (csv) {
-    std::vector<std::string> header{cwnmr::XColumnName(line)};
-    const std::vector<double> x = cwnmr::XColumn(line, first.frequency, sf);
-    std::vector<std::span<const double>> columns{x};
-    for (const engine::ScanRun* scanRun : done) {
-      header.push_back(range.key + "=" + scanRun->valueText);
-      columns.push_back(scanRun->result->intensity);
-    }
-    WriteOutput(line.csvPath, formats::CsvTable(header, columns));
+    WriteOutput(line.csvPath, formats::ScanCsv(range.key, spectra, scanAxis));
   }
   if (!line.jcampPath.empty()) {
-    std::vector<formats::JcampSpectrum> blocks;
+    WriteOutput(line.jcampPath,
+                formats::ScanJcamp(texts.title, range.key, "cwnmr scan " + std::string(program.name), spectra,
+                                   scanAxis));
+  }
+  if (!line.peaksPath.empty()) {
+    std::vector<analysis::ScanPeaks> peaks;
     for (const engine::ScanRun* scanRun : done) {
-      formats::JcampSpectrum block;
-      block.title = texts.title + " (" + range.key + "=" + scanRun->valueText + ")";
-      block.x = scanRun->result->frequency;
-      block.y = scanRun->result->intensity;
-      block.spectrometerFrequency = sf;
-      block.xUnits = cwnmr::JcampUnits(line);
-      block.userLabels = formats::RunLabels(scanRun->result->values);
-      block.origin = "cwnmr scan " + std::string(program.name);
-      blocks.push_back(std::move(block));
+      peaks.push_back({scanRun->value, analysis::FindPeaks(scanRun->result->frequency, scanRun->result->intensity)});
     }
-    WriteOutput(line.jcampPath, formats::WriteJcampBlocks(texts.title, blocks));
+    WriteOutput(line.peaksPath, analysis::ScanPeakListCsv(range.key, peaks, first.values["SF"]));
   }
   if (plot) {
     std::vector<display::Trace> traces;
@@ -264,6 +261,9 @@ int Fit(const CommandLine& line) {
   display::PlotInputs inputs = WindowPlotInputs(line, run.values, std::nullopt);
   inputs.axis = cwnmr::PlotAxis(line, sf);
   cwnmr::WriteFitOutputs(line, result, run.plot, inputs);
+  if (!line.peaksPath.empty()) {
+    WriteOutput(line.peaksPath, analysis::PeakListCsv(analysis::FindPeaks(result.x, result.fitted), sf));
+  }
   return cwnmr::FitExitStatus(result);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/broadening.h"
 #include "engine/conversions.h"
 #include "engine/dump.h"
 #include "engine/number_text.h"
@@ -107,6 +108,7 @@ std::vector<Parameter> MakeParameters() {
   parameters.push_back({"FINC", "Hz", "step of the sweep", "0.1", Role::Sweep, Quantity::Frequency});
   parameters.push_back({"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0",
                         Role::Axis, Quantity::Amount, false, 0, kInf});
+  parameters.push_back(engine::GaussianBroadeningParameter());
   return parameters;
 }
 

@@ -48,7 +48,7 @@ TEST(FitErrors, EachWithItsMessage) {
   const std::vector<Case> cases = {
       {"unknown key", [&] { FitPair(pair, data, {"RT", "XYZ"}); }, true,
        "Unknown parameter \"XYZ\" to vary; the parameters that can be fitted are WO, AJB, DELTA, RFF, PHASE, DV, FA, "
-       "COREL, ASYM, RT, QA, RJQ, DIPOLE"},
+       "COREL, ASYM, RT, QA, RJQ, DIPOLE, GB"},
       {"sweep key", [&] { FitPair(pair, data, {"FINC"}); }, true,
        "FINC cannot be varied: the measured frequencies are the points of the simulation"},
       {"FNORM", [&] { FitPair(pair, data, {"FNORM"}); }, true,

@@ -33,8 +33,8 @@ ParameterSet Everything(const engine::Model& model, const std::vector<std::strin
 TEST(ParameterFile, EveryKeyTextAndObservationSurvivesARoundTrip) {
   const auto duolex = formats::SchemaOf(duolex::TwoSpin());
   const auto trilex = formats::SchemaOf(trilex::ThreeSpin());
-  EXPECT_EQ(duolex.floatKeys.size(), 18u);
-  EXPECT_EQ(trilex.floatKeys.size(), 28u);
+  EXPECT_EQ(duolex.floatKeys.size(), 19u);
+  EXPECT_EQ(trilex.floatKeys.size(), 29u);
   EXPECT_EQ(trilex.observationNames.size(), 64u);
 
   const ParameterSet sets[] = {
@@ -95,7 +95,7 @@ TEST(ParameterFile, RefusesAnyFaultNamingFileLineAndText) {
   } cases[] = {
       {head + "JAC = 5.0\n",
        "d.par, line 2: unknown key \"JAC\" in \"JAC = 5.0\"; the duolex keys are FNORM WO AJB DELTA FMIN FMAX FINC RFF "
-       "PHASE DV FA COREL ASYM RT QA RJQ DIPOLE SF PENSIZE FONTTITLE FONTAXIS FONTSCALE XOFFSET YOFFSET TITLE XLABEL "
+       "PHASE DV FA COREL ASYM RT QA RJQ DIPOLE SF GB PENSIZE FONTTITLE FONTAXIS FONTSCALE XOFFSET YOFFSET TITLE XLABEL "
        "YLABEL OBSERVE"},
       {head + "WO = 1\n\nWO = 2\n", "d.par, line 4: WO again (first on line 2) in \"WO = 2\""},
       {head + "TITLE = a\nTITLE = b\n", "d.par, line 3: TITLE again (first on line 2) in \"TITLE = b\""},

@@ -24,8 +24,11 @@
 #include <set>
 #include <sstream>
 
+#include "engine/broadening.h"
 #include "engine/run.h"
+#include "analysis/peaks.h"
 #include "app/window_files.h"
+#include "platform/events.h"
 #include "formats/formats.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/pdf_text.h"
@@ -86,6 +89,29 @@ TEST(WindowFiles, ParameterFilesCarryTheEditsTheBoxesAndThePlotTexts) {
   ASSERT_EQ(other.dialogs.errors.size(), 1u);
   EXPECT_NE(other.dialogs.errors[0].find("bad.txt, line 3"), std::string::npos) << other.dialogs.errors[0];
   EXPECT_EQ(other.Edit("DELTAt")->text(), QStringLiteral("7.5"));
+}
+
+// GB has no control on the designed form: a parameter file sets it, the next
+// Calculate broadens with it, and Save Parameters keeps it.
+TEST(WindowFiles, TheGaussianBroadeningOffTheFormComesAndGoesWithParameterFiles) {
+  Window<Duolex> window;
+  Files files;
+  EXPECT_EQ(window.form.findChild<QLineEdit*>(QStringLiteral("GBt")), nullptr);
+  WriteFile(files.Path("gb.txt"), "# duolex parameters\nGB = 0.7\nFINC = 0.1\n");
+  files.Answer(files.Path("gb.txt"));
+  Action(window.form, "OpenParameters1")->trigger();
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  window.Click("Calculate");
+  EXPECT_EQ(window.Parameters()["GB"], 0.7);
+  engine::ParameterSet plain = window.Parameters();
+  plain.Set("GB", 0);
+  const engine::RunResult unbroadened = engine::Run(plain);
+  std::vector<double> expected = unbroadened.intensity;
+  engine::BroadenGaussian(unbroadened.frequency, expected, 0.7);
+  EXPECT_EQ(window.form.State().LastRun->intensity, expected);
+  files.Answer(files.Path("saved.txt"));
+  Action(window.form, "SaveParameters1")->trigger();
+  EXPECT_NE(ReadFile(files.Path("saved.txt")).find("\nGB = 0.7\n"), std::string::npos);
 }
 
 // A save that cannot be completed (here: the file size limit of the process
@@ -586,6 +612,91 @@ TEST(WindowRuns, TheScanDialogRunsTheValuesAndThePlotShowsTheStack) {
   // The next Calculate shows its own spectrum again.
   window.Click("Calculate");
   EXPECT_FALSE(window.form.WindowPlot().inputs.stacked);
+}
+
+// Runs a scan of `key` from `from` to `to` in `count` values through the
+// scan dialog, to the stack in the plot.
+template <class W>
+void RunScan(W& window, const char* key, const char* from, const char* to, int count) {
+  Action(window.form, "Scan1")->trigger();
+  auto* dialog = gui_testing::Find<QDialog>(window.form, "ScanDialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* keys = gui_testing::Find<QComboBox>(*dialog, "ScanKey");
+  keys->setCurrentIndex(keys->findText(QString::fromLatin1(key), Qt::MatchStartsWith));
+  gui_testing::Find<QLineEdit>(*dialog, "ScanFrom")->setText(QString::fromLatin1(from));
+  gui_testing::Find<QLineEdit>(*dialog, "ScanTo")->setText(QString::fromLatin1(to));
+  gui_testing::Find<QSpinBox>(*dialog, "ScanCount")->setValue(count);
+  auto* run = gui_testing::Find<QPushButton>(*dialog, "RunScanButton");
+  QTest::mouseClick(run, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 60000);
+  dialog->close();
+  ASSERT_TRUE(window.form.WindowPlot().inputs.stacked);
+}
+
+// Export Spectrum on a scan's stack writes the whole scan as cwnmr scan
+// writes it; a scan through the sweep cannot be one CSV table and is
+// refused as one with the reason, as JCAMP-DX blocks it is written.
+TEST(WindowFiles, ExportSpectrumOfAStackWritesTheWholeScan) {
+  Window<Duolex> window;
+  Files files;
+  window.TypeAndLeave("FINCt", "0.1");
+  window.Click("Calculate");
+  RunScan(window, "RT", "0.5", "1", 2);
+  files.Answer(files.Path("scan.csv"));
+  Action(window.form, "ExportSpectrum1")->trigger();
+  const std::string csv = ReadFile(files.Path("scan.csv"));
+  EXPECT_TRUE(csv.starts_with("frequency,RT=0.5,RT=1\n")) << csv.substr(0, 80);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), window.form.State().Table->PointCount + 2);
+  files.Answer(files.Path("scan.jdx"));
+  window.form2->Action("ExportSpectrum")->trigger();
+  const std::string jdx = ReadFile(files.Path("scan.jdx"));
+  EXPECT_NE(jdx.find("##BLOCKS=2\n"), std::string::npos);
+  EXPECT_NE(jdx.find("##TITLE=Title for Plot (RT=1)\n"), std::string::npos);
+  EXPECT_NE(jdx.find("##$RT=0.5\n"), std::string::npos);
+
+  // The windows scan no sweep key, but a scan's runs with sweeps of their
+  // own are refused as one table all the same.
+  const std::vector<double> x1{0, 1, 2}, x2{0, 2, 4}, y{1, 2, 1};
+  const std::vector<formats::ScanSpectrum> runs{{"0.1", x1, y, {}}, {"0.2", x2, y, {}}};
+  const auto exportRuns = [&] {
+    platform::RunHandler([&] { app::ExportScan(&window.form, QStringLiteral("duolex"), "FINC", runs, "Title for Plot"); });
+  };
+  files.Answer(files.Path("sweeps.csv"));
+  exportRuns();
+  EXPECT_EQ(window.dialogs.messages.back(),
+            "The runs of the scan of FINC sweep different frequencies, which one CSV table cannot hold: export "
+            "JCAMP-DX (.jdx), a block per run");
+  EXPECT_FALSE(QFile::exists(files.Path("sweeps.csv")));
+  files.Answer(files.Path("sweeps"), QStringLiteral("JCAMP-DX (*.jdx *.dx *.jcamp)"));
+  exportRuns();
+  EXPECT_NE(ReadFile(files.Path("sweeps")).find("##TITLE=Title for Plot (FINC=0.2)\n"), std::string::npos);
+}
+
+// "Peaks…" of the plot window saves the peak list of the trace it shows:
+// the last run's spectrum, or each run of a stack.
+TEST(WindowFiles, PeaksSavesThePeakListOfTheShownTrace) {
+  Window<Duolex> window;
+  Files files;
+  files.Answer(files.Path("none.csv"));
+  window.form2->Action("PeakList")->trigger();
+  EXPECT_EQ(window.dialogs.messages.back(), "Do CALCULATE first");
+  files.files.answers.clear();
+
+  window.TypeAndLeave("FINCt", "0.1");
+  window.Click("Calculate");
+  files.Answer(files.Path("peaks.csv"));
+  window.form2->Action("PeakList")->trigger();
+  const engine::RunResult& run = *window.form.State().LastRun;
+  EXPECT_EQ(ReadFile(files.Path("peaks.csv")),
+            analysis::PeakListCsv(analysis::FindPeaks(run.frequency, run.intensity), 0));
+  EXPECT_EQ(files.files.captions.back(), "Peaks");
+
+  RunScan(window, "RT", "0.5", "1", 2);
+  files.Answer(files.Path("scan-peaks.csv"));
+  window.form2->Action("PeakList")->trigger();
+  const std::string table = ReadFile(files.Path("scan-peaks.csv"));
+  EXPECT_TRUE(table.starts_with("RT,position_hz,position_ppm,height,fwhh_hz\n0.5,")) << table;
+  EXPECT_NE(table.find("\n1,"), std::string::npos) << table;
 }
 
 }  // namespace

@@ -280,7 +280,8 @@ void ExpectModelControls(const Strings& followKeystrokes, const Strings& tickedA
     return std::find(names.begin(), names.end(), name) != names.end();
   };
   for (const engine::Parameter& parameter : model.Parameters()) {
-    if (parameter.role == engine::Role::Axis) continue;  // kept off the designed form
+    // Kept off the designed form: the ppm axis and the instrument's Gaussian.
+    if (parameter.role == engine::Role::Axis || parameter.key == "GB") continue;
     const std::string name = parameter.key + "t";
     SCOPED_TRACE(name);
     auto* edit = Find<QLineEdit>(window.form, name.c_str());

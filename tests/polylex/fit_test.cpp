@@ -84,16 +84,16 @@ TEST(PolylexFit, KeysThatCannotVary) {
       EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
     }
   }
-  // Every key of five spins may vary but N, FNORM and the sweep; four spins
-  // have fewer.
+  // Every key of five spins may vary but N, FNORM, the sweep and SF (GB
+  // included); four spins have fewer.
   engine::ParameterSet five = start;
   five.Set("N", 5);
   const std::vector<std::string> keys = fitting::VariableKeys(five);
-  EXPECT_EQ(keys.size(), 57u - 5u);
+  EXPECT_EQ(keys.size(), 59u - 6u);
   for (const std::string& key : keys) {
     EXPECT_TRUE(key != "N" && key != "FNORM" && key != "FMIN" && key != "FMAX" && key != "FINC") << key;
   }
-  EXPECT_EQ(fitting::VariableKeys(start).size(), 41u - 5u);
+  EXPECT_EQ(fitting::VariableKeys(start).size(), 43u - 6u);
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ using testing_support::Values;
 const engine::Model& NSpin() { return polylex::NSpin(); }
 
 TEST(PolylexParameters, EachNHasItsSpinsAndPairs) {
-  // N, FNORM, RFF, DV, the sweep and SF; V, F, Q, DN per spin; J, C, DP per pair.
+  // N, FNORM, RFF, DV, the sweep, SF and GB; V, F, Q, DN per spin; J, C, DP per pair.
   const struct {
     int N;
     std::size_t keys;
     const char* last;     // a key of the largest spin or pair
     const char* missing;  // the smallest key it does not have
-  } cases[] = {{2, 19, "DP12", "V3"}, {3, 29, "J23", "DN4"}, {4, 42, "C34", "J15"}, {5, 58, "DP45", nullptr}};
+  } cases[] = {{2, 20, "DP12", "V3"}, {3, 30, "J23", "DN4"}, {4, 43, "C34", "J15"}, {5, 59, "DP45", nullptr}};
   for (const auto& c : cases) {
     engine::ParameterSet values(NSpin());
     values.Set("N", c.N);
@@ -43,7 +43,7 @@ TEST(PolylexParameters, EachNHasItsSpinsAndPairs) {
   for (const engine::Parameter& parameter : NSpin().Parameters()) {
     EXPECT_TRUE(unique.insert(parameter.key).second) << parameter.key;
   }
-  EXPECT_EQ(unique.size(), 58u);
+  EXPECT_EQ(unique.size(), 59u);
 }
 
 TEST(PolylexParameters, SpinsOneToThreeStartFromTheThreeSpinDefaults) {
