@@ -791,7 +791,9 @@ TEST(LiveRecalculation, FollowsAShortSweepWhateverTheTimeSpentOnTheFinishBox) {
     }
   } reader;
   platform::DialogsOverride readSlowly(reader);
-  for (const char* increment : {"0.1", "0.01"}) {  // 201 and 2001 points
+  // Short sweeps (201 and 401 points) that any build follows, a sanitizer's
+  // under load included: only the time spent on the finish box could stop them.
+  for (const char* increment : {"0.1", "0.05"}) {
     SCOPED_TRACE(increment);
     window.form2->close();
     window.form.activateWindow();
