@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "models/polylex/basis.h"
+#include "models/polylex/operators.h"
 #include "models/polylex/parameters.h"
 #include "models/polylex/relaxation.h"
 
@@ -43,6 +44,18 @@ class LiouvilleSystem {
   int order_;
   std::vector<double> cells_;
 };
+
+// nu of element (a, b) in Hz: the shifts and couplings weighted with the
+// differences of m and of m m' between the two levels.
+double ElementFrequency(const Basis& basis, const RunParameters& p, int a, int b);
+
+// The off-diagonal Hamiltonian in rad/s, H(a,b) with a != b (the diagonal,
+// shifts and J IzX IzY, enters through the line frequencies): the scalar
+// couplings 2 Pi J (IxX IxY + IyX IyY) join the levels that differ in two
+// spins flipped in opposite directions (the strong-coupling terms, kept in
+// full); the radio-frequency field -(gamma B1 / 2) sum Ix joins the levels
+// that differ in one spin.
+Operator OffDiagonalHamiltonian(const Basis& basis, const RunParameters& p);
 
 class Model {
  public:

@@ -18,15 +18,6 @@ using P = RunParameters;
 
 constexpr std::string_view kField = "rad -1/2 sec -1/2";
 
-// Spins 1-3 start from the three-spin defaults (610, 620 and 630 Hz, all
-// couplings 5 Hz); spins 4 and 5 extend them to a strongly coupled ABCD(E)
-// with smaller long-range couplings, all inside the default sweep.
-constexpr const char* kShiftDefaults[kMaxSpins] = {"610.0", "620.0", "630.0", "650.0", "660.0"};
-constexpr const char* kCouplingDefaults[kMaxPairs] = {"5.0", "5.0", "2.0", "0.5",  // 12 13 14 15
-                                                      "5.0", "3.0", "1.0",         // 23 24 25
-                                                      "7.0", "1.5",                // 34 35
-                                                      "4.0"};                      // 45
-
 std::string SpinName(int spin) { return std::to_string(spin); }
 std::string PairName(int index) {
   const SpinPair pair = PairSpins(index);
@@ -72,7 +63,7 @@ std::vector<ParameterField> MakeFields() {
   }
   for (int k = 0; k < kMaxPairs; ++k) {
     fields.push_back(PerPair("J", k, ParameterTab::H0, "Scalar Coupling J" + PairName(k) + " Hz", "Hz",
-                             kCouplingDefaults[k], &P::J));
+                             CouplingDefault(PairSpins(k).x, PairSpins(k).y), &P::J));
   }
   for (int s = 1; s <= kMaxSpins; ++s) {
     fields.push_back(PerSpin("F", s, ParameterTab::HR, "Random Field at " + SpinName(s), kField, "0.5", "", &P::F));
@@ -102,7 +93,11 @@ std::vector<ParameterField> MakeFields() {
   return fields;
 }
 
-std::string SpinCountMessage(std::string_view text) { return "N must be 2, 3, 4 or 5: \"" + std::string(text) + "\""; }
+std::string SpinCountMessage(std::string_view text) {
+  std::string counts;
+  for (int n = kMinSpins; n <= kMaxSpins; ++n) counts += (n == kMinSpins ? "" : n == kMaxSpins ? " or " : ", ") + std::to_string(n);
+  return "N must be " + counts + ": \"" + std::string(text) + "\"";
+}
 
 // "N = 4 or 5", "N = 3, 4 or 5", "N = 5".
 std::string AllowedCounts(int from) {
@@ -121,7 +116,7 @@ std::string UnknownKeyMessage(std::string_view key) {
     if (digits.size() != (perPair ? 2u : 1u) || digits.find_first_not_of("0123456789") != std::string_view::npos) break;
     const int x = digits[0] - '0', y = perPair ? digits[1] - '0' : 0;
     if (x < 1 || x > kMaxSpins || (perPair && (y < 1 || y > kMaxSpins))) {
-      return std::string(key) + " names a spin that no N has: spins are numbered 1 to N, and N is at most 5";
+      return std::string(key) + " names a spin that no N has: spins are numbered 1 to N, and N is at most " + std::to_string(kMaxSpins);
     }
     if (x == y) return std::string(key) + " names one spin twice: a pair is two different spins";
     return std::string(key) + ": write the pair with the lower spin first, " + std::string(prefix) + digits[1] +

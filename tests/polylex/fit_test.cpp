@@ -70,7 +70,7 @@ TEST(PolylexFit, KeysThatCannotVary) {
     const char* key;
     const char* message;
   } cases[] = {
-      {"V5", "V5 needs N = 5; N is 4: it cannot be varied"},
+      {"V5", "V5 needs N = 5, 6, 7 or 8; N is 4: it cannot be varied"},
       {"N", "N cannot be varied"},
       {"FNORM", "FNORM cannot be varied: the scale of the simulated spectrum is always fitted"},
       {"FINC", "FINC cannot be varied: the measured frequencies are the points of the simulation"},

@@ -102,7 +102,8 @@ TEST(PolylexScan, ThroughTheNumberOfSpins) {
   const auto runs = engine::RunScan(Small(3), "N", std::vector<double>{2, 6, 3});
   ASSERT_TRUE(runs[0].Completed()) << runs[0].failure;
   EXPECT_EQ(runs[0].result->unknowns, 16);
-  EXPECT_EQ(runs[1].failure, "N must be 2, 3, 4 or 5: \"6\"");
+  EXPECT_EQ(runs[1].failure,
+            "N = 6 needs groups of equivalent spins (EQ, such as 123,45): without them polylex solves 2 to 5 spins");
   ASSERT_TRUE(runs[2].Completed()) << runs[2].failure;
   EXPECT_EQ(runs[2].result->intensity, engine::Run(Small(3), {1}).intensity);
 }
@@ -113,13 +114,16 @@ TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
   const formats::ParameterSchema schema = formats::SchemaOf(Polylex().model());
   formats::ParameterSet set;
   for (const engine::Parameter& parameter : Polylex().model().Parameters()) {
-    const std::string text = parameter.key == "N" ? "3" : parameter.key == "V5" ? "671.25" : parameter.defaultText;
+    const std::string text = parameter.key == "N"    ? "3"
+                             : parameter.key == "EQ" ? "23"
+                             : parameter.key == "V5" ? "671.25"
+                                                     : parameter.defaultText;
     set.values.emplace_back(parameter.key, text);
   }
   set.title = "ABC = x";
   set.observe = engine::ParseObservation("SPIN2");
   const std::string file = formats::FormatParameterFile(schema, set);
-  EXPECT_TRUE(file.starts_with("# polylex parameters, version 2\nN = 3\nFNORM = 1.0\nV1 = 610.0\n")) << file;
+  EXPECT_TRUE(file.starts_with("# polylex parameters, version 2\nN = 3\nEQ = 23\nFNORM = 1.0\nV1 = 610.0\n")) << file;
   EXPECT_NE(file.find("\nV5 = 671.25\n"), std::string::npos);
   EXPECT_NE(file.find("\nJ45 = 4.0\n"), std::string::npos);
   EXPECT_NE(file.find("\nTITLE = ABC = x\nOBSERVE = SPIN2\n"), std::string::npos) << file;
@@ -131,8 +135,9 @@ TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
   } bad[] = {
       {"# polylex parameters\nN = 4.5\n", "run.par, line 2: \"4.5\" is an invalid integer"},
       {"# polylex parameters\nOBSERVE = SPIN2,P11\n", "run.par, line 2: SPIN2 observes a spin's magnetisation"},
-      {"# polylex parameters\nOBSERVE = P3333\n", "run.par, line 2: unknown element box \"P3333\""},
+      {"# polylex parameters\nOBSERVE = P300300\n", "run.par, line 2: unknown element box \"P300300\""},
       {"# polylex parameters\nVA = 610\n", "run.par, line 2: unknown key \"VA\""},
+      {"# polylex parameters\nEQ = 12,3\n", "run.par, line 2: EQ = \"12,3\": the group \"3\" has one spin"},
       {"# trilex parameters\nVA = 610\n", "run.par, line 1: the file holds trilex parameters, not polylex"},
   };
   for (const auto& c : bad) {
