@@ -187,6 +187,26 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
   NumberEntries::Entry& entry = entries_.Add(
       edit, caption, false, [this, index] { return session_.Values.At(index); },
       [this, index](double value) { session_.Values.At(index) = value; });
+  if (parameter.quantity == engine::Quantity::Groups) {
+    // Groups of spins: a text of its own, the empty one (no groups) included.
+    entry.convert = [&parameter](std::string_view text) {
+      try {
+        engine::ValueOfText(parameter, text);
+      } catch (const engine::InputError& error) {
+        throw engine::ConversionError(error.what());
+      }
+    };
+    entry.show = [&parameter](double value) { return engine::ValueText(parameter, value); };
+    entry.noun = "list of groups of spins";
+    entries_.BindParameter(
+        entry, name + "Change", false,
+        [this, index, &entry, &parameter](std::string_view text) {
+          entry.convert(text);
+          session_.Values.At(index) = engine::ValueOfText(parameter, text);
+        },
+        [this] { CalculateClick(); });
+    return;
+  }
   entries_.BindParameter(
       entry, name + "Change", onChange,
       [this, index, &parameter](std::string_view text) {

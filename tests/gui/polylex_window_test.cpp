@@ -71,7 +71,7 @@ TEST(PolylexWindow, TabGoesRowByRowThroughTheGrids) {
   window.SpinCount()->setValue(3);
   using Strings = std::vector<std::string>;
   EXPECT_EQ(gui_testing::TabWalk(window.form, 0),
-            (Strings{"FNORMt", "Nt", "V1t", "V2t", "V3t", "J12t", "J13t", "J23t", "FMINt", "FMAXt", "FINCt",
+            (Strings{"FNORMt", "Nt", "EQt", "V1t", "V2t", "V3t", "J12t", "J13t", "J23t", "FMINt", "FMAXt", "FINCt",
                      "PrintButton", "Calculate", "PlotButton"}));
   EXPECT_EQ(gui_testing::TabWalk(window.form, 1), (Strings{"RFFt", "DVt", "ObserveChoice"}));
   EXPECT_EQ(gui_testing::TabWalk(window.form, 2),
@@ -80,7 +80,7 @@ TEST(PolylexWindow, TabGoesRowByRowThroughTheGrids) {
   EXPECT_EQ(gui_testing::TabWalk(window.form, 3),
             (Strings{"PltTitle", "FONTTITLEt", "PENSIZEt", "PltXlabel", "FONTAXISt", "FONTSCALEt", "PltYlabel",
                      "NormaliseCheckBox", "Yoffsett", "PrintParamsCheckBox", "Xoffsett"}));
-  EXPECT_TRUE(window.dialogs.errors.empty());
+  EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
 }
 
 TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
@@ -170,7 +170,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const std::string content = file.readAll().toStdString();
-  EXPECT_TRUE(content.starts_with("# polylex parameters, version 2\nN = 4\nFNORM = 1.0\n")) << content;
+  EXPECT_TRUE(content.starts_with("# polylex parameters, version 2\nN = 4\nEQ = \nFNORM = 1.0\n")) << content;
   for (const char* line : {"\nC13 = 0.25\n", "\nV5 = 700\n", "\nOBSERVE = SPIN3\n", "\nTITLE = Title for Plot\n"}) {
     EXPECT_NE(content.find(line), std::string::npos) << line;
   }
@@ -185,7 +185,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   EXPECT_EQ(other.SpinCount()->value(), 3);
   EXPECT_EQ(other.Edit("V2t")->text(), QStringLiteral("611"));
   EXPECT_EQ(other.Edit("J45t")->text(), QStringLiteral("9"));
-  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), 6);  // the elements listed
+  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), 9);  // the elements listed
   EXPECT_TRUE(other.form.State().ReadEveryEdit);
   other.Click("Calculate");
   EXPECT_EQ(other.Run()["N"], 3);
@@ -198,7 +198,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   files.Answer(bad);
   other.Trigger("OpenParameters1");
   ASSERT_EQ(other.dialogs.errors.size(), 1u);
-  EXPECT_EQ(other.dialogs.errors[0], "bad.txt: N must be 2, 3, 4 or 5: \"9\"");
+  EXPECT_EQ(other.dialogs.errors[0], "bad.txt: N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"");
   EXPECT_EQ(other.SpinCount()->value(), 3);
   EXPECT_EQ(other.Edit("V1t")->text(), QStringLiteral("610.0"));
 }
