@@ -1,5 +1,6 @@
 #include "tools/run_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -69,6 +70,23 @@ void CheckGivenKeysExist(const engine::ParameterSet& values, const engine::Param
   }
 }
 
+// A key without a text of the file or the command line that follows another
+// (a member of a group of equivalent spins) takes the other's text, so that
+// its default does not contradict the group and a saved file keeps the
+// group's values.
+void FollowLeaderTexts(const engine::Model& model, RunTexts& texts, std::vector<std::string> given,
+                       const CommandLine& line) {
+  for (const auto& [key, text] : line.givenTexts) given.push_back(key);
+  engine::ParameterSet structure(model);
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (parameter.role == engine::Role::Structure) structure.Set(parameter.key, Converted(parameter, texts[parameter.key]));
+  }
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (std::find(given.begin(), given.end(), parameter.key) != given.end()) continue;
+    if (const engine::Parameter* leader = model.Leader(structure, parameter)) texts[parameter.key] = texts[leader->key];
+  }
+}
+
 }  // namespace
 
 const std::string& RunTexts::operator[](std::string_view key) const {
@@ -92,11 +110,13 @@ RunTexts GatherTexts(const CommandLine& line) {
   for (const engine::Parameter& parameter : model.Parameters()) texts.keys.emplace_back(parameter.key, parameter.defaultText);
   for (const auto& option : PlotOptions()) texts.keys.emplace_back(option.key, option.defaultText);
 
+  std::vector<std::string> given;
   if (!line.paramsPath.empty()) {
     const formats::ParameterSet file =
         formats::ParseParameterFile(formats::ReadFileWhole(line.paramsPath, formats::kParameterFileLimit),
                                     line.paramsPath, formats::SchemaOf(model));
     for (const auto& [key, text] : file.values) {
+      given.push_back(key);
       // The file's reader checks that each text is a number; a structure
       // must be one that the model has, which the file names as well.
       if (const engine::Parameter* parameter = model.Find(key); parameter != nullptr && parameter->role == engine::Role::Structure) {
@@ -115,6 +135,7 @@ RunTexts GatherTexts(const CommandLine& line) {
   }
   // The command line has the last word.
   for (const auto& [key, text] : line.givenTexts) texts[key] = text;
+  FollowLeaderTexts(model, texts, given, line);
   if (line.observation) texts.observation = *line.observation;
   return texts;
 }
