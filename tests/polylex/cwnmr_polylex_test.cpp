@@ -2,6 +2,8 @@
 // messages of runs, bad input, parameter files, scans and a fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +95,41 @@ TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
     EXPECT_TRUE(result.lines.empty()) << c.arguments;
     EXPECT_EQ(result.errors.find("Calculation Finished"), std::string::npos) << c.arguments;
   }
+}
+
+// With EQ the keys of a group's other members need not be given: they take
+// the group's values, which a saved file then holds; given, they must agree.
+// The file without its groups runs the whole system to the same spectrum.
+TEST(CwnmrPolylex, EquivalentSpinsNeedOnlyTheirGroupsKeys) {
+  const std::filesystem::path folder = testing::TempDir() + "cwnmr-polylex-eq-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "a3x2.par").string();
+  const Result grouped = RunCwnmr("polylex N=5 EQ=123,45 V1=620 V4=628 J14=7 J12=-12 FMIN=600 FMAX=650 FINC=0.25 "
+                                  "--save-params " + file);
+  ASSERT_EQ(grouped.status, 0) << grouped.errors;
+  EXPECT_NE(grouped.errors.find("Solved 200 simultaneous equations"), std::string::npos) << grouped.errors;
+  const std::string content = ReadFile(file);
+  for (const char* line : {"\nEQ = 123,45\n", "\nV3 = 620\n", "\nV5 = 628\n", "\nJ25 = 7\n", "\nJ23 = -12\n"}) {
+    EXPECT_NE(content.find(line), std::string::npos) << line << content;
+  }
+  EXPECT_EQ(RunCwnmr("polylex --params " + file).lines, grouped.lines);
+  const Result whole = RunCwnmr("polylex --params " + file + " EQ=");
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  EXPECT_NE(whole.errors.find("Solved 1024 simultaneous equations"), std::string::npos) << whole.errors;
+  ASSERT_EQ(whole.lines.size(), grouped.lines.size());
+  double largest = 0, deviation = 0;
+  for (std::size_t k = 0; k < whole.lines.size(); ++k) {
+    const double a = std::stod(Fields(whole.lines[k])[1]), b = std::stod(Fields(grouped.lines[k])[1]);
+    largest = std::max(largest, std::abs(a));
+    deviation = std::max(deviation, std::abs(a - b));
+  }
+  EXPECT_LT(deviation, 1e-10 * largest);
+
+  const Result disagrees = RunCwnmr("polylex --params " + file + " V2=621");
+  EXPECT_EQ(disagrees.status, 1);
+  EXPECT_EQ(disagrees.errors, "cwnmr: V2 = 621 disagrees with V1 = 620: the spins of EQ = 123,45 are equivalent and share it\n");
+  EXPECT_TRUE(disagrees.lines.empty());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CwnmrPolylex, ParameterFilesRoundTrip) {

@@ -2,6 +2,7 @@
 // a start half a hertz off, and the keys that cannot be varied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -94,6 +95,21 @@ TEST(PolylexFit, KeysThatCannotVary) {
     EXPECT_TRUE(key != "N" && key != "FNORM" && key != "FMIN" && key != "FMAX" && key != "FINC") << key;
   }
   EXPECT_EQ(fitting::VariableKeys(start).size(), 41u - 5u);
+  // A member of a group of equivalent spins moves with its group's first
+  // spin, and only with it.
+  engine::ParameterSet grouped = start;
+  grouped.Set("EQ", engine::ValueOfText(*grouped.GetModel().Find("EQ"), "12"));
+  engine::FollowLeaders(grouped);
+  try {
+    fitting::FitSpectrum(grouped, data, std::vector<std::string>{"V2"}, {});
+    ADD_FAILURE() << "V2";
+  } catch (const fitting::VaryError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "V2 cannot be varied: it takes the value of V1 (a group of equivalent spins); vary V1");
+  }
+  const std::vector<std::string> free = fitting::VariableKeys(grouped);
+  EXPECT_EQ(std::count(free.begin(), free.end(), "V1"), 1);
+  EXPECT_EQ(std::count(free.begin(), free.end(), "V2"), 0);
 }
 
 }  // namespace

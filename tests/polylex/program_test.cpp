@@ -108,6 +108,19 @@ TEST(PolylexScan, ThroughTheNumberOfSpins) {
   EXPECT_EQ(runs[2].result->intensity, engine::Run(Small(3), {1}).intensity);
 }
 
+// A scan through a group's first key takes the group's other members with
+// it; a scan through a member contradicts its group.
+TEST(PolylexScan, TheMembersOfAGroupGoWithTheScannedKey) {
+  const engine::ParameterSet grouped = Small(3, {{"EQ", "12"}, {"V1", "615"}, {"V2", "615"}});
+  const auto runs = engine::RunScan(grouped, "V1", std::vector<double>{612, 618});
+  ASSERT_TRUE(runs[0].Completed()) << runs[0].failure;
+  EXPECT_EQ(runs[0].result->intensity,
+            engine::Run(Small(3, {{"EQ", "12"}, {"V1", "612"}, {"V2", "612"}}), {1}).intensity);
+  EXPECT_TRUE(runs[1].Completed()) << runs[1].failure;
+  EXPECT_EQ(engine::RunScan(grouped, "V2", std::vector<double>{612})[0].failure,
+            "V2 = 612 disagrees with V1 = 615: the spins of EQ = 12 are equivalent and share it");
+}
+
 // A file keeps every spin's keys, whatever N, and reads back to itself; N is
 // a whole number.
 TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
