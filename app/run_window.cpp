@@ -800,6 +800,12 @@ void RunWindow::FitClick() {
 void RunWindow::ApplyFit(const fitting::FitResult& result) {
   session_.ReadEveryEdit = true;
   for (const auto& value : result.parameters) SetKeyText(value.key, fitting::RoundTripText(value.value));
+  // The members of a group of equivalent spins take their group's values.
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    if (const engine::Parameter* leader = model_.Leader(session_.Values, parameter)) {
+      SetKeyText(parameter.key, KeyText(leader->key));
+    }
+  }
   if (!RunCalculateTimed(false)) return;
   fitted_ = Fitted{result.x, result.fitted};
   if (plotWindow_ != nullptr) {

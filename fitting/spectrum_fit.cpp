@@ -105,6 +105,7 @@ engine::ParameterSet WithFittedValues(engine::ParameterSet start, const FitResul
   for (const FittedValue& fitted : result.parameters) {
     if (start.GetModel().Find(fitted.key) != nullptr) start.Set(fitted.key, fitted.value);
   }
+  engine::FollowLeaders(start);
   return start;
 }
 

@@ -70,24 +70,18 @@ void CheckGivenKeysExist(const engine::ParameterSet& values, const engine::Param
   }
 }
 
-// A key without a text of the file or the command line that follows another
-// (a member of a group of equivalent spins) takes the other's text, so that
-// its default does not contradict the group and a saved file keeps the
-// group's values.
-void FollowLeaderTexts(const engine::Model& model, RunTexts& texts, std::vector<std::string> given,
-                       const CommandLine& line) {
-  for (const auto& [key, text] : line.givenTexts) given.push_back(key);
+}  // namespace
+
+void FollowLeaderTexts(const engine::Model& model, RunTexts& texts, std::span<const std::string> keep) {
   engine::ParameterSet structure(model);
   for (const engine::Parameter& parameter : model.Parameters()) {
     if (parameter.role == engine::Role::Structure) structure.Set(parameter.key, Converted(parameter, texts[parameter.key]));
   }
   for (const engine::Parameter& parameter : model.Parameters()) {
-    if (std::find(given.begin(), given.end(), parameter.key) != given.end()) continue;
+    if (std::find(keep.begin(), keep.end(), parameter.key) != keep.end()) continue;
     if (const engine::Parameter* leader = model.Leader(structure, parameter)) texts[parameter.key] = texts[leader->key];
   }
 }
-
-}  // namespace
 
 const std::string& RunTexts::operator[](std::string_view key) const {
   for (const auto& [name, text] : keys) {
@@ -135,7 +129,8 @@ RunTexts GatherTexts(const CommandLine& line) {
   }
   // The command line has the last word.
   for (const auto& [key, text] : line.givenTexts) texts[key] = text;
-  FollowLeaderTexts(model, texts, given, line);
+  for (const auto& [key, text] : line.givenTexts) given.push_back(key);
+  FollowLeaderTexts(model, texts, given);
   if (line.observation) texts.observation = *line.observation;
   return texts;
 }

@@ -125,6 +125,22 @@ TEST(CwnmrPolylex, EquivalentSpinsNeedOnlyTheirGroupsKeys) {
   }
   EXPECT_LT(deviation, 1e-10 * largest);
 
+  // A fit varies the groups' keys and saves the members with them.
+  const std::string measured = (folder / "measured.csv").string(), fitted = (folder / "fitted.par").string();
+  ASSERT_EQ(RunCwnmr("polylex --params " + file + " --csv " + measured).status, 0);
+  const Result fit = RunCwnmr("fit polylex " + measured + " N=5 EQ=123,45 V1=620.3 V4=628.2 J14=7 J12=-12 " +
+                              "--vary V1,V4 --save-params " + fitted);
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  const Result refitted = RunCwnmr("polylex --params " + fitted + " FMIN=600 FMAX=650 FINC=0.25");
+  ASSERT_EQ(refitted.status, 0) << refitted.errors;
+  const std::string fittedContent = ReadFile(fitted);
+  const auto valueOf = [&](const std::string& key) {
+    const auto at = fittedContent.find("\n" + key + " = ");
+    return fittedContent.substr(at + key.size() + 4, fittedContent.find('\n', at + 1) - at - key.size() - 4);
+  };
+  EXPECT_EQ(valueOf("V3"), valueOf("V1"));
+  EXPECT_EQ(valueOf("V5"), valueOf("V4"));
+
   const Result disagrees = RunCwnmr("polylex --params " + file + " V2=621");
   EXPECT_EQ(disagrees.status, 1);
   EXPECT_EQ(disagrees.errors, "cwnmr: V2 = 621 disagrees with V1 = 620: the spins of EQ = 123,45 are equivalent and share it\n");
