@@ -203,6 +203,7 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
         [this, index, &entry, &parameter](std::string_view text) {
           entry.convert(text);
           session_.Values.At(index) = engine::ValueOfText(parameter, text);
+          engine::FollowLeaders(session_.Values);
         },
         [this] { CalculateClick(); });
     return;
@@ -212,6 +213,9 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
       [this, index, &parameter](std::string_view text) {
         if (text.empty()) return;
         session_.Values.At(index) = engine::ValueOfTypedText(parameter, text);
+        // The keys that follow this one (members of a group of equivalent
+        // spins) take its value with it.
+        engine::FollowLeaders(session_.Values);
       },
       [this] { CalculateClick(); });
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/polylex_window.h"
+#include "models/polylex/parameters.h"
 #include "formats/csv.h"
 #include "engine/run.h"
 #include "programs/program.h"
@@ -47,7 +48,7 @@ TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
   EXPECT_TRUE(shifts->isRowHidden(2));
   EXPECT_FALSE(couplings->isRowHidden(0));  // 1-2
   EXPECT_TRUE(couplings->isRowHidden(1));   // 1-3
-  EXPECT_TRUE(couplings->isRowHidden(7));   // 3-4
+  EXPECT_TRUE(couplings->isRowHidden(polylex::PairIndex(3, 4)));
   window.Click("Calculate");
   ASSERT_EQ(window.dialogs.messages.size(), 1u);
   EXPECT_NE(window.dialogs.messages[0].find("Solved 16 simultaneous equations"), std::string::npos);
@@ -61,6 +62,47 @@ TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
   EXPECT_EQ(window.Run()["N"], 4);
   EXPECT_EQ(window.Run()["V4"], 655.5);
   EXPECT_EQ(window.Run()["J34"], -6.25);
+}
+
+// A group of equivalent spins is one row of each grid, named by the group;
+// the other members take its values, and come back, holding them, when the
+// group goes.
+TEST(PolylexWindow, AGroupOfEquivalentSpinsIsOneRow) {
+  Polylex window;
+  window.SpinCount()->setValue(5);
+  window.TypeAndLeave("EQt", "123,45");
+  window.TypeAndLeave("V1t", "620");
+  window.TypeAndLeave("V4t", "640");
+  window.TypeAndLeave("J14t", "7");
+  auto* shifts = Find<QTableWidget>(window.form, "ShiftGrid");
+  auto* couplings = Find<QTableWidget>(window.form, "CouplingGrid");
+  const auto shown = [](QTableWidget* grid) {
+    QStringList names;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      if (!grid->isRowHidden(row)) names << grid->verticalHeaderItem(row)->text();
+    }
+    return names.join(' ').toStdString();
+  };
+  EXPECT_EQ(shown(shifts), "123 45");
+  EXPECT_EQ(shown(couplings), "123 123-45 45");
+  EXPECT_EQ(shown(Find<QTableWidget>(window.form, "PairRelaxationGrid")), "123 123-45 45");
+  EXPECT_EQ(window.Edit("V3t")->text(), QStringLiteral("620"));
+  EXPECT_EQ(window.Edit("J25t")->text(), QStringLiteral("7"));
+  window.Click("Calculate");
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  EXPECT_NE(window.dialogs.messages.back().find("Solved 200 simultaneous equations"), std::string::npos);
+  EXPECT_EQ(window.Run()["V2"], 620);
+  EXPECT_EQ(window.Run()["J35"], 7);
+  // After the first run a typed value goes to the members at once.
+  window.TypeAndLeave("V1t", "621.5");
+  EXPECT_EQ(window.Values()["V3"], 621.5);
+
+  window.TypeAndLeave("EQt", "");
+  EXPECT_EQ(shown(shifts), "1 2 3 4 5");
+  EXPECT_EQ(window.Edit("V2t")->text(), QStringLiteral("621.5"));
+  window.Click("Calculate");
+  EXPECT_TRUE(window.dialogs.errors.empty());
+  EXPECT_NE(window.dialogs.messages.back().find("Solved 1024 simultaneous equations"), std::string::npos);
 }
 
 // Tab goes row by row on every sheet as in the family's windows: through a
