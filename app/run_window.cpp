@@ -818,11 +818,13 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
   }
 }
 
-// Every key of the structure in use but the sweep.
+// Every key of the structure in use but the sweep and the keys that follow
+// another (members of a group of equivalent spins).
 std::vector<FitKey> RunWindow::ScanKeys() const {
   std::vector<FitKey> keys;
   for (const engine::Parameter& parameter : model_.Parameters()) {
     if (parameter.role == engine::Role::Sweep || !session_.Values.Exists(parameter)) continue;
+    if (model_.Leader(session_.Values, parameter) != nullptr) continue;  // moves with its group
     keys.push_back({parameter.key, CaptionOf(parameter.key), KeyText(parameter.key)});
   }
   return keys;
