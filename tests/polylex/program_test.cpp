@@ -198,6 +198,12 @@ TEST(PolylexListing, FamilyWordingForTheSpinsAndPairsOfTheRun) {
   EXPECT_TRUE(has(listing.left, "Frequency V1 =610  Hz"));
   EXPECT_TRUE(has(listing.left, "Scalar coupling J12 =5  Hz"));
   EXPECT_TRUE(has(listing.left, "Number of Spins =3"));
+  // A group of equivalent spins beside N; its members list their group's values.
+  values.Set("EQ", engine::ValueOfText(*Polylex().model().Find("EQ"), "12"));
+  engine::FollowLeaders(values);
+  const display::Listing grouped = Polylex().listing(values);
+  EXPECT_TRUE(has(grouped.left, "Number of Spins =3:  Equivalent Spins =12"));
+  EXPECT_TRUE(has(grouped.left, "Frequency V2 =610  Hz"));
   EXPECT_TRUE(has(listing.left, "Radio Frequency Field =0.1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz"));
   EXPECT_TRUE(has(listing.right, "Random Field at nucleus 1 =0.5  rad -1/2 sec -1/2    :     F1*F1=3.9789E-02 Hz"));
   EXPECT_TRUE(has(listing.right, "Dipolar modulation Field DP23=0.01  rad -1/2 sec -1/2    :     DP23*DP23=1.5916E-05 Hz"));
