@@ -1,4 +1,5 @@
-// The main window of polylex, the N-spin program (two to five spins): the
+// The main window of polylex, the N-spin program (two to five spins, up to
+// eight in groups of equivalent spins): the
 // family's window (app/run_window.h) with a spin-count selector, grids of
 // the spins and pairs, and the choice of what is observed. The grids' cells
 // are edits like every other parameter edit of the family: a text is taken

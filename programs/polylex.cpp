@@ -1,4 +1,4 @@
-// polylex: two to five spins.
+// polylex: two to five spins, up to eight in groups of equivalent spins.
 #include <string>
 #include <vector>
 

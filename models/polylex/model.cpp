@@ -50,7 +50,17 @@ Operator OffDiagonalHamiltonian(const Basis& B, const RunParameters& p) {
   return H;
 }
 
-Model::Model(const RunParameters& p) : p_(ClearingFlags(p)), basis_(p.N), relaxation_(basis_, p) {
+// The whole system of more spins than kMaxUngroupedSpins is out of reach
+// (its relaxation tensor alone has 2^(4N) cells).
+static const RunParameters& Ungrouped(const RunParameters& p) {
+  if (p.N > kMaxUngroupedSpins) {
+    throw InputError("N = " + std::to_string(p.N) +
+                     " needs groups of equivalent spins: the whole system is solved for 2 to 5 spins");
+  }
+  return p;
+}
+
+Model::Model(const RunParameters& p) : p_(ClearingFlags(Ungrouped(p))), basis_(p.N), relaxation_(basis_, p) {
   for (const Basis::Element& e : basis_.Elements()) lineFrequency_.push_back(ElementFrequency(basis_, p, e.a, e.b));
   engine::CheckArithmetic(this);
 }

@@ -60,7 +60,8 @@ Operator OffDiagonalHamiltonian(const Basis& basis, const RunParameters& p);
 class Model {
  public:
   // Derives what a run needs from its parameters: the line frequencies and
-  // the relaxation tensor. Throws InputError for N outside 2 ... 5 and
+  // the relaxation tensor. Throws InputError for N outside 2 ... 5 (the whole
+  // system: more spins need their groups, symmetry.h) and
   // ArithmeticError for a fault in the arithmetic.
   explicit Model(const RunParameters& p);
 

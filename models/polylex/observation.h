@@ -47,7 +47,7 @@ Observation MakeObservation(const Model& model, const ObservationChoice& choice)
 // observations weigh with FNORM).
 Observation MakeObservation(const Basis& basis, double FNORM, const ObservationChoice& choice);
 
-// Throws InputError for N outside 2 ... 5, a spin beyond N or an element
+// Throws InputError for N outside 2 ... 8, a spin beyond N or an element
 // that N does not have, as MakeObservation would, without a model.
 void CheckObservation(const ObservationChoice& choice, int N);
 

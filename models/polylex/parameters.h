@@ -1,4 +1,5 @@
-// Run parameters of the N-spin system (N = 2 ... 5).
+// Run parameters of the N-spin system (N = 2 ... 5, up to 8 in groups of
+// equivalent spins).
 //
 // Spins are numbered 1 ... N; per spin there is a shift V, a random field F,
 // a scalar field of the second kind Q and a dipolar correlation DN, per pair
@@ -109,7 +110,7 @@ RunParameters DefaultParameters();
 bool KeyExists(std::string_view key, int N);
 std::vector<std::string_view> KeysFor(int N);
 
-// Throws InputError "N must be 2, 3, 4 or 5: \"7\"".
+// Throws InputError "N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"".
 void CheckSpinCount(int N);
 int SpinCountFromText(std::string_view text);
 // Throws InputError for a key that is no parameter or does not exist for N:
