@@ -205,26 +205,31 @@ class SymmetricSolution final : public NSpinSolution {
 
 // The key that holds the value of a spin's or pair's key for the groups:
 // the group's first spin for a spin, the first pair of the groups' spins
-// for a pair ("J14" for J25 with EQ = 123,45; "J12" for J23).
-std::string LeadingKey(const ParameterField& field, const engine::SpinGroups& groups) {
-  const auto groupOf = [&](int spin) -> const std::vector<int>* {
+// for a pair ("J14" for J25 with EQ = 123,45; "J12" for J23); the key
+// itself for any other key.
+std::string LeadingKey(const std::string& key, const engine::SpinGroups& groups) {
+  const auto digits = key.find_first_of("123456789");
+  if (digits == std::string::npos) return key;
+  const std::string prefix = key.substr(0, digits), spins = key.substr(digits);
+  const bool spin = prefix == "V" || prefix == "F" || prefix == "Q" || prefix == "DN";
+  const bool pair = prefix == "J" || prefix == "C" || prefix == "DP";
+  if (!(spin && spins.size() == 1) && !(pair && spins.size() == 2)) return key;
+  const auto groupOf = [&](int s) -> const std::vector<int>* {
     for (const std::vector<int>& group : groups) {
-      if (std::find(group.begin(), group.end(), spin) != group.end()) return &group;
+      if (std::find(group.begin(), group.end(), s) != group.end()) return &group;
     }
     return nullptr;
   };
-  const auto leader = [&](int spin) {
-    const std::vector<int>* group = groupOf(spin);
-    return group ? group->front() : spin;
+  const auto leader = [&](int s) {
+    const std::vector<int>* group = groupOf(s);
+    return group ? group->front() : s;
   };
-  const std::string prefix = field.key.substr(0, field.key.find_first_of("0123456789"));
-  if (field.kind == ParameterField::Kind::Spin) return prefix + std::to_string(leader(field.index + 1));
-  const SpinPair pair = PairSpins(field.index);
-  if (const std::vector<int>* group = groupOf(pair.x); group != nullptr && group == groupOf(pair.y)) {
+  if (spin) return prefix + std::to_string(leader(spins[0] - '0'));
+  const int x = spins[0] - '0', y = spins[1] - '0';
+  if (const std::vector<int>* group = groupOf(x); group != nullptr && group == groupOf(y)) {
     return prefix + std::to_string((*group)[0]) + std::to_string((*group)[1]);
   }
-  const int x = leader(pair.x), y = leader(pair.y);
-  return prefix + std::to_string(std::min(x, y)) + std::to_string(std::max(x, y));
+  return prefix + std::to_string(std::min(leader(x), leader(y))) + std::to_string(std::max(leader(x), leader(y)));
 }
 
 class NSpinDescription final : public engine::Model {
@@ -274,13 +279,9 @@ class NSpinDescription final : public engine::Model {
   }
 
   const engine::Parameter* Leader(const engine::ParameterSet& values, const engine::Parameter& parameter) const override {
-    const ParameterField* field = FindField(parameter.key);
-    if (field == nullptr || (field->kind != ParameterField::Kind::Spin && field->kind != ParameterField::Kind::Pair)) {
-      return nullptr;
-    }
     const engine::SpinGroups groups = engine::GroupsOfValue(*Find(kGroupsKey), values[kGroupsKey]);
     if (groups.empty()) return nullptr;
-    const std::string leading = LeadingKey(*field, groups);
+    const std::string leading = LeadingKey(parameter.key, groups);
     return leading == parameter.key ? nullptr : Find(leading);
   }
 
@@ -322,8 +323,7 @@ RunParameters RunParametersOf(const engine::ParameterSet& values) {
   // Each key of a group's member takes its group's value.
   for (const ParameterField& field : Fields()) {
     if (field.kind == ParameterField::Kind::SpinCount) continue;
-    const bool follows = !p.groups.empty() && (field.kind == ParameterField::Kind::Spin || field.kind == ParameterField::Kind::Pair);
-    field.Value(p) = values[follows ? LeadingKey(field, p.groups) : field.key];
+    field.Value(p) = values[LeadingKey(field.key, p.groups)];
   }
   return p;
 }
