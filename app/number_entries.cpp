@@ -128,7 +128,9 @@ void NumberEntries::RejectRead(std::string_view edit, const engine::ConversionEr
 }
 
 void NumberEntries::Convert(const Entry& entry, std::string_view text) {
-  if (entry.integer) {
+  if (entry.convert) {
+    entry.convert(text);
+  } else if (entry.integer) {
     engine::TextToInt32(text);
   } else {
     engine::TextToFloat(text);
@@ -137,6 +139,7 @@ void NumberEntries::Convert(const Entry& entry, std::string_view text) {
 
 std::string NumberEntries::ValueText(const Entry& entry) {
   const double value = entry.value();
+  if (entry.show) return entry.show(value);
   return entry.integer ? std::to_string(static_cast<std::int32_t>(value)) : engine::GeneralNumberText(value);
 }
 
@@ -155,7 +158,7 @@ bool NumberEntries::HoldsNumber(const Entry& entry, std::string_view text) {
 // Calculate reads the edit itself and needs a number there; afterwards the
 // value in use before the user typed the text stays in use.
 void NumberEntries::Reject(Entry& entry, const std::string& message) {
-  const std::string number = entry.integer ? "whole number" : "number";
+  const std::string number = !entry.noun.empty() ? entry.noun : entry.integer ? "whole number" : "number";
   std::string nextRun, note;
   if (readEveryEdit_()) {
     nextRun = "Calculate needs a " + number + " in " + entry.caption;

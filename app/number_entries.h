@@ -49,6 +49,12 @@ class NumberEntries {
     // edit is left with a number.
     std::optional<double> beforeTyping;
     std::optional<std::string> reported;  // the text whose error has been shown
+    // An edit of another kind of text than a number (groups of spins
+    // "123,45"): its own conversion (throws ConversionError), the text of a
+    // value, and what the messages call its text.
+    std::function<void(std::string_view)> convert;
+    std::function<std::string(double)> show;
+    std::string noun;
   };
 
   // What the entries ask of their window: whether the next Calculate reads

@@ -19,6 +19,8 @@ constexpr ParameterPlace kParameters[] = {
     // "H0 + Instrumentation": the normalisation above the grids, the sweep below them
     {"FNORM", Tab::H0, "Normalisation Factor", Colour::Lime, 16, 8, 16, 24,
      "Set > 1.0 for absolute values on spectrum plot"},
+    {"EQ", Tab::H0, "Equivalent Spins", Colour::Yellow, 280, 8, 280, 24,
+     "Groups of equivalent spins, such as 123,45 (spins 1-3 and 4-5); empty for none"},
     {"FMIN", Tab::H0, "Frequency Min. Hz", Colour::Lime, 16, 344, 16, 360},
     {"FMAX", Tab::H0, "Frequency Max. Hz", Colour::Lime, 184, 344, 184, 360},
     {"FINC", Tab::H0, "Frequency Increment Hz", Colour::Lime, 352, 344, 352, 360},

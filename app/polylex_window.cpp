@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -23,6 +24,7 @@ constexpr int kRowHeight = 23;
 constexpr int kRowHeaderWidth = 40;
 constexpr std::string_view kSpinCountKey = "N";
 constexpr std::string_view kSpinCountCaption = "Number of Spins";
+constexpr std::string_view kGroupsKey = "EQ";
 
 // A column of the spin and pair grids: the parameter it holds per row, the
 // caption of its label, and how a message names one of its cells.
@@ -70,7 +72,15 @@ PolylexWindow::PolylexWindow() : RunWindow(programs::Polylex(), polylex::WindowL
   AddObservation(Sheet(Tab::H1));
   AddGrid(Sheet(Tab::HR), "SpinRelaxationGrid", false, 16, 40, {"F", "Q", "DN"});
   AddGrid(Sheet(Tab::HR), "PairRelaxationGrid", true, 16, 200, {"C", "DP"});
-  ShowSpinCount(spinCount_->value());
+  // A group's first spin carries its values to the other members, whose
+  // rows the grids leave out.
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    const auto it = edits_.find(EditOfKey(parameter.key));
+    if (it == edits_.end()) continue;
+    const std::string key = parameter.key;
+    QObject::connect(it->second, &QLineEdit::textChanged, this, [this, key] { FollowGroup(key); });
+  }
+  ShowRows();
   ControlsComplete();
 }
 
@@ -150,6 +160,7 @@ void PolylexWindow::AddGrid(QWidget* sheet, std::string_view name, bool pairs, i
     }
   }
   grid->setProperty("pairs", pairs);
+  grid->setProperty("prefix", ToQString(std::string(prefixes.front())));
   grids_.push_back(grid);
 }
 
@@ -182,21 +193,75 @@ void PolylexWindow::AddObservation(QWidget* sheet) {
 void PolylexWindow::SpinCountChange() {
   const int N = spinCount_->value();
   State().Values.Set(kSpinCountKey, N);
-  ShowSpinCount(N);
+  ShowRows();
   ChangeCompleted();
 }
 
+// The values as the edits hold them now for the groups: N, and the groups
+// that the EQ edit's text names (none while it holds no groups).
+engine::ParameterSet PolylexWindow::GroupedValues() const {
+  engine::ParameterSet values = State().Values;
+  values.Set(kSpinCountKey, spinCount_->value());
+  try {
+    values.Set(kGroupsKey, engine::ValueOfText(*model_.Find(kGroupsKey), RunWindow::KeyText(kGroupsKey)));
+  } catch (const engine::Error&) {
+    values.Set(kGroupsKey, 0);
+  }
+  return values;
+}
+
+// The edits of the keys that follow `key` (of every key that follows
+// another, when `key` is EQ) take its text; their values follow when the
+// leading edit's value is taken (RunWindow).
+void PolylexWindow::FollowGroup(const std::string& key) {
+  if (spinCount_ == nullptr || grids_.empty()) return;
+  const engine::ParameterSet values = GroupedValues();
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    const engine::Parameter* leader = model_.Leader(values, parameter);
+    if (leader == nullptr || (key != kGroupsKey && leader->key != key)) continue;
+    RunWindow::SetKeyText(parameter.key, RunWindow::KeyText(leader->key));
+  }
+  if (key == kGroupsKey) ShowRows();
+}
+
 // The rows of the spins and pairs of N; the others are hidden and keep their
-// texts and values for a larger N.
-void PolylexWindow::ShowSpinCount(int N) {
+// texts and values for a larger N. A group of equivalent spins is one row,
+// its first spin's, named by the group ("123"), and so is every set of pairs
+// that share one coupling ("123-45").
+void PolylexWindow::ShowRows() {
+  const int N = spinCount_->value();
+  const engine::ParameterSet values = GroupedValues();
+  const engine::SpinGroups groups = engine::GroupsOfValue(*model_.Find(kGroupsKey), values[kGroupsKey]);
+  const auto groupName = [&](int spin) {
+    for (const std::vector<int>& group : groups) {
+      if (std::find(group.begin(), group.end(), spin) != group.end()) return engine::GroupsText({group});
+    }
+    return std::to_string(spin);
+  };
   for (QTableWidget* grid : grids_) {
     const bool pairs = grid->property("pairs").toBool();
+    const std::string prefix = grid->property("prefix").toString().toStdString();
     int shown = 0;
+    QStringList names;
     for (int row = 0; row < grid->rowCount(); ++row) {
-      const bool exists = pairs ? polylex::PairSpins(row).y <= N : row < N;
+      const polylex::SpinPair pair = polylex::PairSpins(row);
+      const std::string key = prefix + (pairs ? PairName(row) : std::to_string(row + 1));
+      const bool exists = (pairs ? pair.y <= N : row < N) && model_.Leader(values, *model_.Find(key)) == nullptr;
       grid->setRowHidden(row, !exists);
       shown += exists ? 1 : 0;
+      if (!pairs) {
+        names << ToQString(groupName(row + 1));
+      } else if (const std::string x = groupName(pair.x), y = groupName(pair.y); x == y) {
+        names << ToQString(x);
+      } else {
+        names << ToQString(x + "-" + y);
+      }
     }
+    grid->setVerticalHeaderLabels(names);
+    int header = kRowHeaderWidth;
+    for (const QString& name : names) header = std::max(header, grid->fontMetrics().horizontalAdvance(name) + 12);
+    grid->verticalHeader()->setFixedWidth(header);
+    grid->setFixedWidth(2 * grid->frameWidth() + header + grid->columnCount() * kParameterEditWidth);
     grid->setFixedHeight(2 * grid->frameWidth() + shown * kRowHeight);
   }
   if (auto* model = qobject_cast<QStandardItemModel*>(observeChoice_->model())) {

@@ -1,11 +1,13 @@
-// The main window of polylex, the N-spin program (two to five spins): the
+// The main window of polylex, the N-spin program (two to five spins, up to
+// eight in groups of equivalent spins): the
 // family's window (app/run_window.h) with a spin-count selector, grids of
 // the spins and pairs, and the choice of what is observed. The grids' cells
 // are edits like every other parameter edit of the family: a text is taken
 // when the cell is left, a text that is not a number is reported with the
 // cell named and the value in use, and marked; Enter runs Calculate.
 // Changing N shows or hides the rows of the spins and pairs beyond it; their
-// values stay.
+// values stay. A group of equivalent spins (EQ) is one row of each grid, its
+// first spin's, whose values the other members take.
 #pragma once
 
 #include <string>
@@ -46,7 +48,9 @@ class PolylexWindow final : public RunWindow {
   void AddGrid(QWidget* sheet, std::string_view name, bool pairs, int left, int top,
                const std::vector<std::string_view>& prefixes);
   void AddObservation(QWidget* sheet);
-  void ShowSpinCount(int N);
+  void ShowRows();
+  engine::ParameterSet GroupedValues() const;
+  void FollowGroup(const std::string& key);
 
   std::vector<QTableWidget*> grids_;
   QSpinBox* spinCount_ = nullptr;

@@ -208,11 +208,35 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
   NumberEntries::Entry& entry = entries_.Add(
       edit, caption, false, [this, index] { return session_.Values.At(index); },
       [this, index](double value) { session_.Values.At(index) = value; });
+  if (parameter.quantity == engine::Quantity::Groups) {
+    // Groups of spins: a text of its own, the empty one (no groups) included.
+    entry.convert = [&parameter](std::string_view text) {
+      try {
+        engine::ValueOfText(parameter, text);
+      } catch (const engine::InputError& error) {
+        throw engine::ConversionError(error.what());
+      }
+    };
+    entry.show = [&parameter](double value) { return engine::ValueText(parameter, value); };
+    entry.noun = "list of groups of spins";
+    entries_.BindParameter(
+        entry, name + "Change", false,
+        [this, index, &entry, &parameter](std::string_view text) {
+          entry.convert(text);
+          session_.Values.At(index) = engine::ValueOfText(parameter, text);
+          engine::FollowLeaders(session_.Values);
+        },
+        [this] { CalculateClick(); });
+    return;
+  }
   entries_.BindParameter(
       entry, name + "Change", onChange,
       [this, index, &parameter](std::string_view text) {
         if (text.empty()) return;
         session_.Values.At(index) = engine::ValueOfTypedText(parameter, text);
+        // The keys that follow this one (members of a group of equivalent
+        // spins) take its value with it.
+        engine::FollowLeaders(session_.Values);
       },
       [this] { CalculateClick(); });
 }
@@ -854,6 +878,12 @@ void RunWindow::FitClick() {
 void RunWindow::ApplyFit(const fitting::FitResult& result) {
   session_.ReadEveryEdit = true;
   for (const auto& value : result.parameters) SetKeyText(value.key, fitting::RoundTripText(value.value));
+  // The members of a group of equivalent spins take their group's values.
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    if (const engine::Parameter* leader = model_.Leader(session_.Values, parameter)) {
+      SetKeyText(parameter.key, KeyText(leader->key));
+    }
+  }
   if (!RunCalculateTimed(false)) return;
   fitted_ = display::MakeFitPlot(result.x, result.measured, result.fitted, measured_ ? measured_->name : "measured");
   if (plotWindow_ != nullptr) {
@@ -862,7 +892,8 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
   }
 }
 
-// Every key of the structure in use but the sweep.
+// Every key of the structure in use but the sweep and the keys that follow
+// another (members of a group of equivalent spins).
 std::vector<FitKey> RunWindow::ScanKeys() const {
   std::vector<FitKey> keys;
   for (const engine::Parameter& parameter : model_.Parameters()) {
@@ -870,6 +901,7 @@ std::vector<FitKey> RunWindow::ScanKeys() const {
         !session_.Values.Exists(parameter)) {
       continue;
     }
+    if (model_.Leader(session_.Values, parameter) != nullptr) continue;  // moves with its group
     keys.push_back({parameter.key, CaptionOf(parameter.key), KeyText(parameter.key)});
   }
   return keys;

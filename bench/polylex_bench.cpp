@@ -170,7 +170,8 @@ int Register() {
   }
 
   // The whole process: 801 points of the default four- and five-spin
-  // systems, and 25001 points of five spins, on one core and on all.
+  // systems, 25001 points of five spins, and systems of equivalent spins,
+  // on one core and on all.
   const std::string cwnmr = CWNMR_PATH;
   const auto process = [&](const std::string& name, std::vector<std::string> arguments) {
     for (const char* threads : {"1", "0"}) {
@@ -188,6 +189,12 @@ int Register() {
   process("N4/801", {"N=4"});
   process("N5/801", {"N=5"});
   process("N5/25001", {"N=5", "FINC=0.0032001"});
+  // Groups of equivalent spins: an ethyl group (A3X2, 200 unknowns instead
+  // of 1024) over 5000 points, targets 50 ms on one core; a propyl group
+  // (A3M2X2, seven spins, 2000 unknowns) over 4801 points, target 1 s.
+  process("A3X2/5000", {"N=5", "EQ=123,45", "V1=620", "V4=640", "J14=7", "FMIN=600", "FMAX=649.98", "FINC=0.01"});
+  process("A3M2X2/4801",
+          {"N=7", "EQ=123,45,67", "V1=100", "V4=140", "V6=300", "J14=7", "J46=6", "FMIN=80", "FMAX=320", "FINC=0.05"});
   return 0;
 }
 const int registered = Register();

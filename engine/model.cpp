@@ -155,6 +155,7 @@ void Model::Check(const ParameterSet& values) const {
   const auto parameters = Parameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const Parameter& parameter = parameters[i];
+    if (parameter.quantity == Quantity::Groups) GroupsOfValue(parameter, values.At(i));
     const double value = values.At(i);
     // A spectrometer frequency is a size, or 0 for none.
     if (parameter.role == Role::Axis && !(value >= parameter.lower && value <= parameter.upper && std::isfinite(value))) {
@@ -173,6 +174,7 @@ void Model::Check(const ParameterSet& values) const {
       throw InputError(CountRule(parameter) + ": \"" + std::string(text, end) + "\"");
     }
   }
+  CheckValues(values);
   CheckObservation(values);
 }
 
@@ -199,6 +201,14 @@ void Model::CheckObservation(const ParameterSet& values) const {
   }
 }
 
+void FollowLeaders(ParameterSet& values) {
+  const Model& model = values.GetModel();
+  const auto parameters = model.Parameters();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (const Parameter* leader = model.Leader(values, parameters[i])) values.At(i) = values[leader->key];
+  }
+}
+
 std::string MissingKeyMessage(const ParameterSet& values, const Parameter& parameter) {
   const Model& model = values.GetModel();
   for (const Parameter& structure : model.Parameters()) {
@@ -211,7 +221,114 @@ std::string MissingKeyMessage(const ParameterSet& values, const Parameter& param
   return parameter.key + " does not exist";
 }
 
+namespace {
+
+constexpr int kGroupDigits = 9;
+
+double GroupsValue(const SpinGroups& groups) {
+  double value = 0;
+  for (const std::vector<int>& group : groups) {
+    for (int spin : group) value += group.front() * std::pow(10.0, kGroupDigits - spin);
+  }
+  return value;
+}
+
+double ValueOfGroupsText(const Parameter& parameter, std::string_view text) {
+  const std::string quoted = parameter.key + " = \"" + std::string(text) + "\"";
+  const int most = std::min(kGroupDigits, static_cast<int>(parameter.upper));
+  text = Trimmed(text);
+  SpinGroups groups;
+  std::vector<bool> seen(kGroupDigits + 1, false);
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    const std::string_view group = Trimmed(text.substr(0, comma));
+    if (group.empty()) throw InputError(quoted + ": an empty group; write the spins of each group as digits, groups separated by commas (123,45)");
+    std::vector<int> spins;
+    for (const char c : group) {
+      if (c < '0' || c > '9') {
+        throw InputError(quoted + ": \"" + std::string(group) +
+                         "\" is not a group of spins; write the spins of each group as digits, groups separated by "
+                         "commas (123,45)");
+      }
+      const int spin = c - '0';
+      if (spin == 0) throw InputError(quoted + ": spin 0 does not exist; the spins are numbered from 1");
+      if (spin > most) {
+        throw InputError(quoted + ": spin " + std::to_string(spin) + " does not exist; there are at most " +
+                         std::to_string(most) + " spins");
+      }
+      if (seen[static_cast<std::size_t>(spin)]) {
+        throw InputError(quoted + ": spin " + std::to_string(spin) + " stands in the groups twice");
+      }
+      seen[static_cast<std::size_t>(spin)] = true;
+      spins.push_back(spin);
+    }
+    if (spins.size() < 2) {
+      throw InputError(quoted + ": the group \"" + std::string(group) +
+                       "\" has one spin; a group of equivalent spins has two or more");
+    }
+    std::sort(spins.begin(), spins.end());
+    groups.push_back(std::move(spins));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+    if (Trimmed(text).empty()) throw InputError(quoted + ": an empty group after the last comma");
+  }
+  return GroupsValue(groups);
+}
+
+}  // namespace
+
+SpinGroups GroupsOfValue(const Parameter& parameter, double value) {
+  SpinGroups groups;
+  double rest = value;
+  std::vector<int> leader(kGroupDigits + 1, 0);
+  bool valid = value >= 0 && value < std::pow(10.0, kGroupDigits) && value == std::trunc(value);
+  for (int spin = kGroupDigits; valid && spin >= 1; --spin) {
+    const int digit = static_cast<int>(std::fmod(rest, 10.0));
+    rest = std::trunc(rest / 10);
+    leader[static_cast<std::size_t>(spin)] = digit;
+    if (digit > spin || (digit != 0 && spin > parameter.upper)) valid = false;
+  }
+  for (int spin = 1; valid && spin <= kGroupDigits; ++spin) {
+    const int first = leader[static_cast<std::size_t>(spin)];
+    if (first == 0) continue;
+    if (leader[static_cast<std::size_t>(first)] != first) {
+      valid = false;
+    } else if (first == spin) {
+      groups.push_back({spin});
+    } else {
+      for (std::vector<int>& group : groups) {
+        if (group.front() == first) group.push_back(spin);
+      }
+    }
+  }
+  for (const std::vector<int>& group : groups) valid = valid && group.size() >= 2;
+  if (!valid) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    throw InputError(parameter.key + " = " + std::string(text, end) +
+                     " is no set of groups of spins: give the groups as text, such as 123,45");
+  }
+  return groups;
+}
+
+std::string GroupsText(const SpinGroups& groups) {
+  std::string text;
+  for (const std::vector<int>& group : groups) {
+    if (!text.empty()) text += ',';
+    for (int spin : group) text += std::to_string(spin);
+  }
+  return text;
+}
+
+std::string ValueText(const Parameter& parameter, double value) {
+  if (parameter.quantity == Quantity::Groups) return GroupsText(GroupsOfValue(parameter, value));
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 double ValueOfText(const Parameter& parameter, std::string_view text) {
+  if (parameter.quantity == Quantity::Groups) return ValueOfGroupsText(parameter, text);
   if (parameter.quantity != Quantity::Count) return TextToFloat(text);
   std::int32_t count = 0;
   try {

@@ -51,6 +51,7 @@ enum class Quantity {
   Fraction,   // bounded on both sides: correlations, an asymmetry
   Amount,     // anything else: fields, ratios, a scale
   Count,      // a whole number (N)
+  Groups,     // groups of spins, written "123,45" (spins 1-3 one group, 4 and 5 another; "" none)
 };
 
 inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -210,11 +211,23 @@ class Model {
   // life), beside a zero FINC, which the engine names itself.
   virtual std::vector<std::string> FaultSuspects(const ParameterSet&) const { return {}; }
 
-  // Throws InputError for a structure outside its bounds or an observation
-  // that these values' system does not have. Called before anything is built.
+  // Throws InputError for a structure outside its bounds, groups of spins
+  // that no text gives, values the model refuses (CheckValues) or an
+  // observation that these values' system does not have. Called before
+  // anything is built.
   void Check(const ParameterSet& values) const;
   // The observation's part of Check: a spin the system has, elements it has.
   virtual void CheckObservation(const ParameterSet& values) const;
+  // The key whose value this key takes for these values (a member of a
+  // group of equivalent spins takes its group's first member's: shift,
+  // couplings, relaxation), or nullptr for a key with a value of its own.
+  // Where a front end was given no text for a key that follows another, it
+  // takes the other's; a text it was given must agree (CheckValues).
+  virtual const Parameter* Leader(const ParameterSet&, const Parameter&) const { return nullptr; }
+  // The part of Check that belongs to the model: values that contradict
+  // each other (a member of a group of equivalent spins whose shift is not
+  // its group's), a structure that its solver cannot take.
+  virtual void CheckValues(const ParameterSet&) const {}
 
   // Derives the run's quantities and builds its system with the observation
   // row. With a log, the model writes its parameter lines there first, and
@@ -226,6 +239,11 @@ class Model {
   // Whether the model writes a run log at all (its system is small enough).
   virtual bool WritesLog() const { return true; }
 };
+
+// Gives every key that follows another (Model::Leader) the other's value:
+// what a fit's trial values or a scan's run need when they change a key
+// that others follow.
+void FollowLeaders(ParameterSet& values);
 
 // Why a key does not exist for these values' structure: "J15 needs N = 5;
 // N is 4".
@@ -242,5 +260,21 @@ double ValueOfText(const Parameter& parameter, std::string_view text);
 // A text typed into an edit once a first run has read them all: as
 // ValueOfText, then the near-zero rule where the key has it.
 double ValueOfTypedText(const Parameter& parameter, std::string_view text);
+
+// Groups of spins (Quantity::Groups). The text lists each group as the
+// digits of its spins, groups separated by commas: "123,45"; "" for none. A
+// value holds one decimal digit per spin 1 ... 9, the most significant for
+// spin 1: the lowest spin of its group, or 0 for a spin in no group
+// ("123,45" is 111440000), so that equal groups have equal values whatever
+// order the text lists them in. ValueOfText throws InputError naming the key
+// and the text for anything else: a character that is no spin digit, an
+// empty group, a spin twice, a group of one spin, a spin above the
+// parameter's upper bound.
+using SpinGroups = std::vector<std::vector<int>>;  // each group in increasing order, groups by their first spin
+SpinGroups GroupsOfValue(const Parameter& parameter, double value);  // InputError for a value no text gives
+std::string GroupsText(const SpinGroups& groups);                   // "123,45"
+// The text of a value as files and labels write it: the groups' text for
+// Quantity::Groups, the shortest text that reads back to the value otherwise.
+std::string ValueText(const Parameter& parameter, double value);
 
 }  // namespace engine

@@ -189,6 +189,12 @@ std::vector<ScanRun> RunScan(const ParameterSet& values, std::string_view key, s
     ParameterSet runValues = values;
     runValues.Set(key, run.value);
     try {
+      // The keys that follow the scanned one go with it; a scan through a
+      // key that follows another is refused by the run (they disagree).
+      if (const Parameter* scanned = runValues.GetModel().Find(key);
+          scanned != nullptr && runValues.GetModel().Leader(runValues, *scanned) == nullptr) {
+        FollowLeaders(runValues);
+      }
       // The runs share the cores: each sweep stays on the thread of its run.
       RunResult result = Run(runValues, {1, options.solve, {}});
       if (result.Completed()) {

@@ -35,7 +35,9 @@ ParameterRule RuleOf(const engine::Parameter& parameter) {
 std::vector<std::string> VariableKeys(const engine::ParameterSet& values) {
   std::vector<std::string> keys;
   for (const engine::Parameter& parameter : values.GetModel().Parameters()) {
-    if (parameter.Varies() && values.Exists(parameter)) keys.push_back(parameter.key);
+    if (parameter.Varies() && values.Exists(parameter) && values.GetModel().Leader(values, parameter) == nullptr) {
+      keys.push_back(parameter.key);
+    }
   }
   return keys;
 }
@@ -62,6 +64,10 @@ std::vector<FitParameter> ResolveVary(const engine::ParameterSet& start, std::sp
         break;
     }
     if (!start.Exists(*parameter)) throw VaryError(engine::MissingKeyMessage(start, *parameter) + ": it cannot be varied");
+    if (const engine::Parameter* leader = model.Leader(start, *parameter)) {
+      throw VaryError(key + " cannot be varied: it takes the value of " + leader->key +
+                      " (a group of equivalent spins); vary " + leader->key);
+    }
     if (std::any_of(parameters.begin(), parameters.end(), [&](const FitParameter& p) { return p.key == key; })) {
       throw VaryError(key + " is listed twice among the parameters to vary");
     }
@@ -89,6 +95,7 @@ FitResult FitSpectrum(const engine::ParameterSet& start, const MeasuredData& dat
                                         double broadening) {
     engine::ParameterSet run = start;
     for (std::size_t k = 0; k < indices.size(); ++k) run.At(indices[k]) = values[k];
+    engine::FollowLeaders(run);
     run.At(widthIndex) += width.perHalfWidth * broadening;
     engine::SolveOptions solve;
     solve.confirm = !confirmed->exchange(true);
@@ -104,6 +111,7 @@ engine::ParameterSet WithFittedValues(engine::ParameterSet start, const FitResul
   for (const FittedValue& fitted : result.parameters) {
     if (start.GetModel().Find(fitted.key) != nullptr) start.Set(fitted.key, fitted.value);
   }
+  engine::FollowLeaders(start);
   return start;
 }
 

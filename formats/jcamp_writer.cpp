@@ -17,9 +17,7 @@ std::vector<std::pair<std::string, std::string>> RunLabels(const engine::Paramet
   const auto parameters = values.GetModel().Parameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (!values.Exists(parameters[i])) continue;
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, values.At(i)).ptr;
-    labels.emplace_back(parameters[i].key, std::string(text, end));
+    labels.emplace_back(parameters[i].key, engine::ValueText(parameters[i], values.At(i)));
   }
   labels.emplace_back("OBSERVE", engine::ObservationText(values.observation));
   return labels;

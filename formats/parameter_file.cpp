@@ -30,6 +30,7 @@ std::string KeyList(const ParameterSchema& schema) {
   for (const auto* list : {&schema.floatKeys, &schema.intKeys}) {
     for (const auto& key : *list) (keys += ' ') += key;
   }
+  for (const auto& parameter : schema.groupKeys) (keys += ' ') += parameter.key;
   for (const auto key : {kTitleKey, kXLabelKey, kYLabelKey, kObserveKey}) (keys += ' ') += key;
   return keys;
 }
@@ -47,11 +48,25 @@ std::vector<std::string_view> SplitList(std::string_view list) {
 
 // Checks a text as its edit's conversion would read it; returns the message
 // of a refusal, empty when the text converts.
+const engine::Parameter* GroupKey(const ParameterSchema& schema, std::string_view key) {
+  for (const auto& parameter : schema.groupKeys) {
+    if (parameter.key == key) return &parameter;
+  }
+  return nullptr;
+}
+
+bool IsKey(const ParameterSchema& schema, const std::string& key) {
+  return Contains(schema.floatKeys, key) || Contains(schema.intKeys, key) || GroupKey(schema, key) != nullptr;
+}
+
 std::string Refusal(const ParameterSchema& schema, const std::string& key, std::string_view text) {
   try {
     if (Contains(schema.floatKeys, key)) engine::TextToFloat(text);
     if (Contains(schema.intKeys, key)) engine::TextToInt32(text);
+    if (const engine::Parameter* groups = GroupKey(schema, key)) engine::ValueOfText(*groups, text);
   } catch (const engine::ConversionError& error) {
+    return error.what();
+  } catch (const engine::InputError& error) {
     return error.what();
   }
   return {};
@@ -88,7 +103,7 @@ class Parser {
       }
       seen.emplace(key, line.number);
 
-      if (Contains(schema_.floatKeys, key) || Contains(schema_.intKeys, key)) {
+      if (IsKey(schema_, key)) {
         const std::string_view value = TrimBlanks(rest);
         if (const auto refusal = Refusal(schema_, key, value); !refusal.empty()) Fail(line.number, refusal, line.text);
         set.values.emplace_back(key, value);
@@ -212,6 +227,10 @@ ParameterSchema SchemaOf(const engine::Model& model) {
   schema.program = std::string(model.Name());
   int structure = 0;
   for (const engine::Parameter& parameter : model.Parameters()) {
+    if (parameter.quantity == engine::Quantity::Groups) {
+      schema.groupKeys.push_back(parameter);
+      continue;
+    }
     (parameter.quantity == engine::Quantity::Count ? schema.intKeys : schema.floatKeys).push_back(parameter.key);
     if (parameter.role == engine::Role::Structure) structure = static_cast<int>(parameter.upper);
   }
@@ -219,7 +238,9 @@ ParameterSchema SchemaOf(const engine::Model& model) {
   // The elements of the largest structure hold those of every smaller one.
   engine::ParameterSet largest(model);
   for (const engine::Parameter& parameter : model.Parameters()) {
-    if (parameter.role == engine::Role::Structure) largest.Set(parameter.key, parameter.upper);
+    if (parameter.role == engine::Role::Structure && parameter.quantity == engine::Quantity::Count) {
+      largest.Set(parameter.key, parameter.upper);
+    }
   }
   if (model.ObservesOneSpin()) {
     for (int spin = 1; spin <= structure; ++spin) schema.observationNames.push_back("SPIN" + std::to_string(spin));
@@ -236,7 +257,7 @@ std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSe
   std::string out = Header(schema) + '\n';
   std::vector<std::string_view> written;
   for (const auto& [key, text] : set.values) {
-    if (!Contains(schema.floatKeys, key) && !Contains(schema.intKeys, key)) {
+    if (!IsKey(schema, key)) {
       throw std::invalid_argument("FormatParameterFile: " + key + " is not a " + schema.program + " key");
     }
     if (std::find(written.begin(), written.end(), key) != written.end()) {

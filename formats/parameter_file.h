@@ -45,6 +45,9 @@ struct ParameterSchema {
   std::string program;  // "duolex", "trilex"
   std::vector<std::string> floatKeys;
   std::vector<std::string> intKeys;
+  // Keys of groups of spins ("123,45", engine::Quantity::Groups), checked
+  // as the model reads them.
+  std::vector<engine::Parameter> groupKeys;
   std::vector<std::string> observationNames;
 };
 
@@ -91,7 +94,7 @@ ParameterSet ParseParameterFile(std::string_view content, std::string_view fileN
 std::string FormatParameterFile(const ParameterSchema& schema, const ParameterSet& set);
 
 // The schema of a model: its keys (N and the plot options as whole numbers,
-// every other key as a float), and the names OBSERVE may hold: the
+// groups of spins as their text, every other key as a float), and the names OBSERVE may hold: the
 // elements of its largest system and SPIN1 ... SPINn where one spin can be
 // observed.
 ParameterSchema SchemaOf(const engine::Model& model);

@@ -1,4 +1,4 @@
-// polylex: two to five spins.
+// polylex: two to five spins, up to eight in groups of equivalent spins.
 #include <string>
 #include <vector>
 
@@ -60,7 +60,8 @@ display::Listing Listing(const engine::ParameterSet& values) {
   left.push_back({row++, "Normalisation Factor = " + GeneralNumberText(run.FNORM)});
   left.push_back({row++, "Frequency Min. =" + GeneralNumberText(run.FMIN) + ":  Max. =" + GeneralNumberText(run.FMAX) +
                              ":  Increment =" + GeneralNumberText(run.FINC)});
-  left.push_back({row++, "Number of Spins =" + std::to_string(N)});
+  left.push_back({row++, "Number of Spins =" + std::to_string(N) +
+                             (run.groups.empty() ? "" : ":  Equivalent Spins =" + engine::GroupsText(run.groups))});
   left.push_back({row++, display::RadioFrequencyLine(run.RFF, d.nutation)});
   left.push_back({row++, "Spectrometer Window =" + GeneralNumberText(run.DV) + "  Hz"});
   ++row;

@@ -372,9 +372,10 @@ TEST(Cwnmr, EachProgramsHelpListsEveryKeyWithItsUnitAndMeaning) {
       {"duolex", {"RT s mean life of the A-B exchange [1000.0]", "FNORM scale of the observed signal [1.0]"}},
       {"trilex", {"DAB rad -1/2 sec -1/2 dipolar modulation field of the pair A-B [0.01]", "P58Im"}},
       {"polylex",
-       {"N number of spins [4]", "J45 Hz scalar coupling of spins 45 [4.0]; needs N = 5",
-        "V3 Hz chemical shift of spin 3 [630.0]; needs N = 3, 4 or 5", "SPIN1 to SPIN5",
-        "--observe-spin X: the transverse magnetisation of spin X, 1 to 5"}},
+       {"N number of spins (up to 5; up to 8 in groups of equivalent spins, EQ) [4]",
+        "J45 Hz scalar coupling of spins 45 [4.0]; needs N = 5, 6, 7 or 8",
+        "V3 Hz chemical shift of spin 3 [630.0]; needs N = 3, 4, 5, 6, 7 or 8", "SPIN1 to SPIN8",
+        "--observe-spin X: the transverse magnetisation of spin X, 1 to 8"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

@@ -312,12 +312,13 @@ TEST(TypedTexts, TheNearZeroRuleAppliesToTypedTermsOnly) {
 }
 
 // N is a whole number within its bounds, whatever the text's origin.
-TEST(TypedTexts, TheSpinCountIsAWholeNumberFromTwoToFive) {
+TEST(TypedTexts, TheSpinCountIsAWholeNumberFromTwoToEight) {
   const engine::Parameter& N = *programs::Polylex().model().Find("N");
   EXPECT_EQ(engine::ValueOfText(N, " 3 "), 3);
-  EXPECT_EQ(engine::ValueOfTypedText(N, "5"), 5);
-  for (const char* bad : {"7", "1", "4.5", "4.0", "four", ""}) {
-    EXPECT_EQ(ErrorOf([&] { engine::ValueOfText(N, bad); }), std::string("N must be 2, 3, 4 or 5: \"") + bad + "\"");
+  EXPECT_EQ(engine::ValueOfTypedText(N, "7"), 7);
+  for (const char* bad : {"9", "1", "4.5", "4.0", "four", ""}) {
+    EXPECT_EQ(ErrorOf([&] { engine::ValueOfText(N, bad); }),
+              std::string("N must be 2, 3, 4, 5, 6, 7 or 8: \"") + bad + "\"");
   }
 }
 

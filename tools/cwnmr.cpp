@@ -255,6 +255,7 @@ int Fit(const CommandLine& line) {
   if (!line.saveParamsPath.empty()) {
     cwnmr::RunTexts fitted = texts;
     for (const fitting::FittedValue& value : result.parameters) fitted[value.key] = engine::ShortestValueText(value.value);
+    cwnmr::FollowLeaderTexts(program.model(), fitted);
     WriteOutput(line.saveParamsPath,
                 formats::FormatParameterFile(formats::SchemaOf(program.model()), cwnmr::ParameterFileOf(fitted)));
   }

@@ -1,5 +1,6 @@
 #include "tools/run_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -113,6 +114,17 @@ std::string HertzText(const engine::Model& model, const engine::Parameter& param
 
 }  // namespace
 
+void FollowLeaderTexts(const engine::Model& model, RunTexts& texts, std::span<const std::string> keep) {
+  engine::ParameterSet structure(model);
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (parameter.role == engine::Role::Structure) structure.Set(parameter.key, Converted(parameter, texts[parameter.key]));
+  }
+  for (const engine::Parameter& parameter : model.Parameters()) {
+    if (std::find(keep.begin(), keep.end(), parameter.key) != keep.end()) continue;
+    if (const engine::Parameter* leader = model.Leader(structure, parameter)) texts[parameter.key] = texts[leader->key];
+  }
+}
+
 const std::string& RunTexts::operator[](std::string_view key) const {
   for (const auto& [name, text] : keys) {
     if (name == key) return text;
@@ -134,11 +146,13 @@ RunTexts GatherTexts(const CommandLine& line) {
   for (const engine::Parameter& parameter : model.Parameters()) texts.keys.emplace_back(parameter.key, parameter.defaultText);
   for (const auto& option : PlotOptions()) texts.keys.emplace_back(option.key, option.defaultText);
 
+  std::vector<std::string> given;
   if (!line.paramsPath.empty()) {
     const formats::ParameterSet file =
         formats::ParseParameterFile(formats::ReadFileWhole(line.paramsPath, formats::kParameterFileLimit),
                                     line.paramsPath, formats::SchemaOf(model));
     for (const auto& [key, text] : file.values) {
+      given.push_back(key);
       // The file's reader checks that each text is a number; a structure
       // must be one that the model has, which the file names as well.
       if (const engine::Parameter* parameter = model.Find(key); parameter != nullptr && parameter->role == engine::Role::Structure) {
@@ -157,6 +171,8 @@ RunTexts GatherTexts(const CommandLine& line) {
   }
   // The command line has the last word.
   for (const auto& [key, text] : line.givenTexts) texts[key] = text;
+  for (const auto& [key, text] : line.givenTexts) given.push_back(key);
+  FollowLeaderTexts(model, texts, given);
   if (line.observation) texts.observation = *line.observation;
   // Frequencies typed with a unit, once the spectrometer frequency is known.
   for (const auto& [key, text] : line.givenTexts) {

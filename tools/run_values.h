@@ -5,6 +5,7 @@
 // plot settings the pictures are drawn with.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,5 +53,10 @@ RunValues ValuesOf(const RunTexts& texts, const CommandLine& line);
 // The texts as a parameter file holds them: every key, the plot texts, the
 // observation.
 formats::ParameterSet ParameterFileOf(const RunTexts& texts);
+
+// A key that follows another for the texts' structure (a member of a group
+// of equivalent spins) takes the other's text, unless `keep` names it: the
+// texts that the file or the command line gave, which must agree.
+void FollowLeaderTexts(const engine::Model& model, RunTexts& texts, std::span<const std::string> keep = {});
 
 }  // namespace cwnmr

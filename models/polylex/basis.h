@@ -30,7 +30,7 @@ namespace polylex {
 
 class Basis {
  public:
-  explicit Basis(int N);  // throws InputError for N outside 2 ... 5
+  explicit Basis(int N);  // throws InputError for N outside 2 ... 8
 
   struct Element {
     int a, b;    // levels, a < b

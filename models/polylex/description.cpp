@@ -16,6 +16,7 @@
 #include "models/polylex/observation.h"
 #include "models/polylex/solver.h"
 #include "models/polylex/sweep.h"
+#include "models/polylex/symmetry.h"
 
 namespace polylex {
 namespace {
@@ -26,15 +27,7 @@ using engine::Quantity;
 using engine::Role;
 constexpr double kInf = engine::kUnbounded;
 constexpr const char* kField = "rad -1/2 sec -1/2";
-
-// Spins 1-3 start from the three-spin defaults (610, 620 and 630 Hz, all
-// couplings 5 Hz); spins 4 and 5 extend them to a strongly coupled ABCD(E)
-// with smaller long-range couplings, all inside the default sweep.
-constexpr const char* kShiftDefaults[kMaxSpins] = {"610.0", "620.0", "630.0", "650.0", "660.0"};
-constexpr const char* kCouplingDefaults[kMaxPairs] = {"5.0", "5.0", "2.0", "0.5",  // 12 13 14 15
-                                                      "5.0", "3.0", "1.0",         // 23 24 25
-                                                      "7.0", "1.5",                // 34 35
-                                                      "4.0"};                      // 45
+constexpr const char* kGroupsKey = "EQ";
 
 std::string PairName(int index) {
   const SpinPair pair = PairSpins(index);
@@ -56,7 +49,9 @@ std::string PairName(int index) {
 std::vector<Parameter> MakeParameters() {
   std::vector<Parameter> parameters;
   parameters.push_back(
-      {"N", "", "number of spins", "4", Role::Structure, Quantity::Count, false, kMinSpins, kMaxSpins});
+      {"N", "", "number of spins (up to 5; up to 8 in groups of equivalent spins, EQ)", "4", Role::Structure, Quantity::Count, false, kMinSpins, kMaxSpins});
+  parameters.push_back({"EQ", "", "groups of equivalent spins, such as 123,45 (spins 1 to 3 one group, 4 and 5 another): a group shares its first spin's shift, couplings and relaxation",
+                        "", Role::Structure, Quantity::Groups, false, 0, kMaxSpins});
   parameters.push_back({"FNORM", "", "scale of the observed signal", "1.0", Role::Scale});
   const auto spin = [&](std::string prefix, int s, std::string unit, std::string meaning, std::string text,
                         Quantity quantity, double lower, double upper, double typical) {
@@ -78,7 +73,7 @@ std::vector<Parameter> MakeParameters() {
          -kInf, kInf, 1);
   }
   for (int k = 0; k < kMaxPairs; ++k) {
-    pair("J", k, "Hz", "scalar coupling of spins " + PairName(k), kCouplingDefaults[k], Quantity::Frequency, -kInf,
+    pair("J", k, "Hz", "scalar coupling of spins " + PairName(k), CouplingDefault(PairSpins(k).x, PairSpins(k).y), Quantity::Frequency, -kInf,
          kInf, 1, true);
   }
   for (int s = 1; s <= kMaxSpins; ++s) {
@@ -129,33 +124,22 @@ ObservationChoice ChoiceOf(const engine::Observation& observation) {
   return choice;
 }
 
-// A run: the model of its values with the observation row written, then its
-// solver, chosen for the frequencies the run asks for.
-class NSpinSolution final : public engine::Solution {
- public:
-  NSpinSolution(const RunParameters& p, const engine::Observation& observation)
-      : model_(p), system_(model_.Build()) {
-    WriteObservation(system_, MakeObservation(model_, ChoiceOf(observation)));
-    if (observation.kind == engine::Observation::Kind::Elements) {
-      const Basis& basis = model_.GetBasis();
-      bool all = true;
-      for (int level = 1; level <= basis.Levels(); ++level) {
-        const std::string name = basis.UnknownName(basis.PopulationUnknown(level));
-        if (std::find(observation.elements.begin(), observation.elements.end(), name) == observation.elements.end()) {
-          all = false;
-        }
-      }
-      allPopulations_ = all;
+// Whether the elements named are every population of the basis.
+bool AllPopulations(const Basis& basis, const engine::Observation& observation) {
+  if (observation.kind != engine::Observation::Kind::Elements) return false;
+  for (int level = 1; level <= basis.Levels(); ++level) {
+    const std::string name = basis.UnknownName(basis.PopulationUnknown(level));
+    if (std::find(observation.elements.begin(), observation.elements.end(), name) == observation.elements.end()) {
+      return false;
     }
   }
+  return true;
+}
 
-  void PrepareSolver(std::span<const double> frequencies, const engine::SolveOptions& options) override {
-    SolverOptions solver;
-    if (options.exact) solver.method = Method::Dense;
-    if (!options.confirm) solver.checkPoints = 0;
-    solver_ = std::make_unique<SweepSolver>(model_, system_, frequencies, solver);
-  }
-
+// A run: its system with the observation row written, then its solver,
+// chosen for the frequencies the run asks for.
+class NSpinSolution : public engine::Solution {
+ public:
   engine::SweepOutcome Evaluate(std::span<const double> frequencies, double* tableFrequency, double* intensity,
                                 int threads) override {
     engine::SweepOutcome outcome;
@@ -173,14 +157,86 @@ class NSpinSolution final : public engine::Solution {
   std::string Method() const override { return solver_ ? MethodText(solver_->Report()) : std::string(); }
   std::string Report() const override { return solver_ ? solver_->Report().Text() : std::string(); }
   std::optional<bool> AllPopulationsObserved() const override { return allPopulations_; }
+
+ protected:
+  static SolverOptions OptionsOf(const engine::SolveOptions& options) {
+    SolverOptions solver;
+    if (options.exact) solver.method = Method::Dense;
+    if (!options.confirm) solver.checkPoints = 0;
+    return solver;
+  }
+
+  std::unique_ptr<SweepSolver> solver_;
+  bool allPopulations_ = false;
+};
+
+// The whole system of 4^N unknowns.
+class FullSolution final : public NSpinSolution {
+ public:
+  FullSolution(const RunParameters& p, const engine::Observation& observation) : model_(p), system_(model_.Build()) {
+    WriteObservation(system_, MakeObservation(model_, ChoiceOf(observation)));
+    allPopulations_ = AllPopulations(model_.GetBasis(), observation);
+  }
+
+  void PrepareSolver(std::span<const double> frequencies, const engine::SolveOptions& options) override {
+    solver_ = std::make_unique<SweepSolver>(model_, system_, frequencies, OptionsOf(options));
+  }
   std::int64_t Unknowns() const override { return model_.GetBasis().Unknowns(); }
 
  private:
   Model model_;
   LiouvilleSystem system_;
-  std::unique_ptr<SweepSolver> solver_;
-  bool allPopulations_ = false;
 };
+
+// Groups of equivalent spins: the system in the subspace that their
+// permutations leave unchanged.
+class SymmetricSolution final : public NSpinSolution {
+ public:
+  SymmetricSolution(const RunParameters& p, const engine::Observation& observation)
+      : model_(p), system_(model_.System()) {
+    model_.WriteObservation(system_, MakeObservation(model_.GetBasis(), p.FNORM, ChoiceOf(observation)));
+    allPopulations_ = AllPopulations(model_.GetBasis(), observation);
+  }
+
+  void PrepareSolver(std::span<const double> frequencies, const engine::SolveOptions& options) override {
+    solver_ = std::make_unique<SweepSolver>(system_, model_.Cells(), model_.GetSymmetry().FixedUnknowns(), frequencies,
+                                            OptionsOf(options));
+  }
+  std::int64_t Unknowns() const override { return model_.GetSymmetry().Unknowns(); }
+
+ private:
+  SymmetricModel model_;
+  LiouvilleSystem system_;
+};
+
+// The key that holds the value of a spin's or pair's key for the groups:
+// the group's first spin for a spin, the first pair of the groups' spins
+// for a pair ("J14" for J25 with EQ = 123,45; "J12" for J23); the key
+// itself for any other key.
+std::string LeadingKey(const std::string& key, const engine::SpinGroups& groups) {
+  const auto digits = key.find_first_of("123456789");
+  if (digits == std::string::npos) return key;
+  const std::string prefix = key.substr(0, digits), spins = key.substr(digits);
+  const bool spin = prefix == "V" || prefix == "F" || prefix == "Q" || prefix == "DN";
+  const bool pair = prefix == "J" || prefix == "C" || prefix == "DP";
+  if (!(spin && spins.size() == 1) && !(pair && spins.size() == 2)) return key;
+  const auto groupOf = [&](int s) -> const std::vector<int>* {
+    for (const std::vector<int>& group : groups) {
+      if (std::find(group.begin(), group.end(), s) != group.end()) return &group;
+    }
+    return nullptr;
+  };
+  const auto leader = [&](int s) {
+    const std::vector<int>* group = groupOf(s);
+    return group ? group->front() : s;
+  };
+  if (spin) return prefix + std::to_string(leader(spins[0] - '0'));
+  const int x = spins[0] - '0', y = spins[1] - '0';
+  if (const std::vector<int>* group = groupOf(x); group != nullptr && group == groupOf(y)) {
+    return prefix + std::to_string((*group)[0]) + std::to_string((*group)[1]);
+  }
+  return prefix + std::to_string(std::min(leader(x), leader(y))) + std::to_string(std::max(leader(x), leader(y)));
+}
 
 class NSpinDescription final : public engine::Model {
  public:
@@ -199,12 +255,50 @@ class NSpinDescription final : public engine::Model {
   // Its matrix has up to a million cells: no run log.
   bool WritesLog() const override { return false; }
 
+  // The groups name spins of the system; without groups the whole system
+  // is solved, up to 5 spins; the keys of a group's other members agree
+  // with its first member's.
+  void CheckValues(const engine::ParameterSet& values) const override {
+    const int N = values.Structure();
+    const engine::Parameter& eq = *Find(kGroupsKey);
+    const engine::SpinGroups groups = engine::GroupsOfValue(eq, values[kGroupsKey]);
+    const std::string groupsText = "EQ = " + engine::GroupsText(groups);
+    for (const std::vector<int>& group : groups) {
+      if (group.back() > N) {
+        throw InputError(groupsText + " names spin " + std::to_string(group.back()) + "; N is " + std::to_string(N));
+      }
+    }
+    if (groups.empty() && N > kMaxUngroupedSpins) {
+      throw InputError("N = " + std::to_string(N) + " needs groups of equivalent spins (EQ, such as 123,45): without them polylex solves " +
+                       std::to_string(kMinSpins) + " to " + std::to_string(kMaxUngroupedSpins) + " spins");
+    }
+    for (const engine::Parameter& parameter : parameters_) {
+      const engine::Parameter* leader = Leader(values, parameter);
+      if (leader == nullptr || !values.Exists(parameter)) continue;
+      const double value = values[parameter.key], lead = values[leader->key];
+      if (value != lead) {
+        throw InputError(parameter.key + " = " + engine::ValueText(parameter, value) + " disagrees with " + leader->key +
+                         " = " + engine::ValueText(*leader, lead) + ": the spins of " + groupsText +
+                         " are equivalent and share it");
+      }
+    }
+  }
+
+  const engine::Parameter* Leader(const engine::ParameterSet& values, const engine::Parameter& parameter) const override {
+    const engine::SpinGroups groups = engine::GroupsOfValue(*Find(kGroupsKey), values[kGroupsKey]);
+    if (groups.empty()) return nullptr;
+    const std::string leading = LeadingKey(parameter.key, groups);
+    return leading == parameter.key ? nullptr : Find(leading);
+  }
+
   void CheckObservation(const engine::ParameterSet& values) const override {
     polylex::CheckObservation(ChoiceOf(values.observation), values.Structure());
   }
 
   std::unique_ptr<engine::Solution> Build(const engine::ParameterSet& values, engine::TextFile*) const override {
-    return std::make_unique<NSpinSolution>(RunParametersOf(values), values.observation);
+    const RunParameters p = RunParametersOf(values);
+    if (!p.groups.empty()) return std::make_unique<SymmetricSolution>(p, values.observation);
+    return std::make_unique<FullSolution>(p, values.observation);
   }
 
  private:
@@ -231,8 +325,10 @@ std::string MethodText(const SolverReport& report) {
 RunParameters RunParametersOf(const engine::ParameterSet& values) {
   RunParameters p;
   p.N = values.Structure();
+  p.groups = engine::GroupsOfValue(*values.GetModel().Find(kGroupsKey), values[kGroupsKey]);
+  // Each key of a group's member takes its group's value.
   for (const Parameter& parameter : NSpin().Parameters()) {
-    if (double* value = ValueOf(p, parameter.key)) *value = values[parameter.key];
+    if (double* value = ValueOf(p, parameter.key)) *value = values[LeadingKey(parameter.key, p.groups)];
   }
   return p;
 }

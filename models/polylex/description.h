@@ -1,4 +1,4 @@
-// The N-spin system (N = 2 ... 5) as a model of the engine: its keys, its
+// The N-spin system (N = 2 ... 5, up to 8 in groups of equivalent spins) as a model of the engine: its keys, its
 // elements and its run.
 #pragma once
 

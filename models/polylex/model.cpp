@@ -16,6 +16,8 @@ const RunParameters& ClearingFlags(const RunParameters& p) {
   return p;
 }
 
+}  // namespace
+
 // nu of element (a, b) in Hz: the shifts and couplings weighted with the
 // differences of m and of m m' between the two levels. Every weight is 0,
 // +-1/2 or +-1, so no large level energies cancel.
@@ -32,9 +34,33 @@ double ElementFrequency(const Basis& basis, const RunParameters& p, int a, int b
   return nu;
 }
 
-}  // namespace
+Operator OffDiagonalHamiltonian(const Basis& B, const RunParameters& p) {
+  std::vector<SpinOperators> spin;
+  for (int s = 1; s <= B.Spins(); ++s) spin.push_back(MakeSpinOperators(B, s));
+  const double b1Tesla = p.RFF * 1e-9;
+  Operator H(B.Levels());
+  for (int x = 1; x <= B.Spins(); ++x) {
+    for (int y = x + 1; y <= B.Spins(); ++y) {
+      const Operator flipFlop =
+          Operator::Combine(1, spin[x - 1].Ix * spin[y - 1].Ix, -1, spin[x - 1].Jy * spin[y - 1].Jy);
+      H = Operator::Combine(1, H, 2 * Pi * p.J[PairIndex(x, y)], flipFlop);
+    }
+    H = Operator::Combine(1, H, -(engine::Gamma * b1Tesla / 2), spin[x - 1].Ix);
+  }
+  return H;
+}
 
-Model::Model(const RunParameters& p) : p_(ClearingFlags(p)), basis_(p.N), relaxation_(basis_, p) {
+// The whole system of more spins than kMaxUngroupedSpins is out of reach
+// (its relaxation tensor alone has 2^(4N) cells).
+static const RunParameters& Ungrouped(const RunParameters& p) {
+  if (p.N > kMaxUngroupedSpins) {
+    throw InputError("N = " + std::to_string(p.N) +
+                     " needs groups of equivalent spins: the whole system is solved for 2 to 5 spins");
+  }
+  return p;
+}
+
+Model::Model(const RunParameters& p) : p_(ClearingFlags(Ungrouped(p))), basis_(p.N), relaxation_(basis_, p) {
   for (const Basis::Element& e : basis_.Elements()) lineFrequency_.push_back(ElementFrequency(basis_, p, e.a, e.b));
   engine::CheckArithmetic(this);
 }
@@ -45,24 +71,7 @@ LiouvilleSystem Model::Build() const {
   LiouvilleSystem c(Order());
   engine::ClearArithmeticFlags(&c);
 
-  // Off-diagonal Hamiltonian in rad/s, H(a,b) with a != b. The scalar
-  // couplings 2 Pi J (IxX IxY + IyX IyY) join the levels that differ in two
-  // spins flipped in opposite directions (the strong-coupling terms, kept in
-  // full); the radio-frequency field -(gamma B1 / 2) sum Ix joins the levels
-  // that differ in one spin. The diagonal (shifts and J IzX IzY) enters the
-  // equations through the line frequencies.
-  std::vector<SpinOperators> spin;
-  for (int s = 1; s <= B.Spins(); ++s) spin.push_back(MakeSpinOperators(B, s));
-  const double b1Tesla = p_.RFF * 1e-9;
-  Operator H(L);
-  for (int x = 1; x <= B.Spins(); ++x) {
-    for (int y = x + 1; y <= B.Spins(); ++y) {
-      const Operator flipFlop =
-          Operator::Combine(1, spin[x - 1].Ix * spin[y - 1].Ix, -1, spin[x - 1].Jy * spin[y - 1].Jy);
-      H = Operator::Combine(1, H, 2 * Pi * p_.J[PairIndex(x, y)], flipFlop);
-    }
-    H = Operator::Combine(1, H, -(engine::Gamma * b1Tesla / 2), spin[x - 1].Ix);
-  }
+  const Operator H = OffDiagonalHamiltonian(B, p_);
 
   // Population rows: the imaginary part of [H, sigma](a, a).
   for (int a = 1; a <= L; ++a) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "models/polylex/basis.h"
+#include "models/polylex/operators.h"
 #include "models/polylex/parameters.h"
 #include "models/polylex/relaxation.h"
 
@@ -44,10 +45,23 @@ class LiouvilleSystem {
   std::vector<double> cells_;
 };
 
+// nu of element (a, b) in Hz: the shifts and couplings weighted with the
+// differences of m and of m m' between the two levels.
+double ElementFrequency(const Basis& basis, const RunParameters& p, int a, int b);
+
+// The off-diagonal Hamiltonian in rad/s, H(a,b) with a != b (the diagonal,
+// shifts and J IzX IzY, enters through the line frequencies): the scalar
+// couplings 2 Pi J (IxX IxY + IyX IyY) join the levels that differ in two
+// spins flipped in opposite directions (the strong-coupling terms, kept in
+// full); the radio-frequency field -(gamma B1 / 2) sum Ix joins the levels
+// that differ in one spin.
+Operator OffDiagonalHamiltonian(const Basis& basis, const RunParameters& p);
+
 class Model {
  public:
   // Derives what a run needs from its parameters: the line frequencies and
-  // the relaxation tensor. Throws InputError for N outside 2 ... 5 and
+  // the relaxation tensor. Throws InputError for N outside 2 ... 5 (the whole
+  // system: more spins need their groups, symmetry.h) and
   // ArithmeticError for a fault in the arithmetic.
   explicit Model(const RunParameters& p);
 

@@ -5,26 +5,33 @@ namespace {
 
 // FNORM on the imaginary part of every single-quantum element that flips one
 // spin, `spin` or (0) any.
-Observation Absorption(const Model& model, int spin) {
-  const Basis& basis = model.GetBasis();
+Observation Absorption(const Basis& basis, double FNORM, int spin) {
   Observation observation{std::vector<double>(basis.Unknowns() + 1, 0.0)};
   for (const Basis::Element& e : basis.Elements()) {
     const int flipped = basis.FlippedSpin(e.a, e.b);
-    if (e.q == 1 && flipped != 0 && (spin == 0 || flipped == spin)) observation.weight[e.im] = model.Parameters().FNORM;
+    if (e.q == 1 && flipped != 0 && (spin == 0 || flipped == spin)) observation.weight[e.im] = FNORM;
   }
   return observation;
 }
 
 }  // namespace
 
-Observation DefaultObservation(const Model& model) { return Absorption(model, 0); }
+namespace {
 
-Observation SpinObservation(const Model& model, int spin) {
-  const int N = model.GetBasis().Spins();
+Observation SpinAbsorption(const Basis& basis, double FNORM, int spin) {
+  const int N = basis.Spins();
   if (spin < 1 || spin > N) {
     throw InputError("Spin " + std::to_string(spin) + " does not exist: the spins are 1 to " + std::to_string(N));
   }
-  return Absorption(model, spin);
+  return Absorption(basis, FNORM, spin);
+}
+
+}  // namespace
+
+Observation DefaultObservation(const Model& model) { return Absorption(model.GetBasis(), model.Parameters().FNORM, 0); }
+
+Observation SpinObservation(const Model& model, int spin) {
+  return SpinAbsorption(model.GetBasis(), model.Parameters().FNORM, spin);
 }
 
 Observation SelectedObservation(const Basis& basis, const std::vector<std::string>& names) {
@@ -47,13 +54,17 @@ void WriteObservation(LiouvilleSystem& system, const Observation& observation) {
 }
 
 Observation MakeObservation(const Model& model, const ObservationChoice& choice) {
+  return MakeObservation(model.GetBasis(), model.Parameters().FNORM, choice);
+}
+
+Observation MakeObservation(const Basis& basis, double FNORM, const ObservationChoice& choice) {
   switch (choice.kind) {
     case ObservationChoice::Kind::Spin:
-      return SpinObservation(model, choice.spin);
+      return SpinAbsorption(basis, FNORM, choice.spin);
     case ObservationChoice::Kind::Selected:
-      return SelectedObservation(model.GetBasis(), choice.names);
+      return SelectedObservation(basis, choice.names);
     default:
-      return DefaultObservation(model);
+      return Absorption(basis, FNORM, 0);
   }
 }
 

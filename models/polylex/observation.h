@@ -43,8 +43,11 @@ struct ObservationChoice {
   std::vector<std::string> names;  // Kind::Selected
 };
 Observation MakeObservation(const Model& model, const ObservationChoice& choice);
+// The same from the basis and FNORM alone (the default and spin
+// observations weigh with FNORM).
+Observation MakeObservation(const Basis& basis, double FNORM, const ObservationChoice& choice);
 
-// Throws InputError for N outside 2 ... 5, a spin beyond N or an element
+// Throws InputError for N outside 2 ... 8, a spin beyond N or an element
 // that N does not have, as MakeObservation would, without a model.
 void CheckObservation(const ObservationChoice& choice, int N);
 

@@ -40,7 +40,11 @@ double* ValueOf(RunParameters& p, std::string_view key) {
 
 void CheckSpinCount(int N) {
   if (N < kMinSpins || N > kMaxSpins) {
-    throw InputError("N must be 2, 3, 4 or 5: \"" + std::to_string(N) + "\"");
+    std::string counts;
+    for (int n = kMinSpins; n <= kMaxSpins; ++n) {
+      counts += (n == kMinSpins ? "" : n == kMaxSpins ? " or " : ", ") + std::to_string(n);
+    }
+    throw InputError("N must be " + counts + ": \"" + std::to_string(N) + "\"");
   }
 }
 

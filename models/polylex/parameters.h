@@ -1,4 +1,5 @@
-// Run parameters of the N-spin system (N = 2 ... 5).
+// Run parameters of the N-spin system (N = 2 ... 5, up to 8 in groups of
+// equivalent spins).
 //
 // Spins are numbered 1 ... N; per spin there is a shift V, a random field F,
 // a scalar field of the second kind Q and a dipolar correlation DN, per pair
@@ -16,7 +17,10 @@
 namespace polylex {
 
 inline constexpr int kMinSpins = 2;
-inline constexpr int kMaxSpins = 5;
+// Up to 8 spins when they come in groups of equivalent spins (EQ), whose
+// symmetry shrinks the equations; 5 without groups (4^5 unknowns).
+inline constexpr int kMaxSpins = 8;
+inline constexpr int kMaxUngroupedSpins = 5;
 inline constexpr int kMaxPairs = kMaxSpins * (kMaxSpins - 1) / 2;
 
 // The pair of spins x < y (1-based) as an index 0 ... 9 into the pair arrays.
@@ -31,8 +35,24 @@ constexpr SpinPair PairSpins(int index) {
   return {x, x + 1 + index};
 }
 
+// Spins 1-3 start from the three-spin defaults (610, 620 and 630 Hz, all
+// couplings 5 Hz); spins 4 and 5 extend them to a strongly coupled ABCD(E)
+// with smaller long-range couplings, all inside the default sweep. Spins 6 to
+// 8, which need groups of equivalent spins, start uncoupled.
+inline constexpr const char* kShiftDefaults[kMaxSpins] = {"610.0", "620.0", "630.0", "650.0",
+                                                          "660.0", "640.0", "670.0", "600.0"};
+constexpr const char* CouplingDefault(int x, int y) {
+  constexpr const char* low[5][5] = {{"", "5.0", "5.0", "2.0", "0.5"},
+                                     {"", "", "5.0", "3.0", "1.0"},
+                                     {"", "", "", "7.0", "1.5"},
+                                     {"", "", "", "", "4.0"},
+                                     {"", "", "", "", ""}};
+  return y <= 5 ? low[x - 1][y - 1] : "0.0";
+}
+
 struct RunParameters {
   int N = 0;                            // number of spins
+  engine::SpinGroups groups;            // groups of equivalent spins (EQ), none for none
   double FNORM = 0;                     // scale of the observed signal
   double V[kMaxSpins] = {};             // chemical shifts, Hz
   double J[kMaxPairs] = {};             // scalar couplings, Hz
@@ -53,7 +73,7 @@ using InputError = engine::InputError;
 // "RFF"), or nullptr for a key that names none.
 double* ValueOf(RunParameters& p, std::string_view key);
 
-// Throws InputError "N must be 2, 3, 4 or 5: \"7\"".
+// Throws InputError "N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"".
 void CheckSpinCount(int N);
 
 }  // namespace polylex

@@ -74,12 +74,26 @@ PairOperators MakePairOperators(const SpinOperators& X, const SpinOperators& Y) 
 
 }  // namespace
 
-RelaxationTensor::RelaxationTensor(const Basis& basis, const RunParameters& p)
-    : L_(basis.Levels()), R_(static_cast<std::size_t>(L_) * L_ * L_ * L_, 0.0) {
+RelaxationTerms MakeRelaxationTerms(const Basis& basis, const RunParameters& p) {
   const int N = basis.Spins();
-  std::vector<SpinOperators> spin;
-  for (int s = 1; s <= N; ++s) spin.push_back(MakeSpinOperators(basis, s));
-  Accumulator R(L_, R_);
+  RelaxationTerms out;
+  auto add = [&](Operator op) {
+    out.operators.push_back(std::move(op));
+    return static_cast<int>(out.operators.size()) - 1;
+  };
+  auto term = [&](double weight, int A, int B) {
+    if (weight != 0) out.terms.push_back({weight, A, B});
+  };
+  struct SpinIndices {
+    int Ix, Jy, Iz;
+  };
+  std::vector<SpinIndices> spin;
+  std::vector<SpinOperators> spinOperators;
+  for (int s = 1; s <= N; ++s) {
+    spinOperators.push_back(MakeSpinOperators(basis, s));
+    const SpinOperators& X = spinOperators.back();
+    spin.push_back({add(X.Ix), add(X.Jy), add(X.Iz)});
+  }
 
   // Random fields: kappa(X, X) = FX^2, kappa(X, Y) = CXY FX FY for X != Y.
   // IyX IyY = -JyX JyY.
@@ -87,10 +101,10 @@ RelaxationTensor::RelaxationTensor(const Basis& basis, const RunParameters& p)
     for (int y = 1; y <= N; ++y) {
       const double kappa =
           x == y ? p.F[x - 1] * p.F[x - 1] : p.C[PairIndex(std::min(x, y), std::max(x, y))] * p.F[x - 1] * p.F[y - 1];
-      const SpinOperators &X = spin[x - 1], &Y = spin[y - 1];
-      R.Add(kappa, X.Ix, Y.Ix);
-      R.Add(-kappa, X.Jy, Y.Jy);
-      R.Add(kappa, X.Iz, Y.Iz);
+      const SpinIndices &X = spin[x - 1], &Y = spin[y - 1];
+      term(kappa, X.Ix, Y.Ix);
+      term(-kappa, X.Jy, Y.Jy);
+      term(kappa, X.Iz, Y.Iz);
     }
   }
 
@@ -98,11 +112,21 @@ RelaxationTensor::RelaxationTensor(const Basis& basis, const RunParameters& p)
   // correlated with DN_X times their two fields, pairs without a common spin
   // are not.
   std::vector<int> pairs;  // pair indices of the N spins
-  std::vector<PairOperators> T;
+  struct PairIndices {
+    int T[5], transposed[5];
+  };
+  std::vector<PairIndices> T;
   for (int x = 1; x <= N; ++x) {
     for (int y = x + 1; y <= N; ++y) {
       pairs.push_back(PairIndex(x, y));
-      T.push_back(MakePairOperators(spin[x - 1], spin[y - 1]));
+      PairOperators ops = MakePairOperators(spinOperators[x - 1], spinOperators[y - 1]);
+      PairIndices indices{};
+      Operator* each[5] = {&ops.T0, &ops.Tplus1, &ops.Tminus1, &ops.Tplus2, &ops.Tminus2};
+      for (int m = 0; m < 5; ++m) {
+        indices.transposed[m] = add(each[m]->Transposed());
+        indices.T[m] = add(std::move(*each[m]));
+      }
+      T.push_back(indices);
     }
   }
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -115,12 +139,28 @@ RelaxationTensor::RelaxationTensor(const Basis& basis, const RunParameters& p)
         const int shared = P.x == Pp.x || P.x == Pp.y ? P.x : P.y == Pp.x || P.y == Pp.y ? P.y : 0;
         if (shared != 0) lambda = p.DN[shared - 1] * p.DP[pairs[i]] * p.DP[pairs[j]];
       }
-      R.Add(lambda, T[i].T0, T[j].T0.Transposed());
-      R.Add(6 * lambda, T[i].Tplus1, T[j].Tplus1.Transposed());
-      R.Add(6 * lambda, T[i].Tminus1, T[j].Tminus1.Transposed());
-      R.Add(6 * lambda, T[i].Tplus2, T[j].Tplus2.Transposed());
-      R.Add(6 * lambda, T[i].Tminus2, T[j].Tminus2.Transposed());
+      term(lambda, T[i].T[0], T[j].transposed[0]);
+      for (int m = 1; m < 5; ++m) term(6 * lambda, T[i].T[m], T[j].transposed[m]);
     }
+  }
+  return out;
+}
+
+double ScalarWidth(const Basis& basis, const RunParameters& p, const Basis::Element& e) {
+  double field = 0;
+  for (int s = 1; s <= basis.Spins(); ++s) {
+    const int dm = (basis.TwiceM(e.a, s) - basis.TwiceM(e.b, s)) / 2;
+    field = s == 1 ? p.Q[0] * dm : field + p.Q[s - 1] * dm;
+  }
+  return field * field + 2 * engine::Pi * p.DV;
+}
+
+RelaxationTensor::RelaxationTensor(const Basis& basis, const RunParameters& p)
+    : L_(basis.Levels()), R_(static_cast<std::size_t>(L_) * L_ * L_ * L_, 0.0) {
+  Accumulator R(L_, R_);
+  const RelaxationTerms terms = MakeRelaxationTerms(basis, p);
+  for (const RelaxationTerms::Term& term : terms.terms) {
+    R.Add(term.weight, terms.operators[static_cast<std::size_t>(term.A)], terms.operators[static_cast<std::size_t>(term.B)]);
   }
 
   // The members of each symmetry set {[a,b][c,d], [c,d][a,b], [b,a][d,c],
@@ -143,12 +183,7 @@ RelaxationTensor::RelaxationTensor(const Basis& basis, const RunParameters& p)
   // every coherence of order q >= 1.
   for (const Basis::Element& e : basis.Elements()) {
     if (e.q < 1) continue;
-    double field = 0;
-    for (int s = 1; s <= N; ++s) {
-      const int dm = (basis.TwiceM(e.a, s) - basis.TwiceM(e.b, s)) / 2;
-      field = s == 1 ? p.Q[0] * dm : field + p.Q[s - 1] * dm;
-    }
-    const double width = field * field + 2 * engine::Pi * p.DV;
+    const double width = ScalarWidth(basis, p, e);
     R_[Index(e.a, e.b, e.a, e.b)] += width;
     R_[Index(e.b, e.a, e.b, e.a)] += width;
   }

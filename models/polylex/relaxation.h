@@ -21,9 +21,28 @@
 #include <vector>
 
 #include "models/polylex/basis.h"
+#include "models/polylex/operators.h"
 #include "models/polylex/parameters.h"
 
 namespace polylex {
+
+// The random-field and dipolar parts of R as a sum of double commutators
+// weight [A, [B, sigma]], in the order the tensor adds them; terms of weight
+// 0 are left out. Each operator is stored once (the pair operators and their
+// transposes).
+struct RelaxationTerms {
+  struct Term {
+    double weight;
+    int A, B;  // indices into operators
+  };
+  std::vector<Operator> operators;
+  std::vector<Term> terms;
+};
+RelaxationTerms MakeRelaxationTerms(const Basis& basis, const RunParameters& p);
+
+// The scalar width (sum over X of QX dmX)^2 + 2 Pi DV of a coherence of
+// order q >= 1 (rad/s).
+double ScalarWidth(const Basis& basis, const RunParameters& p, const Basis::Element& e);
 
 class RelaxationTensor {
  public:

@@ -70,26 +70,18 @@ void UseSingleThreadedBlas() { openblas_set_num_threads(1); }
 
 // The whole system of every point: M x = b, signal w.x.
 struct SweepSolver::Dense {
-  struct Cell {
-    int re, im;  // unknowns of a coherence of order q >= 1
-    double nu;   // its line frequency, Hz
-    int q;
-  };
+  using Cell = PointCell;
   int n = 0;
   std::vector<double> matrix;  // n x n row by row, per-point cells 0
   std::vector<double> rhs, weight;
   std::vector<Cell> cells;
 
-  Dense(const Model& model, const LiouvilleSystem& system) : n(system.Order() - 1) {
+  Dense(const LiouvilleSystem& system, std::vector<Cell> pointCells) : n(system.Order() - 1), cells(std::move(pointCells)) {
     matrix.resize(static_cast<std::size_t>(n) * n);
     for (int r = 1; r <= n; ++r) {
       for (int c = 1; c <= n; ++c) matrix[static_cast<std::size_t>(r - 1) * n + (c - 1)] = system(r, c);
       rhs.push_back(system(r, n + 1));
       weight.push_back(-system(n + 1, r));
-    }
-    const auto& elements = model.GetBasis().Elements();
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-      if (elements[k].q > 0) cells.push_back({elements[k].re, elements[k].im, model.LineFrequency(k), elements[k].q});
     }
   }
 
@@ -589,10 +581,23 @@ SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, 
   return report;
 }
 
+std::vector<PointCell> PointCells(const Model& model) {
+  std::vector<PointCell> cells;
+  const auto& elements = model.GetBasis().Elements();
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (elements[k].q > 0) cells.push_back({elements[k].re, elements[k].im, model.LineFrequency(k), elements[k].q});
+  }
+  return cells;
+}
+
 SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
-                         const SolverOptions& options) {
+                         const SolverOptions& options)
+    : SweepSolver(system, PointCells(model), model.GetBasis().FixedUnknowns(), frequencies, options) {}
+
+SweepSolver::SweepSolver(const LiouvilleSystem& system, std::vector<PointCell> cells, int fixed,
+                         std::span<const double> frequencies, const SolverOptions& options) {
   if (frequencies.empty()) throw std::invalid_argument("a sweep without frequencies");
-  dense_ = std::make_unique<Dense>(model, system);
+  dense_ = std::make_unique<Dense>(system, std::move(cells));
 
   // What the choice needs, as far as the options ask: the Schur form of the
   // reduced system about the sweep's centre, then the pole expansion.
@@ -601,7 +606,7 @@ SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std:
   if (options.method != Method::Dense) {
     const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
     const double fmin = *low, fmax = *high;
-    if (auto reduced = Reduce(*dense_, model.GetBasis().FixedUnknowns(), fmin + (fmax - fmin) / 2); !reduced) {
+    if (auto reduced = Reduce(*dense_, fixed, fmin + (fmax - fmin) / 2); !reduced) {
       evidence.schur = MethodEvidence::SchurForm::SingularFixedBlock;
     } else if (schur_ = MakeSchur(std::move(*reduced)); !schur_) {
       evidence.schur = MethodEvidence::SchurForm::NotConverged;

@@ -128,6 +128,16 @@ SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, 
                            std::span<const double> points, const std::function<double(double)>& dense,
                            const std::function<double(Method, double)>& signal);
 
+// A coherence of order q >= 1 whose two diagonal cells, (re, re) and
+// (im, im), hold the sweep: 2 Pi (nu - q f).
+struct PointCell {
+  int re, im;  // unknowns, 1-based
+  double nu;   // Hz
+  int q;
+};
+// Those of a model's system.
+std::vector<PointCell> PointCells(const Model& model);
+
 class SweepSolver {
  public:
   // `system` is the model's built system with its observation row; its
@@ -135,6 +145,11 @@ class SweepSolver {
   // choice looks at its range and checks some of its points.
   SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
               const SolverOptions& options = {});
+  // Any system of this bordered form: its unknowns 1 ... `fixed` carry no
+  // per-point cell, `cells` are the per-point cells of the others (each
+  // per-point unknown in exactly one), whose values in `system` are not read.
+  SweepSolver(const LiouvilleSystem& system, std::vector<PointCell> cells, int fixed,
+              std::span<const double> frequencies, const SolverOptions& options = {});
   ~SweepSolver();
   SweepSolver(SweepSolver&&) noexcept;
   SweepSolver& operator=(SweepSolver&&) noexcept;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/polylex_window.h"
+#include "models/polylex/parameters.h"
 #include "formats/csv.h"
 #include "engine/run.h"
 #include "programs/program.h"
@@ -47,7 +48,7 @@ TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
   EXPECT_TRUE(shifts->isRowHidden(2));
   EXPECT_FALSE(couplings->isRowHidden(0));  // 1-2
   EXPECT_TRUE(couplings->isRowHidden(1));   // 1-3
-  EXPECT_TRUE(couplings->isRowHidden(7));   // 3-4
+  EXPECT_TRUE(couplings->isRowHidden(polylex::PairIndex(3, 4)));
   window.Click("Calculate");
   ASSERT_EQ(window.dialogs.messages.size(), 1u);
   EXPECT_NE(window.dialogs.messages[0].find("Solved 16 simultaneous equations"), std::string::npos);
@@ -63,6 +64,47 @@ TEST(PolylexWindow, ChangingNKeepsTheValuesOfTheSpinsAndPairs) {
   EXPECT_EQ(window.Run()["J34"], -6.25);
 }
 
+// A group of equivalent spins is one row of each grid, named by the group;
+// the other members take its values, and come back, holding them, when the
+// group goes.
+TEST(PolylexWindow, AGroupOfEquivalentSpinsIsOneRow) {
+  Polylex window;
+  window.SpinCount()->setValue(5);
+  window.TypeAndLeave("EQt", "123,45");
+  window.TypeAndLeave("V1t", "620");
+  window.TypeAndLeave("V4t", "640");
+  window.TypeAndLeave("J14t", "7");
+  auto* shifts = Find<QTableWidget>(window.form, "ShiftGrid");
+  auto* couplings = Find<QTableWidget>(window.form, "CouplingGrid");
+  const auto shown = [](QTableWidget* grid) {
+    QStringList names;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      if (!grid->isRowHidden(row)) names << grid->verticalHeaderItem(row)->text();
+    }
+    return names.join(' ').toStdString();
+  };
+  EXPECT_EQ(shown(shifts), "123 45");
+  EXPECT_EQ(shown(couplings), "123 123-45 45");
+  EXPECT_EQ(shown(Find<QTableWidget>(window.form, "PairRelaxationGrid")), "123 123-45 45");
+  EXPECT_EQ(window.Edit("V3t")->text(), QStringLiteral("620"));
+  EXPECT_EQ(window.Edit("J25t")->text(), QStringLiteral("7"));
+  window.Click("Calculate");
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  EXPECT_NE(window.dialogs.messages.back().find("Solved 200 simultaneous equations"), std::string::npos);
+  EXPECT_EQ(window.Run()["V2"], 620);
+  EXPECT_EQ(window.Run()["J35"], 7);
+  // After the first run a typed value goes to the members at once.
+  window.TypeAndLeave("V1t", "621.5");
+  EXPECT_EQ(window.Values()["V3"], 621.5);
+
+  window.TypeAndLeave("EQt", "");
+  EXPECT_EQ(shown(shifts), "1 2 3 4 5");
+  EXPECT_EQ(window.Edit("V2t")->text(), QStringLiteral("621.5"));
+  window.Click("Calculate");
+  EXPECT_TRUE(window.dialogs.errors.empty());
+  EXPECT_NE(window.dialogs.messages.back().find("Solved 1024 simultaneous equations"), std::string::npos);
+}
+
 // Tab goes row by row on every sheet as in the family's windows: through a
 // grid's cells row by row where the grid stands, past the rows of spins and
 // pairs that N does not have.
@@ -71,7 +113,7 @@ TEST(PolylexWindow, TabGoesRowByRowThroughTheGrids) {
   window.SpinCount()->setValue(3);
   using Strings = std::vector<std::string>;
   EXPECT_EQ(gui_testing::TabWalk(window.form, 0),
-            (Strings{"FNORMt", "Nt", "V1t", "V2t", "V3t", "J12t", "J13t", "J23t", "FMINt", "FMAXt", "FINCt",
+            (Strings{"FNORMt", "Nt", "EQt", "V1t", "V2t", "V3t", "J12t", "J13t", "J23t", "FMINt", "FMAXt", "FINCt",
                      "PrintButton", "Calculate", "PlotButton"}));
   EXPECT_EQ(gui_testing::TabWalk(window.form, 1), (Strings{"RFFt", "DVt", "ObserveChoice"}));
   EXPECT_EQ(gui_testing::TabWalk(window.form, 2),
@@ -80,7 +122,7 @@ TEST(PolylexWindow, TabGoesRowByRowThroughTheGrids) {
   EXPECT_EQ(gui_testing::TabWalk(window.form, 3),
             (Strings{"PltTitle", "FONTTITLEt", "PENSIZEt", "PltXlabel", "FONTAXISt", "FONTSCALEt", "PltYlabel",
                      "NormaliseCheckBox", "Yoffsett", "PrintParamsCheckBox", "Xoffsett"}));
-  EXPECT_TRUE(window.dialogs.errors.empty());
+  EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
 }
 
 TEST(PolylexWindow, ABadCellIsReportedOnceWithItsNameAndMarked) {
@@ -170,7 +212,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const std::string content = file.readAll().toStdString();
-  EXPECT_TRUE(content.starts_with("# polylex parameters, version 2\nN = 4\nFNORM = 1.0\n")) << content;
+  EXPECT_TRUE(content.starts_with("# polylex parameters, version 2\nN = 4\nEQ = \nFNORM = 1.0\n")) << content;
   for (const char* line : {"\nC13 = 0.25\n", "\nV5 = 700\n", "\nOBSERVE = SPIN3\n", "\nTITLE = Title for Plot\n"}) {
     EXPECT_NE(content.find(line), std::string::npos) << line;
   }
@@ -185,7 +227,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   EXPECT_EQ(other.SpinCount()->value(), 3);
   EXPECT_EQ(other.Edit("V2t")->text(), QStringLiteral("611"));
   EXPECT_EQ(other.Edit("J45t")->text(), QStringLiteral("9"));
-  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), 6);  // the elements listed
+  EXPECT_EQ(Find<QComboBox>(other.form, "ObserveChoice")->currentIndex(), 9);  // the elements listed
   EXPECT_TRUE(other.form.State().ReadEveryEdit);
   other.Click("Calculate");
   EXPECT_EQ(other.Run()["N"], 3);
@@ -198,7 +240,7 @@ TEST(PolylexWindow, ParameterFilesInAndOut) {
   files.Answer(bad);
   other.Trigger("OpenParameters1");
   ASSERT_EQ(other.dialogs.errors.size(), 1u);
-  EXPECT_EQ(other.dialogs.errors[0], "bad.txt: N must be 2, 3, 4 or 5: \"9\"");
+  EXPECT_EQ(other.dialogs.errors[0], "bad.txt: N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"");
   EXPECT_EQ(other.SpinCount()->value(), 3);
   EXPECT_EQ(other.Edit("V1t")->text(), QStringLiteral("610.0"));
 }

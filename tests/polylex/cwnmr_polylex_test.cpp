@@ -2,6 +2,8 @@
 // messages of runs, bad input, parameter files, scans and a fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,22 +64,25 @@ TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
     int status;
     std::string message;
   } cases[] = {
-      {"polylex N=7", 1, "cwnmr: N must be 2, 3, 4 or 5: \"7\"\n"},
-      {"polylex N=1.5e0", 1, "cwnmr: N must be 2, 3, 4 or 5: \"1.5e0\"\n"},
-      {"polylex N=3 V4=650", 2, "cwnmr: V4 needs N = 4 or 5; N is 3 (V4=650 names a spin"},
-      {"polylex N=4 J15=1", 2, "cwnmr: J15 needs N = 5; N is 4 (J15=1 names a pair"},
-      {"scan polylex DP35=0:1:3 N=4", 2, "cwnmr: DP35 needs N = 5; N is 4 (the scan runs over a pair"},
-      {"scan polylex N=2:4:3 DN3=0.2", 2, "cwnmr: DN3 needs N = 3, 4 or 5; N is 2"},
-      {"polylex J21=1", 2, "cwnmr: unknown key \"J21\" (did you mean J12?); valid keys: N FNORM V1"},
-      {"polylex V6=1", 2, "cwnmr: unknown key \"V6\"; valid keys: N FNORM V1 V2 V3 V4 V5 J12"},
+      {"polylex N=9", 1, "cwnmr: N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"\n"},
+      {"polylex N=1.5e0", 1, "cwnmr: N must be 2, 3, 4, 5, 6, 7 or 8: \"1.5e0\"\n"},
+      {"polylex N=6", 1,
+       "cwnmr: N = 6 needs groups of equivalent spins (EQ, such as 123,45): without them polylex solves 2 to 5 "
+       "spins\n"},
+      {"polylex N=3 V4=650", 2, "cwnmr: V4 needs N = 4, 5, 6, 7 or 8; N is 3 (V4=650 names a spin"},
+      {"polylex N=4 J15=1", 2, "cwnmr: J15 needs N = 5, 6, 7 or 8; N is 4 (J15=1 names a pair"},
+      {"scan polylex DP35=0:1:3 N=4", 2, "cwnmr: DP35 needs N = 5, 6, 7 or 8; N is 4 (the scan runs over a pair"},
+      {"scan polylex N=2:4:3 DN3=0.2", 2, "cwnmr: DN3 needs N = 3, 4, 5, 6, 7 or 8; N is 2"},
+      {"polylex J21=1", 2, "cwnmr: unknown key \"J21\" (did you mean J12?); valid keys: N EQ FNORM V1"},
+      {"polylex V9=1", 2, "cwnmr: unknown key \"V9\"; valid keys: N EQ FNORM V1 V2 V3 V4 V5 V6 V7 V8 J12"},
       {"polylex V1=abc", 1, "cwnmr: V1: \"abc\" is an invalid float\n"},
       {"polylex N=4 --observe-spin 5", 1, "cwnmr: Spin 5 does not exist: the spins are 1 to 4\n"},
       {"polylex N=2 --observe P11,P56Im", 1, "cwnmr: \"P56Im\" is no element of the 2-spin system"},
       {"polylex --observe P21Im", 2, "cwnmr: unknown element \"P21Im\" in --observe"},
       {"polylex --dump /tmp", 2, "cwnmr: --dump is not available for polylex"},
       {"polylex FINC=0", 1, "cwnmr: Floating point division by zero\nLikely cause: FINC = 0\n"},
-      {"fit polylex /dev/null --vary V5", 2, "cwnmr: V5 needs N = 5; N is 4: it cannot be varied\n"},
-      {"scan polylex PENSIZE=1:3:3", 2, " DP34 DP35 DP45 RFF DV FMIN FMAX FINC GB\n"},
+      {"fit polylex /dev/null --vary V5", 2, "cwnmr: V5 needs N = 5, 6, 7 or 8; N is 4: it cannot be varied\n"},
+      {"scan polylex PENSIZE=1:3:3", 2, " DP68 DP78 RFF DV FMIN FMAX FINC GB\n"},
       {"polylex --csv a.csv --csv b.csv", 2, "cwnmr: --csv is given twice; give each option once\n"},
       {"polylex --params ''", 2, "cwnmr: --params needs a file name, not an empty text\n"},
       {"polylex --params /dev/zero", 1,
@@ -90,6 +95,57 @@ TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
     EXPECT_TRUE(result.lines.empty()) << c.arguments;
     EXPECT_EQ(result.errors.find("Calculation Finished"), std::string::npos) << c.arguments;
   }
+}
+
+// With EQ the keys of a group's other members need not be given: they take
+// the group's values, which a saved file then holds; given, they must agree.
+// The file without its groups runs the whole system to the same spectrum.
+TEST(CwnmrPolylex, EquivalentSpinsNeedOnlyTheirGroupsKeys) {
+  const std::filesystem::path folder = testing::TempDir() + "cwnmr-polylex-eq-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "a3x2.par").string();
+  const Result grouped = RunCwnmr("polylex N=5 EQ=123,45 V1=620 V4=628 J14=7 J12=-12 FMIN=600 FMAX=650 FINC=0.25 "
+                                  "--save-params " + file);
+  ASSERT_EQ(grouped.status, 0) << grouped.errors;
+  EXPECT_NE(grouped.errors.find("Solved 200 simultaneous equations"), std::string::npos) << grouped.errors;
+  const std::string content = ReadFile(file);
+  for (const char* line : {"\nEQ = 123,45\n", "\nV3 = 620\n", "\nV5 = 628\n", "\nJ25 = 7\n", "\nJ23 = -12\n"}) {
+    EXPECT_NE(content.find(line), std::string::npos) << line << content;
+  }
+  EXPECT_EQ(RunCwnmr("polylex --params " + file).lines, grouped.lines);
+  const Result whole = RunCwnmr("polylex --params " + file + " EQ=");
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  EXPECT_NE(whole.errors.find("Solved 1024 simultaneous equations"), std::string::npos) << whole.errors;
+  ASSERT_EQ(whole.lines.size(), grouped.lines.size());
+  double largest = 0, deviation = 0;
+  for (std::size_t k = 0; k < whole.lines.size(); ++k) {
+    const double a = std::stod(Fields(whole.lines[k])[1]), b = std::stod(Fields(grouped.lines[k])[1]);
+    largest = std::max(largest, std::abs(a));
+    deviation = std::max(deviation, std::abs(a - b));
+  }
+  EXPECT_LT(deviation, 1e-10 * largest);
+
+  // A fit varies the groups' keys and saves the members with them.
+  const std::string measured = (folder / "measured.csv").string(), fitted = (folder / "fitted.par").string();
+  ASSERT_EQ(RunCwnmr("polylex --params " + file + " --csv " + measured).status, 0);
+  const Result fit = RunCwnmr("fit polylex " + measured + " N=5 EQ=123,45 V1=620.3 V4=628.2 J14=7 J12=-12 " +
+                              "--vary V1,V4 --save-params " + fitted);
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  const Result refitted = RunCwnmr("polylex --params " + fitted + " FMIN=600 FMAX=650 FINC=0.25");
+  ASSERT_EQ(refitted.status, 0) << refitted.errors;
+  const std::string fittedContent = ReadFile(fitted);
+  const auto valueOf = [&](const std::string& key) {
+    const auto at = fittedContent.find("\n" + key + " = ");
+    return fittedContent.substr(at + key.size() + 4, fittedContent.find('\n', at + 1) - at - key.size() - 4);
+  };
+  EXPECT_EQ(valueOf("V3"), valueOf("V1"));
+  EXPECT_EQ(valueOf("V5"), valueOf("V4"));
+
+  const Result disagrees = RunCwnmr("polylex --params " + file + " V2=621");
+  EXPECT_EQ(disagrees.status, 1);
+  EXPECT_EQ(disagrees.errors, "cwnmr: V2 = 621 disagrees with V1 = 620: the spins of EQ = 123,45 are equivalent and share it\n");
+  EXPECT_TRUE(disagrees.lines.empty());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CwnmrPolylex, ParameterFilesRoundTrip) {
@@ -114,10 +170,10 @@ TEST(CwnmrPolylex, ParameterFilesRoundTrip) {
   EXPECT_EQ(raised.status, 0) << raised.errors;
   // A number of spins that no system has is named with the file it stands in.
   const std::string seven = (folder / "seven.par").string();
-  { std::ofstream(seven) << "# polylex parameters, version 2\nN = 7\n# end\n"; }
+  { std::ofstream(seven) << "# polylex parameters, version 2\nN = 9\n# end\n"; }
   const Result bad = RunCwnmr("polylex --params " + seven);
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.errors.find("cwnmr: " + seven + ": N must be 2, 3, 4 or 5: \"7\"\n"), std::string::npos) << bad.errors;
+  EXPECT_NE(bad.errors.find("cwnmr: " + seven + ": N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"\n"), std::string::npos) << bad.errors;
   EXPECT_TRUE(bad.lines.empty());
   std::filesystem::remove_all(folder);
 }
@@ -143,7 +199,7 @@ TEST(CwnmrPolylex, AScanThroughNRunsEachSystem) {
   EXPECT_EQ(scan.status, 1);
   ASSERT_EQ(scan.lines.size(), 83u);
   EXPECT_EQ(scan.lines[0], "frequency,N=2,N=3");
-  EXPECT_NE(scan.errors.find("cwnmr: N=2.5: N must be 2, 3, 4 or 5: \"2.5\"\n"), std::string::npos) << scan.errors;
+  EXPECT_NE(scan.errors.find("cwnmr: N=2.5: N must be 2, 3, 4, 5, 6, 7 or 8: \"2.5\"\n"), std::string::npos) << scan.errors;
   const Result three = RunCwnmr("polylex" + kSmall);
   for (std::size_t k = 0; k < three.lines.size(); ++k) {
     const auto columns = Fields(scan.lines[k + 1]);
@@ -163,7 +219,7 @@ TEST(CwnmrPolylex, FitRecoversAnAbSpectrum) {
   // The file holds the texts as given and the fitted values.
   const std::string parameters = ReadFile(saved);
   std::filesystem::remove(saved);
-  EXPECT_NE(parameters.find("\nN = 2\nFNORM = 1.0\nV1 = 611.3"), std::string::npos) << parameters;
+  EXPECT_NE(parameters.find("\nN = 2\nEQ = \nFNORM = 1.0\nV1 = 611.3"), std::string::npos) << parameters;
   EXPECT_NE(parameters.find("\nFINC = 0.05\n"), std::string::npos) << parameters;
   ASSERT_EQ(fit.status, 0) << fit.errors;
   ASSERT_GE(fit.lines.size(), 4u);

@@ -2,6 +2,7 @@
 // a start half a hertz off, and the keys that cannot be varied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -70,7 +71,7 @@ TEST(PolylexFit, KeysThatCannotVary) {
     const char* key;
     const char* message;
   } cases[] = {
-      {"V5", "V5 needs N = 5; N is 4: it cannot be varied"},
+      {"V5", "V5 needs N = 5, 6, 7 or 8; N is 4: it cannot be varied"},
       {"N", "N cannot be varied"},
       {"FNORM", "FNORM cannot be varied: the scale of the simulated spectrum is always fitted"},
       {"FINC", "FINC cannot be varied: the measured frequencies are the points of the simulation"},
@@ -93,7 +94,22 @@ TEST(PolylexFit, KeysThatCannotVary) {
   for (const std::string& key : keys) {
     EXPECT_TRUE(key != "N" && key != "FNORM" && key != "FMIN" && key != "FMAX" && key != "FINC") << key;
   }
-  EXPECT_EQ(fitting::VariableKeys(start).size(), 43u - 6u);
+  EXPECT_EQ(fitting::VariableKeys(start).size(), 44u - 7u);
+  // A member of a group of equivalent spins moves with its group's first
+  // spin, and only with it.
+  engine::ParameterSet grouped = start;
+  grouped.Set("EQ", engine::ValueOfText(*grouped.GetModel().Find("EQ"), "12"));
+  engine::FollowLeaders(grouped);
+  try {
+    fitting::FitSpectrum(grouped, data, std::vector<std::string>{"V2"}, {});
+    ADD_FAILURE() << "V2";
+  } catch (const fitting::VaryError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "V2 cannot be varied: it takes the value of V1 (a group of equivalent spins); vary V1");
+  }
+  const std::vector<std::string> free = fitting::VariableKeys(grouped);
+  EXPECT_EQ(std::count(free.begin(), free.end(), "V1"), 1);
+  EXPECT_EQ(std::count(free.begin(), free.end(), "V2"), 0);
 }
 
 }  // namespace

@@ -21,13 +21,14 @@ using testing_support::Values;
 const engine::Model& NSpin() { return polylex::NSpin(); }
 
 TEST(PolylexParameters, EachNHasItsSpinsAndPairs) {
-  // N, FNORM, RFF, DV, the sweep, SF and GB; V, F, Q, DN per spin; J, C, DP per pair.
+  // N, EQ, FNORM, RFF, DV, the sweep, SF and GB; V, F, Q, DN per spin; J, C, DP per pair.
   const struct {
     int N;
     std::size_t keys;
     const char* last;     // a key of the largest spin or pair
     const char* missing;  // the smallest key it does not have
-  } cases[] = {{2, 20, "DP12", "V3"}, {3, 30, "J23", "DN4"}, {4, 43, "C34", "J15"}, {5, 59, "DP45", nullptr}};
+  } cases[] = {{2, 21, "DP12", "V3"}, {3, 31, "J23", "DN4"}, {4, 44, "C34", "J15"}, {5, 60, "DP45", "V6"},
+               {8, 126, "DP78", nullptr}};
   for (const auto& c : cases) {
     engine::ParameterSet values(NSpin());
     values.Set("N", c.N);
@@ -43,7 +44,7 @@ TEST(PolylexParameters, EachNHasItsSpinsAndPairs) {
   for (const engine::Parameter& parameter : NSpin().Parameters()) {
     EXPECT_TRUE(unique.insert(parameter.key).second) << parameter.key;
   }
-  EXPECT_EQ(unique.size(), 59u);
+  EXPECT_EQ(unique.size(), 126u);
 }
 
 TEST(PolylexParameters, SpinsOneToThreeStartFromTheThreeSpinDefaults) {
@@ -99,9 +100,9 @@ TEST(PolylexParameters, BadValuesAreNamed) {
     int N;
     const char* message;
   } missing[] = {
-      {"J15", 4, "J15 needs N = 5; N is 4"},
-      {"V4", 3, "V4 needs N = 4 or 5; N is 3"},
-      {"DN3", 2, "DN3 needs N = 3, 4 or 5; N is 2"},
+      {"J15", 4, "J15 needs N = 5, 6, 7 or 8; N is 4"},
+      {"V4", 3, "V4 needs N = 4, 5, 6, 7 or 8; N is 3"},
+      {"DN3", 2, "DN3 needs N = 3, 4, 5, 6, 7 or 8; N is 2"},
   };
   for (const auto& c : missing) {
     engine::ParameterSet values(NSpin());
@@ -112,7 +113,10 @@ TEST(PolylexParameters, BadValuesAreNamed) {
   const auto runError = [](engine::ParameterSet values) { return ErrorOf([&] { engine::Run(values); }); };
   engine::ParameterSet seven(NSpin());
   seven.Set("N", 7);
-  EXPECT_EQ(runError(seven), "N must be 2, 3, 4 or 5: \"7\"");
+  EXPECT_EQ(runError(seven),
+            "N = 7 needs groups of equivalent spins (EQ, such as 123,45): without them polylex solves 2 to 5 spins");
+  seven.Set("N", 9);
+  EXPECT_EQ(runError(seven), "N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"");
   EXPECT_EQ(runError(Values(NSpin(), {{"N", "2"}}, "P11,P15Im")),
             "\"P15Im\" is no element of the 2-spin system: populations P11 to P44, parts PabRe and PabIm with a < b");
   EXPECT_EQ(runError(Values(NSpin(), {{"N", "3"}}, "SPIN4")), "Spin 4 does not exist: the spins are 1 to 3");

@@ -45,9 +45,13 @@ inline RunParameters GeneralParameters(int N) {
   std::copy(F, F + 5, p.F);
   std::copy(Q, Q + 5, p.Q);
   std::copy(DN, DN + 5, p.DN);
-  std::copy(J, J + 10, p.J);
-  std::copy(C, C + 10, p.C);
-  std::copy(DP, DP + 10, p.DP);
+  for (int x = 1, k = 0; x <= 5; ++x) {
+    for (int y = x + 1; y <= 5; ++y, ++k) {
+      p.J[PairIndex(x, y)] = J[k];
+      p.C[PairIndex(x, y)] = C[k];
+      p.DP[PairIndex(x, y)] = DP[k];
+    }
+  }
   p.RFF = 0.3;
   p.DV = 0.02;
   p.FMIN = 590;

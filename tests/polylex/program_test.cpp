@@ -102,9 +102,23 @@ TEST(PolylexScan, ThroughTheNumberOfSpins) {
   const auto runs = engine::RunScan(Small(3), "N", std::vector<double>{2, 6, 3});
   ASSERT_TRUE(runs[0].Completed()) << runs[0].failure;
   EXPECT_EQ(runs[0].result->unknowns, 16);
-  EXPECT_EQ(runs[1].failure, "N must be 2, 3, 4 or 5: \"6\"");
+  EXPECT_EQ(runs[1].failure,
+            "N = 6 needs groups of equivalent spins (EQ, such as 123,45): without them polylex solves 2 to 5 spins");
   ASSERT_TRUE(runs[2].Completed()) << runs[2].failure;
   EXPECT_EQ(runs[2].result->intensity, engine::Run(Small(3), {1}).intensity);
+}
+
+// A scan through a group's first key takes the group's other members with
+// it; a scan through a member contradicts its group.
+TEST(PolylexScan, TheMembersOfAGroupGoWithTheScannedKey) {
+  const engine::ParameterSet grouped = Small(3, {{"EQ", "12"}, {"V1", "615"}, {"V2", "615"}});
+  const auto runs = engine::RunScan(grouped, "V1", std::vector<double>{612, 618});
+  ASSERT_TRUE(runs[0].Completed()) << runs[0].failure;
+  EXPECT_EQ(runs[0].result->intensity,
+            engine::Run(Small(3, {{"EQ", "12"}, {"V1", "612"}, {"V2", "612"}}), {1}).intensity);
+  EXPECT_TRUE(runs[1].Completed()) << runs[1].failure;
+  EXPECT_EQ(engine::RunScan(grouped, "V2", std::vector<double>{612})[0].failure,
+            "V2 = 612 disagrees with V1 = 615: the spins of EQ = 12 are equivalent and share it");
 }
 
 // A file keeps every spin's keys, whatever N, and reads back to itself; N is
@@ -113,13 +127,16 @@ TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
   const formats::ParameterSchema schema = formats::SchemaOf(Polylex().model());
   formats::ParameterSet set;
   for (const engine::Parameter& parameter : Polylex().model().Parameters()) {
-    const std::string text = parameter.key == "N" ? "3" : parameter.key == "V5" ? "671.25" : parameter.defaultText;
+    const std::string text = parameter.key == "N"    ? "3"
+                             : parameter.key == "EQ" ? "23"
+                             : parameter.key == "V5" ? "671.25"
+                                                     : parameter.defaultText;
     set.values.emplace_back(parameter.key, text);
   }
   set.title = "ABC = x";
   set.observe = engine::ParseObservation("SPIN2");
   const std::string file = formats::FormatParameterFile(schema, set);
-  EXPECT_TRUE(file.starts_with("# polylex parameters, version 2\nN = 3\nFNORM = 1.0\nV1 = 610.0\n")) << file;
+  EXPECT_TRUE(file.starts_with("# polylex parameters, version 2\nN = 3\nEQ = 23\nFNORM = 1.0\nV1 = 610.0\n")) << file;
   EXPECT_NE(file.find("\nV5 = 671.25\n"), std::string::npos);
   EXPECT_NE(file.find("\nJ45 = 4.0\n"), std::string::npos);
   EXPECT_NE(file.find("\nTITLE = ABC = x\nOBSERVE = SPIN2\n"), std::string::npos) << file;
@@ -131,8 +148,9 @@ TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
   } bad[] = {
       {"# polylex parameters\nN = 4.5\n", "run.par, line 2: \"4.5\" is an invalid integer"},
       {"# polylex parameters\nOBSERVE = SPIN2,P11\n", "run.par, line 2: SPIN2 observes a spin's magnetisation"},
-      {"# polylex parameters\nOBSERVE = P3333\n", "run.par, line 2: unknown element box \"P3333\""},
+      {"# polylex parameters\nOBSERVE = P300300\n", "run.par, line 2: unknown element box \"P300300\""},
       {"# polylex parameters\nVA = 610\n", "run.par, line 2: unknown key \"VA\""},
+      {"# polylex parameters\nEQ = 12,3\n", "run.par, line 2: EQ = \"12,3\": the group \"3\" has one spin"},
       {"# trilex parameters\nVA = 610\n", "run.par, line 1: the file holds trilex parameters, not polylex"},
   };
   for (const auto& c : bad) {
@@ -180,6 +198,12 @@ TEST(PolylexListing, FamilyWordingForTheSpinsAndPairsOfTheRun) {
   EXPECT_TRUE(has(listing.left, "Frequency V1 =610  Hz"));
   EXPECT_TRUE(has(listing.left, "Scalar coupling J12 =5  Hz"));
   EXPECT_TRUE(has(listing.left, "Number of Spins =3"));
+  // A group of equivalent spins beside N; its members list their group's values.
+  values.Set("EQ", engine::ValueOfText(*Polylex().model().Find("EQ"), "12"));
+  engine::FollowLeaders(values);
+  const display::Listing grouped = Polylex().listing(values);
+  EXPECT_TRUE(has(grouped.left, "Number of Spins =3:  Equivalent Spins =12"));
+  EXPECT_TRUE(has(grouped.left, "Frequency V2 =610  Hz"));
   EXPECT_TRUE(has(listing.left, "Radio Frequency Field =0.1  nT   : GAMA(proton)*B1/2Pi = 4.2577E-03 Hz"));
   EXPECT_TRUE(has(listing.right, "Random Field at nucleus 1 =0.5  rad -1/2 sec -1/2    :     F1*F1=3.9789E-02 Hz"));
   EXPECT_TRUE(has(listing.right, "Dipolar modulation Field DP23=0.01  rad -1/2 sec -1/2    :     DP23*DP23=1.5916E-05 Hz"));

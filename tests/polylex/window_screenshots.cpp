@@ -4,7 +4,8 @@
 // writes DIRECTORY/polylex-<tab sheet>.png after a Calculate of the default
 // four-spin system, enlarged ZOOM times (default 1) without smoothing, then
 // DIRECTORY/polylex-Rejected.png with a cell marked after a text that is not
-// a number, and DIRECTORY/polylex-plot-window.png.
+// a number, DIRECTORY/polylex-ethyl-<tab sheet>.png of an ethyl group
+// (EQ = 123,45: a group one row) and DIRECTORY/polylex-plot-window.png.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -82,6 +83,25 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   if (!Save(form, directory.filePath("polylex-Rejected.png"), zoom)) return 1;
   cell->setText(QStringLiteral("630.0"));
+
+  // An ethyl group (A3X2): each group one row of the grids.
+  form.findChild<QSpinBox*>(QStringLiteral("Nt"))->setValue(5);
+  const std::pair<const char*, const char*> ethyl[] = {
+      {"EQt", "123,45"}, {"V1t", "620"}, {"V4t", "640"}, {"J14t", "7"}, {"J12t", "0"}, {"J45t", "0"}};
+  for (const auto& [name, text] : ethyl) {
+    auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(name));
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->setText(QString::fromLatin1(text));
+    form.findChild<QLineEdit*>(QStringLiteral("FNORMt"))->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+  }
+  form.CalculateClick();
+  for (int i : {0, 2}) {
+    pages->setCurrentIndex(i);
+    QApplication::processEvents();
+    if (!Save(form, directory.filePath("polylex-ethyl-" + pages->widget(i)->objectName() + ".png"), zoom)) return 1;
+  }
+  pages->setCurrentIndex(0);
 
   form.PlotButtonClick();
   form2->setWindowState(Qt::WindowNoState);
