@@ -172,15 +172,17 @@ RunTexts GatherTexts(const CommandLine& line) {
   // The command line has the last word.
   for (const auto& [key, text] : line.givenTexts) texts[key] = text;
   for (const auto& [key, text] : line.givenTexts) given.push_back(key);
-  FollowLeaderTexts(model, texts, given);
-  if (line.observation) texts.observation = *line.observation;
-  // Frequencies typed with a unit, once the spectrometer frequency is known.
+  // Frequencies typed with a unit, once the spectrometer frequency is known;
+  // then the members of a group of equivalent spins take their group's
+  // text, in Hz.
   for (const auto& [key, text] : line.givenTexts) {
     const engine::Parameter* parameter = model.Find(key);
     if (parameter != nullptr && parameter->quantity == engine::Quantity::Frequency && texts[key] == text) {
       texts[key] = HertzText(model, *parameter, text, texts);
     }
   }
+  FollowLeaderTexts(model, texts, given);
+  if (line.observation) texts.observation = *line.observation;
   return texts;
 }
 

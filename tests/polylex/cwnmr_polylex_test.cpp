@@ -113,6 +113,15 @@ TEST(CwnmrPolylex, EquivalentSpinsNeedOnlyTheirGroupsKeys) {
     EXPECT_NE(content.find(line), std::string::npos) << line << content;
   }
   EXPECT_EQ(RunCwnmr("polylex --params " + file).lines, grouped.lines);
+
+  // A group's shift typed in ppm reaches its members in Hz.
+  const Result ppm = RunCwnmr("polylex N=5 EQ=123,45 SF=400 V1=1.55ppm V4=1.57ppm J14=7 J12=-12 FMIN=600 FMAX=650 "
+                              "FINC=0.25 --save-params " + file);
+  ASSERT_EQ(ppm.status, 0) << ppm.errors;
+  EXPECT_EQ(ppm.lines, grouped.lines);
+  for (const char* line : {"\nV1 = 620\n", "\nV3 = 620\n", "\nV5 = 628\n"}) {
+    EXPECT_NE(ReadFile(file).find(line), std::string::npos) << line;
+  }
   const Result whole = RunCwnmr("polylex --params " + file + " EQ=");
   ASSERT_EQ(whole.status, 0) << whole.errors;
   EXPECT_NE(whole.errors.find("Solved 1024 simultaneous equations"), std::string::npos) << whole.errors;
