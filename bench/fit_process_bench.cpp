@@ -16,12 +16,11 @@
 //   ABCD            polylex, N = 4: an ortho-disubstituted ring (ortho 7.5
 //                   to 8 Hz, meta 1.2 and 1.5 Hz, para 0.5 Hz); 4001 points;
 //                   all ten shifts and couplings from 0.5 Hz off.
-//   A3X2            polylex, N = 5: an ethyl group (CH3 at 480 Hz, CH2 at
-//                   1440 Hz, J = 7 Hz) over 1040 Hz in 5001 points, as five
-//                   spins: the fit varies one shift of each group, one
-//                   coupling between them and the window (V1, V4, J14, DV),
-//                   the same four values that a fit of the groups varies,
-//                   at the cost of the full five-spin calculation.
+//   A3X2            polylex, N = 5 in two groups of equivalent spins (EQ =
+//                   123,45): an ethyl group (CH3 at 480 Hz, CH2 at 1440 Hz,
+//                   J = 7 Hz) over 1040 Hz in 5001 points; the fit varies
+//                   the groups' shifts, their coupling and the window (V1,
+//                   V4, J14, DV), the members following their groups.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -101,9 +100,7 @@ const std::vector<FitCase>& Cases() {
       {"A3X2",
        "polylex",
        polylex::NSpin,
-       {{"N", "5"},   {"V1", "480"}, {"V2", "480"}, {"V3", "480"}, {"V4", "1440"}, {"V5", "1440"},
-        {"J12", "0"}, {"J13", "0"},  {"J23", "0"},  {"J45", "0"},  {"J14", "7"},    {"J15", "7"},
-        {"J24", "7"}, {"J25", "7"},  {"J34", "7"},  {"J35", "7"},  {"DV", "0.5"}},
+       {{"N", "5"}, {"EQ", "123,45"}, {"V1", "480"}, {"V4", "1440"}, {"J14", "7"}, {"DV", "0.5"}},
        {{"V1", "480.4"}, {"V4", "1439.6"}, {"J14", "6.7"}, {"DV", "0.7"}},
        "V1,V4,J14,DV",
        440,
@@ -120,7 +117,8 @@ std::string Shortest(double value) {
 
 // The measured spectrum of a case, as "x,y" lines.
 void WriteMeasured(const FitCase& fit, const std::filesystem::path& path) {
-  const auto truth = testing_support::Values(fit.model(), fit.truth);
+  auto truth = testing_support::Values(fit.model(), fit.truth);
+  engine::FollowLeaders(truth);  // the members of a group take its values
   const fitting::MeasuredData data = fit_testing::Measured(truth, fit.lo, fit.hi, fit.step, 0.01, 20261217);
   std::ofstream out(path);
   for (std::size_t k = 0; k < data.x.size(); ++k) out << Shortest(data.x[k]) << ',' << Shortest(data.y[k]) << '\n';
