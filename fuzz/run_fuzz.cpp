@@ -92,8 +92,10 @@ void FuzzProgram(const programs::Program& program, FuzzedDataProvider& in) {
       readable = false;
     }
   }
-  // The spectrometer frequency only labels the axis; its refusal is no run's.
+  // The spectrometer frequency only labels the axis and the Gaussian
+  // broadening is a width; their refusals are tested by name elsewhere.
   values.Set("SF", std::fabs(values["SF"]));
+  values.Set("GB", std::fabs(values["GB"]));
   if (in.ConsumeBool()) {
     values.observation.kind = engine::Observation::Kind::Elements;
     for (const std::string& name : model.Elements(values)) {
@@ -108,7 +110,7 @@ void FuzzProgram(const programs::Program& program, FuzzedDataProvider& in) {
   const auto parameters = model.Parameters();
   for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) {
     const auto& parameter = parameters[in.ConsumeIntegralInRange<std::size_t>(0, parameters.size() - 1)];
-    if (parameter.role == engine::Role::Axis) continue;
+    if (parameter.role == engine::Role::Axis || parameter.key == "GB") continue;
     try {
       values.Set(parameter.key, engine::ValueOfTypedText(parameter, Text(in, parameter.defaultText)));
     } catch (const engine::ConversionError&) {

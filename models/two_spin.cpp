@@ -12,7 +12,6 @@ namespace {
 using engine::Pi;
 using P = RunParameters;
 
-constexpr std::string_view kField = "rad -1/2 sec -1/2";
 
 }  // namespace
 

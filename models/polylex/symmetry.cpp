@@ -85,8 +85,9 @@ Orbits FindOrbits(const Basis& basis, const LevelSwaps& swaps, const std::vector
     while (!stack.empty()) {
       const int u = stack.back();
       stack.pop_back();
-      for (const auto& [x, y] : generators) {
-        const Image image = Act(basis, u, rows, [&](int level) { return swaps.Swapped(level, x, y); });
+      for (const auto& generator : generators) {
+        const auto [x, y] = generator;
+        const Image image = Act(basis, u, rows, [&, x = x, y = y](int level) { return swaps.Swapped(level, x, y); });
         const auto v = static_cast<std::size_t>(image.unknown);
         const int sign = o.sign[static_cast<std::size_t>(u)] * image.sign;
         if (o.orbit[v] < 0) {
