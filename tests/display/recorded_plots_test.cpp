@@ -66,19 +66,6 @@ class CallLog final : public display::Canvas {
   testing_support::RecordingCanvas measure_;
 };
 
-engine::PlotSettings Designed() {
-  return {.Title = "Title for Plot",
-          .XLabel = "X axis label (Frequency)",
-          .YLabel = "Y axis label (Intensity)",
-          .PENSIZE = 2,
-          .FONTTITLE = 14,
-          .FONTAXIS = 10,
-          .FONTSCALE = 6,
-          .XOFFSET = 5,
-          .YOFFSET = 5,
-          .Normalise = false};
-}
-
 struct Series {
   std::vector<double> f, y;
 };
@@ -264,7 +251,7 @@ std::vector<Case> Cases() {
 }
 
 std::string Recording(const Case& c) {
-  engine::PlotSettings settings = Designed();
+  engine::PlotSettings settings = testing_support::DesignedSettings();
   display::PlotInputs inputs;
   c.set(settings, inputs);
   std::vector<Series> storage;
@@ -292,7 +279,7 @@ std::string TableRecording() {
   display::PlotInputs inputs;
   const Series measured = Lines(600, 0.4, 101, {{612, 0.9, 0.5}});
   inputs.traces.push_back({measured.f, measured.y, display::kMeasuredColour, "measured.csv", true});
-  const display::PlotFrame f = display::DrawPlot(log, *table, Designed(), inputs);
+  const display::PlotFrame f = display::DrawPlot(log, *table, testing_support::DesignedSettings(), inputs);
   log.Add("frame", {f.left, f.right, f.top, f.bottom, f.fLeft, f.fRight, f.vBottom, f.vTop, f.divisor});
   std::string text;
   for (const std::string& line : log.lines) text += line + "\n";
