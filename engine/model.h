@@ -48,6 +48,7 @@ enum class Role {
 enum class Quantity {
   Frequency,  // Hz: shifts, couplings, widths
   Lifetime,   // a positive time, fitted as its logarithm
+  Rate,       // a first-order rate (s^-1, >= 0), fitted as its logarithm
   Fraction,   // bounded on both sides: correlations, an asymmetry
   Amount,     // anything else: fields, ratios, a scale
   Count,      // a whole number (N)

@@ -24,7 +24,9 @@ bool SameBits(std::span<const double> a, const std::optional<std::vector<double>
 
 }  // namespace
 
-bool IsLogarithmic(const ParameterRule& rule) { return rule.quantity == Quantity::Lifetime; }
+bool IsLogarithmic(const ParameterRule& rule) {
+  return rule.quantity == Quantity::Lifetime || rule.quantity == Quantity::Rate;
+}
 double ToInternal(const ParameterRule& rule, double value) { return IsLogarithmic(rule) ? std::log(value) : value; }
 double ToValue(const ParameterRule& rule, double internal) { return IsLogarithmic(rule) ? std::exp(internal) : internal; }
 double InternalLower(const ParameterRule& rule) { return IsLogarithmic(rule) ? -kInfinity : rule.lower; }
@@ -57,7 +59,8 @@ double DerivativeStep(const ParameterRule& rule, double internal, double spacing
   double step = 0;
   switch (rule.quantity) {
     case Quantity::Frequency: step = 1e-3 * spacing; break;
-    case Quantity::Lifetime: step = 1e-4; break;
+    case Quantity::Lifetime:
+    case Quantity::Rate: step = 1e-4; break;
     case Quantity::Fraction: step = 1e-5 * (rule.upper - rule.lower); break;
     case Quantity::Amount: step = 1e-5 * std::max(std::abs(internal), rule.typical); break;
   }

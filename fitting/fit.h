@@ -145,6 +145,7 @@ class VaryError : public engine::Error {
 enum class Quantity {
   Frequency,  // Hz (shifts, couplings, widths): steps from the point spacing; undetermined beyond the fitted span
   Lifetime,   // a positive time fitted as its logarithm; undetermined when not known to a factor of 10
+  Rate,       // a first-order rate, likewise fitted as its logarithm
   Fraction,   // bounded on both sides (correlations, asymmetry); undetermined when the error exceeds the interval
   Amount,     // anything else (fields, ratios); undetermined beyond 10 times its value or typical size
 };

@@ -14,6 +14,7 @@ Quantity QuantityOf(engine::Quantity quantity) {
   switch (quantity) {
     case engine::Quantity::Frequency: return Quantity::Frequency;
     case engine::Quantity::Lifetime: return Quantity::Lifetime;
+    case engine::Quantity::Rate: return Quantity::Rate;
     case engine::Quantity::Fraction: return Quantity::Fraction;
     default: return Quantity::Amount;
   }

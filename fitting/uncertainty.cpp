@@ -99,7 +99,8 @@ Uncertainty Errors(ceres::Problem& problem, const std::vector<double*>& blocks, 
 double LargestMeaningfulError(const ParameterRule& rule, double value, double span) {
   switch (rule.quantity) {
     case Quantity::Frequency: return span;
-    case Quantity::Lifetime: return std::log(10.0);
+    case Quantity::Lifetime:
+    case Quantity::Rate: return std::log(10.0);
     case Quantity::Fraction: return rule.upper - rule.lower;
     case Quantity::Amount: return 10 * std::max(std::abs(value), rule.typical);
   }
