@@ -1,6 +1,6 @@
-// A scan's spectra as files: one CSV table with a column per run, or a
-// JCAMP-DX file with a block per run. cwnmr and the windows write scans
-// through these.
+// A run's or a scan's spectra as files: CSV, for a scan one table with a
+// column per run, or JCAMP-DX, for a scan a block per run. cwnmr and the
+// windows write spectra through these, on the X axis they show.
 #pragma once
 
 #include <span>
@@ -11,7 +11,7 @@
 
 namespace formats {
 
-// One completed run of a scan through KEY.
+// One completed run, for a scan through KEY with its value.
 struct ScanSpectrum {
   std::string valueText;          // KEY's value as the scan gave it: "2.5"
   std::span<const double> x, y;   // the run's sweep, Hz, and its spectrum
@@ -24,6 +24,17 @@ struct ScanAxis {
   double sf = 0;
   bool ppm = false;
 };
+
+// The X column on `axis`: the frequencies (Hz) as they are, or in ppm.
+// Throws FormatError for a ppm axis without a spectrometer frequency.
+std::vector<double> AxisValues(std::span<const double> hertz, ScanAxis axis);
+
+// One run's spectrum: CSV, one line "x,intensity" per point and no header,
+// or a JCAMP-DX block titled `title` with the run's labels, `origin` as its
+// ##ORIGIN, XUNITS on `axis` and ##.OBSERVE FREQUENCY where known. Throw as
+// SpectrumCsv and WriteJcamp throw.
+std::string RunCsv(const ScanSpectrum& run, ScanAxis axis);
+std::string RunJcamp(std::string_view title, std::string_view origin, const ScanSpectrum& run, ScanAxis axis);
 
 // Whether every run sweeps the same frequencies, so that one CSV table holds
 // them all (a scan through FMIN, FMAX or FINC gives each run its own).

@@ -123,16 +123,10 @@ int Run(const CommandLine& line) {
   if (!result.report.empty()) std::cerr << "Solver: " << result.report << '\n';
 
   if (plot || report) WriteRunPictures(line, run, result, overlay);
+  const formats::ScanSpectrum spectrum{{}, result.frequency, result.intensity, formats::RunLabels(result.values)};
   if (!line.jcampPath.empty()) {
-    formats::JcampSpectrum spectrum;
-    spectrum.title = texts.title;
-    spectrum.x = result.frequency;  // the writer puts a ppm axis as x / SF
-    spectrum.y = result.intensity;
-    spectrum.spectrometerFrequency = sf;
-    spectrum.xUnits = cwnmr::JcampUnits(line);
-    spectrum.userLabels = formats::RunLabels(result.values);
-    spectrum.origin = "cwnmr " + std::string(program.name);
-    WriteOutput(line.jcampPath, formats::WriteJcamp(spectrum));
+    WriteOutput(line.jcampPath,
+                formats::RunJcamp(texts.title, "cwnmr " + std::string(program.name), spectrum, cwnmr::FileAxis(line, sf)));
   }
   if (!line.saveParamsPath.empty()) {
     WriteOutput(line.saveParamsPath,
@@ -142,7 +136,7 @@ int Run(const CommandLine& line) {
     WriteOutput(line.peaksPath, analysis::PeakListCsv(analysis::FindPeaks(result.frequency, result.intensity), sf));
   }
   if (!line.csvPath.empty() || (line.jcampPath.empty() && !plot && !report && line.peaksPath.empty())) {
-    WriteOutput(line.csvPath, formats::SpectrumCsv(cwnmr::XColumn(line, result.frequency, sf), result.intensity));
+    WriteOutput(line.csvPath, formats::RunCsv(spectrum, cwnmr::FileAxis(line, sf)));
   }
   return 0;
 }
@@ -180,7 +174,7 @@ int Scan(const CommandLine& line) {
   // (FMIN, FMAX, FINC) gives each run frequencies of its own.
   const engine::RunResult& first = *done.front()->result;
   const bool oneSweep = formats::SharesOneSweep(spectra);
-  const formats::ScanAxis scanAxis{sf, line.axis != cwnmr::Axis::Hz};
+  const formats::ScanAxis scanAxis = cwnmr::FileAxis(line, sf);
   std::cerr << "Scan of " << range.key << ": " << done.size() << " of " << runs.size() << " runs, ";
   if (oneSweep) {
     std::cerr << first.frequency.size() << " points each\n";

@@ -7,6 +7,7 @@
 
 #include "engine/model.h"
 #include "engine/run.h"
+#include "formats/scan_files.h"
 
 namespace cwnmr {
 namespace {
@@ -55,11 +56,10 @@ void CheckAxis(const CommandLine& line, double sf, std::string_view source) {
 }
 
 std::vector<double> XColumn(const CommandLine& line, std::span<const double> hertz, double sf) {
-  std::vector<double> x(hertz.begin(), hertz.end());
-  // delta = f / SF: Hz over MHz is ppm.
-  if (line.axis != Axis::Hz) std::transform(x.begin(), x.end(), x.begin(), [&](double f) { return f / sf; });
-  return x;
+  return formats::AxisValues(hertz, FileAxis(line, sf));
 }
+
+formats::ScanAxis FileAxis(const CommandLine& line, double sf) { return {sf, line.axis != Axis::Hz}; }
 
 formats::JcampXUnits JcampUnits(const CommandLine& line) {
   return line.axis == Axis::Hz ? formats::JcampXUnits::Hertz : formats::JcampXUnits::Ppm;

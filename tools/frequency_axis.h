@@ -12,6 +12,7 @@
 #include "display/plot_types.h"
 #include "engine/conversions.h"
 #include "formats/jcamp.h"
+#include "formats/scan_files.h"
 #include "tools/command_line.h"
 
 namespace cwnmr {
@@ -40,6 +41,8 @@ void CheckAxis(const CommandLine& line, double sf, std::string_view source);
 // are, or in ppm at `sf` (MHz); its name in a header, "frequency" or "ppm".
 std::vector<double> XColumn(const CommandLine& line, std::span<const double> hertz, double sf);
 std::string XColumnName(const CommandLine& line);
+// The same as the writers of run and scan files take it.
+formats::ScanAxis FileAxis(const CommandLine& line, double sf);
 // The JCAMP-DX writer's X units for --axis (it divides by SF itself).
 formats::JcampXUnits JcampUnits(const CommandLine& line);
 
