@@ -211,4 +211,48 @@ TEST(CwnmrPpm, FitRangesTakeUnitsAndSayWhenBareNumbersWereMeantAsPpm) {
   EXPECT_NEAR(XY(line).first, 6.05, 1e-12);
 }
 
+// The ends of a scan through a place on the axis take ppm as its key does
+// (COUNT counts runs: no step, so no difference in ppm arises); a
+// difference refuses ppm with the key's words, and ppm without SF names the end.
+TEST(CwnmrPpm, ScanEndsTakeTheUnitsOfTheirKey) {
+  const Directory dir;
+  ASSERT_EQ(RunCwnmr("duolex SF=400 --save-params " + dir / "sf.par").status, 0);
+  const struct {
+    std::string arguments;
+    int status;
+    const char* header;   // the CSV header, when it runs
+    const char* message;  // on standard error otherwise
+  } cases[] = {
+      {"scan trilex VA=6.1ppm:6.12ppm:3 SF=100", 0, "frequency,VA=610,VA=611,VA=612", nullptr},
+      {"scan trilex VA=610Hz:6.12ppm:2 SF=100", 0, "frequency,VA=610,VA=612", nullptr},
+      {"scan duolex WO=1ppm:2ppm:2:log --params " + dir / "sf.par", 0, "frequency,WO=400,WO=800", nullptr},
+      {"scan trilex VA=6.1ppm:6.12ppm:3", 1, nullptr,
+       "cwnmr: VA FROM: \"6.1ppm\" is in ppm, which needs the spectrometer frequency: SF is unknown (0); give SF in MHz\n"},
+      {"scan trilex JAB=1:0.02ppm:2 SF=100", 2, nullptr,
+       "cwnmr: JAB TO: \"0.02ppm\" is in ppm, but JAB is a difference of frequencies"},
+      {"scan trilex VA=6.1x:6.2:2", 2, nullptr, "cwnmr: VA FROM: \"6.1x\" is an invalid float"},
+      {"scan duolex RT=1ppm:2:2", 2, nullptr, "cwnmr: RT FROM: \"1ppm\" is an invalid float"},
+      {"scan trilex VA=6.1ppm:6.12ppm:3ppm SF=100", 2, nullptr, "the COUNT of a scan is a whole number"},
+  };
+  for (const auto& c : cases) {
+    const Result result = RunCwnmr(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.errors;
+    if (c.header != nullptr) {
+      ASSERT_FALSE(result.lines.empty()) << c.arguments;
+      EXPECT_EQ(result.lines.front(), c.header) << c.arguments;
+    }
+    if (c.message != nullptr) {
+      EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << ": " << result.errors;
+      EXPECT_TRUE(result.lines.empty()) << c.arguments;
+    }
+  }
+  // Through the sweep: each run starts where its FMIN says.
+  const Result sweep = RunCwnmr("scan trilex FMIN=5.9ppm:6ppm:2 SF=100 --jcamp " + dir / "f.jdx");
+  ASSERT_EQ(sweep.status, 0) << sweep.errors;
+  const std::string blocks = ReadFile(dir / "f.jdx");
+  EXPECT_NE(blocks.find("##TITLE=Title for Plot (FMIN=590)\n"), std::string::npos);
+  EXPECT_NE(blocks.find("##FIRSTX=590\n"), std::string::npos);
+  EXPECT_NE(blocks.find("##FIRSTX=600\n"), std::string::npos);
+}
+
 }  // namespace

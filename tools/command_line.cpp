@@ -48,6 +48,26 @@ void ParseSize(std::string_view text, PictureOptions& options) {
   options.sizeGiven = true;
 }
 
+// An end of a scan's range: a number, for a frequency with its unit as its
+// key takes one (Hz, or ppm for a place on the axis, `ppm` then set).
+double ScanEnd(std::string_view text, const std::string& what, const engine::Parameter& parameter,
+               const engine::Model& model, bool& ppm) {
+  if (parameter.quantity == engine::Quantity::Frequency) {
+    engine::FrequencyText frequency;
+    try {
+      frequency = engine::ParseFrequencyText(text);
+    } catch (const engine::ConversionError&) {
+      return Number(text, what);  // no frequency text: named as no number
+    }
+    if (frequency.unit == engine::FrequencyUnit::Ppm && !parameter.onAxis) {
+      throw UsageError{what + ": " + PpmRefusal(model, parameter, text)};
+    }
+    ppm = frequency.unit == engine::FrequencyUnit::Ppm;
+    return frequency.value;
+  }
+  return Number(text, what);
+}
+
 // KEY=FROM:TO:COUNT[:log] over a parameter of the model, any of its keys.
 ScanRange ParseScanRange(std::string_view arg, const engine::Model& model) {
   const auto eq = arg.find('=');
@@ -56,8 +76,8 @@ ScanRange ParseScanRange(std::string_view arg, const engine::Model& model) {
   }
   ScanRange range;
   range.key = arg.substr(0, eq);
-  if (const engine::Parameter* parameter = model.Find(range.key);
-      parameter == nullptr || parameter->role == engine::Role::Axis) {
+  const engine::Parameter* parameter = model.Find(range.key);
+  if (parameter == nullptr || parameter->role == engine::Role::Axis) {
     throw UsageError{"unknown scan key \"" + range.key +
                      "\"; a scan runs over a parameter:" + KeyList(model, /*plotOptions=*/false)};
   }
@@ -65,8 +85,10 @@ ScanRange ParseScanRange(std::string_view arg, const engine::Model& model) {
   if (parts.size() < 3 || parts.size() > 4 || (parts.size() == 4 && parts[3] != "log")) {
     throw UsageError{"a scan needs KEY=FROM:TO:COUNT[:log], not \"" + std::string(arg) + "\""};
   }
-  range.from = Number(parts[0], range.key + " FROM");
-  range.to = Number(parts[1], range.key + " TO");
+  range.fromText = parts[0];
+  range.toText = parts[1];
+  range.from = ScanEnd(parts[0], range.key + " FROM", *parameter, model, range.fromPpm);
+  range.to = ScanEnd(parts[1], range.key + " TO", *parameter, model, range.toPpm);
   if (!WholeNumber(parts[2], range.count, 2, 1000)) {
     throw UsageError{"the COUNT of a scan is a whole number from 2 to 1000, not \"" + std::string(parts[2]) + "\""};
   }

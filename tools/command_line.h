@@ -46,9 +46,15 @@ enum class Command {
 };
 
 // KEY=FROM:TO:COUNT[:log]: COUNT values from FROM to TO, both included.
+// The ends of a frequency take units as its KEY=VALUE does: Hz, or ppm for a
+// place on the axis (V1=7.2ppm:7.4ppm:11), read in Hz once the spectrometer
+// frequency is known (ScanInHertz). COUNT is a number of runs, not a step,
+// so no difference of frequencies is ever given.
 struct ScanRange {
   std::string key;
-  double from = 0, to = 0;
+  double from = 0, to = 0;  // in the key's unit (Hz for a frequency), or ppm where marked
+  bool fromPpm = false, toPpm = false;
+  std::string fromText, toText;  // as given
   int count = 0;
   bool logarithmic = false;
 };

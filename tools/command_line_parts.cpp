@@ -74,6 +74,16 @@ std::string KeyList(const engine::Model& model, bool plotOptions) {
   return keys;
 }
 
+std::string PpmRefusal(const engine::Model& model, const engine::Parameter& parameter, std::string_view text) {
+  std::string places;
+  for (const engine::Parameter& other : model.Parameters()) {
+    if (other.onAxis) (places += places.empty() ? "" : " ") += other.key;
+  }
+  return "\"" + std::string(text) + "\" is in ppm, but " + parameter.key +
+         " is a difference of frequencies (a coupling, a width, a step): give it in Hz; ppm reads places on the axis (" +
+         places + ")";
+}
+
 const engine::Parameter* StructureOf(const engine::Model& model) {
   for (const engine::Parameter& parameter : model.Parameters()) {
     if (parameter.role == engine::Role::Structure) return &parameter;

@@ -39,6 +39,12 @@ const engine::PlotNumberField* FindPlotOption(std::string_view key);
 // " KEY KEY ...": the model's keys, with the plot options after them.
 std::string KeyList(const engine::Model& model, bool plotOptions);
 
+// Why a frequency text in ppm is refused for a key that is no place on the
+// axis: "\"0.02ppm\" is in ppm, but JAB is a difference of frequencies (a
+// coupling, a width, a step): give it in Hz; ppm reads places on the axis
+// (VA VB VC FMIN FMAX)".
+std::string PpmRefusal(const engine::Model& model, const engine::Parameter& parameter, std::string_view text);
+
 // The structure parameter of a model (N), or nullptr for a model without one.
 const engine::Parameter* StructureOf(const engine::Model& model);
 

@@ -147,7 +147,7 @@ int Scan(const CommandLine& line) {
   const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
   const double sf = engine::SpectrometerFrequency(run.values);
   cwnmr::CheckAxis(line, sf, kSfUnknown);
-  const cwnmr::ScanRange& range = *line.scan;
+  const cwnmr::ScanRange range = cwnmr::ScanInHertz(*line.scan, sf);
   const std::vector<double> values = engine::ScanValues(range.from, range.to, range.count, range.logarithmic);
   // Every run at once on the cores; the sweep of each stays on its thread.
   engine::ScanOptions options;

@@ -49,6 +49,21 @@ HertzRange RangeInHertz(const engine::FrequencyRangeText& range, std::span<const
   return hertz;
 }
 
+ScanRange ScanInHertz(ScanRange range, double sf) {
+  const auto inHertz = [&](double& value, bool& ppm, const std::string& text, const char* end) {
+    if (!ppm) return;
+    try {
+      value = engine::FrequencyInHertz({value, engine::FrequencyUnit::Ppm, true}, text, sf);
+    } catch (const engine::ConversionError& error) {
+      throw engine::ConversionError(range.key + " " + end + ": " + error.what(), range.key);
+    }
+    ppm = false;
+  };
+  inHertz(range.from, range.fromPpm, range.fromText, "FROM");
+  inHertz(range.to, range.toPpm, range.toText, "TO");
+  return range;
+}
+
 void CheckAxis(const CommandLine& line, double sf, std::string_view source) {
   if (line.axis != Axis::Hz && !(sf > 0)) {
     throw UsageError{"--axis ppm needs the spectrometer frequency: " + std::string(source)};

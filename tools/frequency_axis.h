@@ -32,6 +32,12 @@ struct HertzRange {
 HertzRange RangeInHertz(const engine::FrequencyRangeText& range, std::span<const double> x, std::string_view fileName,
                         double sf);
 
+// The scan's range with its ends in ppm read in Hz at the spectrometer
+// frequency `sf` (MHz): the values its runs take. With sf unknown,
+// engine::ConversionError names the end ("V1 FROM: \"7.2ppm\" is in ppm,
+// which needs the spectrometer frequency: SF is unknown (0); give SF in MHz").
+ScanRange ScanInHertz(ScanRange range, double sf);
+
 // Raises UsageError when --axis asks for ppm and the spectrometer frequency
 // `sf` (MHz) is unknown; `source` says where it would have come from ("SF is
 // unknown (0); give SF=MHz").

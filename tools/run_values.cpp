@@ -95,14 +95,7 @@ std::string HertzText(const engine::Model& model, const engine::Parameter& param
   }
   if (!frequency.unitGiven) return text;
   if (frequency.unit == engine::FrequencyUnit::Ppm && !parameter.onAxis) {
-    std::string places;
-    for (const engine::Parameter& other : model.Parameters()) {
-      if (other.onAxis) (places += places.empty() ? "" : " ") += other.key;
-    }
-    throw engine::ConversionError(parameter.key + ": \"" + text + "\" is in ppm, but " + parameter.key +
-                                      " is a difference of frequencies (a coupling, a width, a step): give it in Hz;"
-                                      " ppm reads places on the axis (" + places + ")",
-                                  parameter.key);
+    throw engine::ConversionError(parameter.key + ": " + PpmRefusal(model, parameter, text), parameter.key);
   }
   const double sf = SpectrometerFrequency(model, texts);
   try {
