@@ -211,6 +211,66 @@ TEST(CwnmrPpm, FitRangesTakeUnitsAndSayWhenBareNumbersWereMeantAsPpm) {
   EXPECT_NEAR(XY(line).first, 6.05, 1e-12);
 }
 
+// A measured spectrum that names its spectrometer frequency serves where SF
+// is unset: a fit's for its keys in ppm, an --overlay's for the keys and the
+// axis of the run, each kept in the parameters saved. A given SF stands,
+// with a warning where the file says otherwise; no frequency anywhere keeps
+// the message that names what is missing.
+TEST(CwnmrPpm, AMeasuredSpectrumGivesItsFrequencyWhereSfIsUnset) {
+  const Directory dir;
+  const std::string truth = "VB=617 VC=625 JAB=6.5 JAC=-2.5 JBC=8";
+  ASSERT_EQ(RunCwnmr("trilex SF=100 VA=610 " + truth + " --jcamp " + dir / "m.jdx").status, 0);
+  ASSERT_EQ(RunCwnmr("trilex VA=610 " + truth + " --csv " + dir / "m.csv").status, 0);
+  const std::string saved = dir / "saved.par";
+  const std::string warning = "cwnmr: warning: SF = 300 MHz differs from the 100 MHz that ";
+  const struct {
+    std::string arguments;
+    int status;
+    std::string message;  // on standard error, "" for none
+    const char* va;       // VA and SF saved, when the command saves them
+    const char* sf;
+  } cases[] = {
+      {"fit trilex " + dir / "m.jdx" + " VA=6.105ppm " + truth + " --vary VA", 0, "", "610", "100"},
+      {"fit trilex " + dir / "m.jdx" + " VA=609 " + truth + " --vary VA", 0, "", "610", "100"},
+      {"fit trilex " + dir / "m.jdx" + " SF=100 VA=6.105ppm " + truth + " --vary VA", 0, "", "610", "100"},
+      {"fit trilex " + dir / "m.jdx" + " SF=300 VA=609 " + truth + " --vary VA", 0,
+       warning + "the measured spectrum " + dir / "m.jdx" + " was measured at; ppm is read at SF = 300", "610", "300"},
+      {"fit trilex " + dir / "m.csv" + " VA=6.105ppm " + truth + " --vary VA", 1,
+       "cwnmr: VA: \"6.105ppm\" is in ppm, which needs the spectrometer frequency: SF is unknown (0); give SF in "
+       "MHz; the measured spectrum " + dir / "m.csv" + " gives none (no ##.OBSERVE FREQUENCY)\n",
+       nullptr, nullptr},
+      {"fit trilex " + dir / "none.jdx" + " VA=6.105ppm " + truth + " --vary VA", 1, "cwnmr: Cannot read", nullptr,
+       nullptr},
+      // Keys that cannot vary are still told before the file is read.
+      {"fit trilex " + dir / "none.jdx" + " VA=610 --vary SF", 2, "SF", nullptr, nullptr},
+      {"trilex VA=6.1ppm --overlay " + dir / "m.jdx" + " --plot " + dir / "o.png --axis ppm", 0, "", "610", "100"},
+      {"trilex SF=300 VA=610 --overlay " + dir / "m.jdx" + " --plot " + dir / "o.png --axis ppm", 0,
+       warning + "--overlay m.jdx was measured at; ppm is read at SF = 300", "610", "300"},
+      {"trilex --overlay " + dir / "m.csv" + " --plot " + dir / "o.png --axis ppm", 2,
+       "cwnmr: --axis ppm needs the spectrometer frequency: SF is unknown (0) and --overlay m.csv gives none", nullptr,
+       nullptr},
+      {"trilex VA=6.1ppm --overlay " + dir / "m.csv" + " --plot " + dir / "o.png", 1,
+       "SF is unknown (0); give SF in MHz; --overlay m.csv gives none (no ##.OBSERVE FREQUENCY)", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(saved);
+    const Result result = RunCwnmr(c.arguments + " --save-params " + saved);
+    EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.errors;
+    if (c.message.empty()) {
+      EXPECT_EQ(result.errors.find("cwnmr:"), std::string::npos) << c.arguments << ": " << result.errors;
+    } else {
+      EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << ": " << result.errors;
+    }
+    if (c.va == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists(saved)) << c.arguments;
+      continue;
+    }
+    const std::string file = ReadFile(saved);
+    EXPECT_NEAR(std::stod(SavedValue(file, "VA")), std::stod(c.va), 0.01) << c.arguments;
+    EXPECT_EQ(SavedValue(file, "SF"), c.sf) << c.arguments;
+  }
+}
+
 // The ends of a scan through a place on the axis take ppm as its key does
 // (COUNT counts runs: no step, so no difference in ppm arises); a
 // difference refuses ppm with the key's words, and ppm without SF names the end.

@@ -128,7 +128,8 @@ std::string GeneralHelp() {
              "          defaults. A key of a spin or pair beyond polylex's N is a usage\n"
              "          error. A frequency may carry its unit: Hz (JAB=7.5Hz) or, for a\n"
          "          place on the axis (a shift, WO, FMIN, FMAX), ppm of the\n"
-         "          spectrometer frequency SF (V1=7.23ppm is 7.23 * SF Hz); a\n"
+         "          spectrometer frequency SF (V1=7.23ppm is 7.23 * SF Hz; with SF\n"
+         "          unset, at that of a fit's measured file or of --overlay); a\n"
          "          coupling or width in ppm is refused. Every program takes the plot\n"
          "          options (whole numbers)\n") +
          std::string(10, ' ') + Wrapped(plotOptions, 10, 10) +
@@ -180,6 +181,8 @@ std::string GeneralHelp() {
          "          right with ppm-ltr; ppm with SF unknown is a usage error\n"
          "--overlay FILE  lay a measured spectrum (CSV, text or JCAMP-DX) over the plot\n"
          "          and the page; --column N picks the Y column of a file with more\n"
+         "          than two. With SF = 0 the run takes the file's spectrometer\n"
+         "          frequency; a given SF that differs stands, with a warning\n"
          "\n"
          "scan: KEY=FROM:TO:COUNT[:log] runs COUNT values of the parameter KEY from\n"
          "          FROM to TO, evenly spaced or geometrically (:log, both above zero),\n"

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/peaks.h"
@@ -101,14 +102,24 @@ void WriteRunPictures(const CommandLine& line, const cwnmr::RunValues& run, cons
 
 int Run(const CommandLine& line) {
   const programs::Program& program = *line.program;
-  const cwnmr::RunTexts texts = cwnmr::GatherTexts(line);
-  const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
-  const double sf = engine::SpectrometerFrequency(run.values);
-  cwnmr::CheckAxis(line, sf, kSfUnknown);
   const auto& pictures = line.pictures;
   const bool plot = !pictures.plotPath.empty(), report = !pictures.reportPath.empty();
-  // A measured spectrum to lay over the pictures is read before the run.
-  const std::optional<formats::MeasuredSpectrum> overlay = cwnmr::PrepareRunPictures(line);
+  // A measured spectrum to lay over the pictures is read before the run; an
+  // unset SF is the one it was measured at, as a fit takes its spectrum's.
+  const std::string overlayName = std::filesystem::path(pictures.overlayPath).filename().string();
+  cwnmr::MeasuredFile overlayFile(pictures.overlayPath, line.column, "--overlay " + overlayName);
+  cwnmr::RunTexts texts = cwnmr::GatherTexts(line, overlayFile.Fallback());
+  cwnmr::CheckPageSize(line);
+  std::optional<formats::MeasuredSpectrum> overlay;
+  if (overlayFile.Given()) {
+    overlay = std::move(overlayFile.Spectrum());
+    cwnmr::TakeMeasuredFrequency(program.model(), texts, overlay->spectrometerFrequency, "--overlay " + overlayName);
+  }
+  const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
+  const double sf = engine::SpectrometerFrequency(run.values);
+  cwnmr::CheckAxis(line, sf,
+                   overlay ? "SF is unknown (0) and --overlay " + overlayName + " gives none; give SF=MHz, e.g. SF=300.13"
+                           : std::string(kSfUnknown));
 
   std::optional<engine::RunResult> ran;
   try {
@@ -221,7 +232,11 @@ int Scan(const CommandLine& line) {
 
 int Fit(const CommandLine& line) {
   const programs::Program& program = *line.program;
-  const cwnmr::RunTexts texts = cwnmr::GatherTexts(line);
+  // The measured spectrum is read once the keys to vary have been checked,
+  // unless a key typed in ppm needs its spectrometer frequency first.
+  const std::string measuredName = "the measured spectrum " + line.fit.measuredPath;
+  cwnmr::MeasuredFile measured(line.fit.measuredPath, line.column, measuredName);
+  cwnmr::RunTexts texts = cwnmr::GatherTexts(line, measured.Fallback());
   // The start: the values a run would take.
   const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
   using Entry = void (*)(const cwnmr::FitCall&, cwnmr::FitAnswer&) noexcept;
@@ -231,7 +246,10 @@ int Fit(const CommandLine& line) {
   double sf = engine::SpectrometerFrequency(run.values);
   const cwnmr::FitCall call{&run.values, line.fit.vary,
                             [&](fitting::FitOptions& options) {
-                              fitting::MeasuredData data = cwnmr::ReadMeasured(line, sf, options);
+                              formats::MeasuredSpectrum& spectrum = measured.Spectrum();
+                              sf = cwnmr::TakeMeasuredFrequency(program.model(), texts,
+                                                                spectrum.spectrometerFrequency, measuredName);
+                              fitting::MeasuredData data = cwnmr::ReadMeasured(line, std::move(spectrum), sf, options);
                               cwnmr::CheckAxis(line, sf,
                                                "SF is unknown (0) and " + line.fit.measuredPath +
                                                    " gives none; give SF=MHz, e.g. SF=300.13");

@@ -22,10 +22,8 @@
 
 namespace cwnmr {
 
-fitting::MeasuredData ReadMeasured(const CommandLine& line, double& sf, fitting::FitOptions& options) {
-  formats::MeasuredSpectrum measured = formats::ReadSpectrumFile(line.fit.measuredPath, {line.column});
-  if (!measured.note.empty()) std::cerr << "cwnmr: " << line.fit.measuredPath << ": " << measured.note << '\n';
-  if (!(sf > 0)) sf = measured.spectrometerFrequency;
+fitting::MeasuredData ReadMeasured(const CommandLine& line, formats::MeasuredSpectrum measured, double sf,
+                                   fitting::FitOptions& options) {
   const std::string name = std::filesystem::path(line.fit.measuredPath).filename().string();
   for (const engine::FrequencyRangeText& text : line.fit.ranges) {
     const HertzRange range = RangeInHertz(text, measured.x, name, sf);

@@ -8,14 +8,15 @@
 #include "display/draw_plot.h"
 #include "engine/plot_settings.h"
 #include "fitting/fit.h"
+#include "formats/measured_spectrum.h"
 #include "tools/command_line.h"
 
 namespace cwnmr {
 
-// The measured spectrum (its note on standard error), and each --range in Hz
-// in `options`, read at the spectrometer frequency `sf` (MHz); an unknown sf
-// (0) becomes the file's own.
-fitting::MeasuredData ReadMeasured(const CommandLine& line, double& sf, fitting::FitOptions& options);
+// The measured spectrum as the fit takes it, and each --range in Hz in
+// `options`, read at the spectrometer frequency `sf` (MHz; 0 unknown).
+fitting::MeasuredData ReadMeasured(const CommandLine& line, formats::MeasuredSpectrum measured, double sf,
+                                   fitting::FitOptions& options);
 // --baseline, --local, --max-time, --max-evaluations and --threads; with
 // `progress`, the fit's progress goes to it.
 fitting::FitOptions FitOptionsOf(const CommandLine& line, class TerminalProgress* progress = nullptr);

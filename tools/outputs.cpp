@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "engine/errors.h"
 #include "engine/number_text.h"
@@ -65,17 +66,27 @@ void ReportFailedRun(const std::string& key, const std::string& valueText, std::
   std::cerr << "cwnmr: " << key << "=" << valueText << ": " << message << '\n';
 }
 
-std::optional<formats::MeasuredSpectrum> PrepareRunPictures(const CommandLine& line) {
-  const PictureOptions& pictures = line.pictures;
-  std::optional<formats::MeasuredSpectrum> overlay;
-  if (!pictures.overlayPath.empty()) {
-    overlay = formats::ReadSpectrumFile(pictures.overlayPath, {line.column});
-    if (!overlay->note.empty()) std::cerr << "cwnmr: " << pictures.overlayPath << ": " << overlay->note << '\n';
+MeasuredFile::MeasuredFile(std::string path, std::optional<int> column, std::string shown)
+    : path_(std::move(path)), shown_(std::move(shown)), column_(column) {}
+
+formats::MeasuredSpectrum& MeasuredFile::Spectrum() {
+  if (!spectrum_) {
+    spectrum_ = formats::ReadSpectrumFile(path_, {column_});
+    if (!spectrum_->note.empty()) std::cerr << "cwnmr: " << path_ << ": " << spectrum_->note << '\n';
   }
+  return *spectrum_;
+}
+
+FallbackFrequency MeasuredFile::Fallback() {
+  if (!Given()) return {};
+  return {[this] { return Spectrum().spectrometerFrequency; }, shown_};
+}
+
+void CheckPageSize(const CommandLine& line) {
+  const PictureOptions& pictures = line.pictures;
   if (!pictures.reportPath.empty() && !Drawings().knowsPageSize(pictures.pageSize)) {
     throw UsageError{"unknown page size \"" + pictures.pageSize + "\" (A4, Letter, Legal, A3, A5, B5, Executive, ...)"};
   }
-  return overlay;
 }
 
 }  // namespace cwnmr

@@ -10,6 +10,7 @@
 
 #include "formats/measured_spectrum.h"
 #include "tools/command_line.h"
+#include "tools/run_values.h"
 
 namespace cwnmr {
 
@@ -38,9 +39,26 @@ void CheckDrawing(const std::string& error);
 // "cwnmr: KEY=VALUE: message".
 void ReportFailedRun(const std::string& key, const std::string& valueText, std::string message);
 
-// What a run's pictures need before the run: the measured spectrum of
-// --overlay (its note on standard error), and a paper the printing service
-// knows for --report (a UsageError otherwise).
-std::optional<formats::MeasuredSpectrum> PrepareRunPictures(const CommandLine& line);
+// A measured spectrum that the command reads (a fit's, --overlay's): read
+// whole on first need and once, its note on standard error then. A text in
+// ppm may need its spectrometer frequency before the rest of the command
+// uses it.
+class MeasuredFile {
+ public:
+  // `shown` names it in messages ("--overlay m.jdx"); an empty path is none.
+  MeasuredFile(std::string path, std::optional<int> column, std::string shown);
+  bool Given() const { return !path_.empty(); }
+  formats::MeasuredSpectrum& Spectrum();
+  // Its spectrometer frequency for GatherTexts; none without a file.
+  FallbackFrequency Fallback();
+
+ private:
+  std::string path_, shown_;
+  std::optional<int> column_;
+  std::optional<formats::MeasuredSpectrum> spectrum_;
+};
+
+// Raises UsageError for a --report paper the printing service does not know.
+void CheckPageSize(const CommandLine& line);
 
 }  // namespace cwnmr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -70,13 +71,20 @@ void CheckGivenKeysExist(const engine::ParameterSet& values, const engine::Param
   }
 }
 
-// The value of the spectrometer frequency (SF, MHz) among the texts; 0 for
-// a model without one.
-double SpectrometerFrequency(const engine::Model& model, const RunTexts& texts) {
+// The spectrometer frequency parameter (SF, MHz) of a model; nullptr for a
+// model without one.
+const engine::Parameter* FrequencyParameter(const engine::Model& model) {
   for (const engine::Parameter& parameter : model.Parameters()) {
-    if (parameter.role == engine::Role::Axis) return Converted(parameter, texts[parameter.key]);
+    if (parameter.role == engine::Role::Axis) return &parameter;
   }
-  return 0;
+  return nullptr;
+}
+
+// The value of the spectrometer frequency among the texts; 0 for a model
+// without one.
+double SpectrometerFrequency(const engine::Model& model, const RunTexts& texts) {
+  const engine::Parameter* parameter = FrequencyParameter(model);
+  return parameter != nullptr ? Converted(*parameter, texts[parameter->key]) : 0;
 }
 
 // A frequency given with its unit ("V1=7.23ppm", "JAB=5Hz") as the text in
@@ -86,7 +94,7 @@ double SpectrometerFrequency(const engine::Model& model, const RunTexts& texts) 
 // text without a unit is left as given, and one that is no frequency text
 // for its own conversion to name.
 std::string HertzText(const engine::Model& model, const engine::Parameter& parameter, const std::string& text,
-                      const RunTexts& texts) {
+                      const RunTexts& texts, const FallbackFrequency& fallback) {
   engine::FrequencyText frequency;
   try {
     frequency = engine::ParseFrequencyText(text);
@@ -97,11 +105,16 @@ std::string HertzText(const engine::Model& model, const engine::Parameter& param
   if (frequency.unit == engine::FrequencyUnit::Ppm && !parameter.onAxis) {
     throw engine::ConversionError(parameter.key + ": " + PpmRefusal(model, parameter, text), parameter.key);
   }
-  const double sf = SpectrometerFrequency(model, texts);
+  double sf = SpectrometerFrequency(model, texts);
+  std::string missing;
+  if (sf == 0 && frequency.unit == engine::FrequencyUnit::Ppm && fallback.read) {
+    sf = fallback.read();
+    if (!(sf > 0)) missing = "; " + fallback.source + " gives none (no ##.OBSERVE FREQUENCY)";
+  }
   try {
     return engine::ShortestValueText(engine::FrequencyInHertz(frequency, text, sf));
   } catch (const engine::ConversionError& error) {
-    throw engine::ConversionError(parameter.key + ": " + error.what(), parameter.key);
+    throw engine::ConversionError(parameter.key + ": " + error.what() + missing, parameter.key);
   }
 }
 
@@ -129,7 +142,7 @@ std::string& RunTexts::operator[](std::string_view key) {
   return const_cast<std::string&>(std::as_const(*this)[key]);
 }
 
-RunTexts GatherTexts(const CommandLine& line) {
+RunTexts GatherTexts(const CommandLine& line, const FallbackFrequency& fallback) {
   const engine::Model& model = line.program->model();
   RunTexts texts{{},
                  std::string(display::kTitleForPlot),
@@ -171,12 +184,34 @@ RunTexts GatherTexts(const CommandLine& line) {
   for (const auto& [key, text] : line.givenTexts) {
     const engine::Parameter* parameter = model.Find(key);
     if (parameter != nullptr && parameter->quantity == engine::Quantity::Frequency && texts[key] == text) {
-      texts[key] = HertzText(model, *parameter, text, texts);
+      texts[key] = HertzText(model, *parameter, text, texts, fallback);
     }
   }
   FollowLeaderTexts(model, texts, given);
   if (line.observation) texts.observation = *line.observation;
   return texts;
+}
+
+double TakeMeasuredFrequency(const engine::Model& model, RunTexts& texts, double measured, std::string_view source) {
+  const engine::Parameter* parameter = FrequencyParameter(model);
+  if (parameter == nullptr) return 0;
+  const double given = Converted(*parameter, texts[parameter->key]);
+  if (given == 0 && measured > 0) {
+    texts[parameter->key] = engine::ShortestValueText(measured);
+    return measured;
+  }
+  // The run's own frequency stands: the shifts typed in ppm were read at it.
+  // A field that differs from the one the spectrum was measured at is a
+  // choice the user may mean (a spectrum at another field) or a slip; the
+  // pictures and files are right for the run either way, so it is said, not
+  // refused.
+  if (given > 0 && measured > 0 && given != measured) {
+    std::cerr << "cwnmr: warning: " << parameter->key << " = " << engine::ShortestValueText(given)
+              << " MHz differs from the " << engine::ShortestValueText(measured) << " MHz that " << source
+              << " was measured at; ppm is read at " << parameter->key << " = " << engine::ShortestValueText(given)
+              << " and the measured spectrum is laid on the axis by its frequencies in Hz\n";
+  }
+  return given;
 }
 
 RunValues ValuesOf(const RunTexts& texts, const CommandLine& line) {

@@ -5,6 +5,7 @@
 // plot settings the pictures are drawn with.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,11 +31,27 @@ struct RunTexts {
   const std::string& operator[](std::string_view key) const;
 };
 
+// Where the spectrometer frequency comes from when the texts leave SF unset
+// (0): a measured spectrum that the command reads (a fit's, --overlay's).
+// `read` is called only when a text in ppm needs it; `source` names the file
+// in the message when it gives none ("--overlay m.csv").
+struct FallbackFrequency {
+  std::function<double()> read;
+  std::string source;
+};
+
 // The texts of the command's program: its defaults, --params over them (read
 // whole and checked against the model's keys; a bad file raises
 // formats::FormatError naming the file, the line and what is wrong), and the
-// command line over both.
-RunTexts GatherTexts(const CommandLine& line);
+// command line over both. A key on the frequency axis given in ppm is read
+// at SF, or at the `fallback`'s frequency where SF is unset.
+RunTexts GatherTexts(const CommandLine& line, const FallbackFrequency& fallback = {});
+
+// The spectrometer frequency (MHz) of the texts, where they leave it unset
+// (0) the `measured` one of the spectrum `source` names, which the texts then
+// take as theirs (a file saved from them keeps it). Both known and different:
+// the texts' is kept and a warning on standard error names both.
+double TakeMeasuredFrequency(const engine::Model& model, RunTexts& texts, double measured, std::string_view source);
 
 struct RunValues {
   engine::ParameterSet values;
