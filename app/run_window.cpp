@@ -575,6 +575,11 @@ PlotContent RunWindow::SpectrumPlot() const {
   return content;
 }
 
+formats::ScanAxis RunWindow::ShownAxis() const {
+  const double sf = engine::SpectrometerFrequency(session_.Values);
+  return {sf, sf > 0 && plotWindow_ != nullptr && plotWindow_->PpmAxis()};
+}
+
 PlotContent RunWindow::WindowPlot() const {
   PlotContent content = SpectrumPlot();
   if (session_.LastRun) content.parameters = formats::RunLabels(session_.LastRun->values);
@@ -634,9 +639,7 @@ void RunWindow::PrintButtonClick() {
                                                       session_.AllPopulationsObserved, display::Surface::Page);
   inputs.traces = FurtherTraces();
   // The page reads the axis as the plot window shows it.
-  if (plotWindow_ != nullptr && plotWindow_->PpmAxis()) {
-    inputs.axis = {engine::SpectrometerFrequency(session_.Values), true};
-  }
+  if (const formats::ScanAxis shown = ShownAxis(); shown.ppm) inputs.axis = {shown.sf, true};
   const engine::ParameterSet* listed =
       IsChecked(kPrintParamsCheckBox) && session_.LastRun ? &session_.LastRun->values : nullptr;
   printing.PrintPage([&](display::Canvas& page) {
@@ -746,10 +749,10 @@ void RunWindow::closeEvent(QCloseEvent* event) {
 // The last run's table, as CSV or JCAMP-DX by the file's extension or, for
 // another one, by the type chosen in the dialog; JCAMP-DX carries the values
 // that run computed it with, whatever the edits hold since. While the plot
-// shows a scan's stack, the whole scan.
+// shows a scan's stack, the whole scan. X reads as the plot window shows it.
 void RunWindow::ExportSpectrumClick() {
   if (stack_) {
-    ExportScan(this, ToQString(program_.name), stack_->key, ScanSpectra(*stack_), session_.Plot.Title);
+    ExportScan(this, ToQString(program_.name), stack_->key, ScanSpectra(*stack_), session_.Plot.Title, ShownAxis());
     return;
   }
   if (!session_.LastRun) {
@@ -757,7 +760,7 @@ void RunWindow::ExportSpectrumClick() {
     return;
   }
   ExportSpectrum(this, ToQString(program_.name), *session_.Table, session_.Plot.Title,
-                 [this] { return formats::RunLabels(session_.LastRun->values); });
+                 [this] { return formats::RunLabels(session_.LastRun->values); }, ShownAxis());
 }
 
 // The peaks of the trace the plot shows: the last run's spectrum, or each

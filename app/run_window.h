@@ -204,6 +204,10 @@ class RunWindow : public QMainWindow {
 
   // Plot and the printed page: the last run's table with the plot settings.
   PlotContent SpectrumPlot() const;
+  // The X axis as the plot window shows it: ppm where its "ppm axis" is on
+  // and SF is known, else Hz, with SF (0 unknown). The printed page and the
+  // exports read it.
+  formats::ScanAxis ShownAxis() const;
   // The texts of the edits, the plot texts and the observation as a
   // parameter file holds them (the edits' texts unchecked).
   formats::ParameterSet ParametersNow() const;

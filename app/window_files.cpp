@@ -63,30 +63,25 @@ std::optional<ExportChoice> ChooseExport(QWidget* window, const QString& program
 
 void ExportSpectrum(QWidget* window, const QString& program, const engine::SpectrumTable& table,
                     const std::string& title,
-                    const std::function<std::vector<std::pair<std::string, std::string>>()>& labels) {
+                    const std::function<std::vector<std::pair<std::string, std::string>>()>& labels,
+                    formats::ScanAxis axis) {
   const auto choice = ChooseExport(window, program, true);
   if (!choice) return;
-  const bool jcamp = choice->jcamp;
 
   const auto points = static_cast<std::size_t>(std::min(table.PointCount, engine::MaxPointCount)) + 1;
-  const std::span<const double> frequency(table.Frequency.data(), points), intensity(table.Intensity.data(), points);
+  formats::ScanSpectrum spectrum{{}, std::span(table.Frequency.data(), points), std::span(table.Intensity.data(), points), {}};
   std::string content;
-  if (jcamp) {
-    formats::JcampSpectrum spectrum;
-    spectrum.title = title;
-    spectrum.x.assign(frequency.begin(), frequency.end());
-    spectrum.y.assign(intensity.begin(), intensity.end());
-    spectrum.userLabels = labels();
-    spectrum.origin = program.toStdString();
-    content = formats::WriteJcamp(spectrum);
+  if (choice->jcamp) {
+    spectrum.labels = labels();
+    content = formats::RunJcamp(title, program.toStdString(), spectrum, axis);
   } else {
-    content = formats::SpectrumCsv(frequency, intensity);
+    content = formats::RunCsv(spectrum, axis);
   }
   platform::SaveFileWhole(choice->path, content);
 }
 
 void ExportScan(QWidget* window, const QString& program, const std::string& key,
-                std::span<const formats::ScanSpectrum> runs, const std::string& title) {
+                std::span<const formats::ScanSpectrum> runs, const std::string& title, formats::ScanAxis axis) {
   const bool oneSweep = formats::SharesOneSweep(runs);
   const auto choice = ChooseExport(window, program, oneSweep);
   if (!choice) return;
@@ -96,8 +91,8 @@ void ExportScan(QWidget* window, const QString& program, const std::string& key,
     platform::CurrentDialogs().ShowMessage(message);
     return;
   }
-  platform::SaveFileWhole(choice->path, choice->jcamp ? formats::ScanJcamp(title, key, program.toStdString(), runs)
-                                                      : formats::ScanCsv(key, runs));
+  platform::SaveFileWhole(choice->path, choice->jcamp ? formats::ScanJcamp(title, key, program.toStdString(), runs, axis)
+                                                      : formats::ScanCsv(key, runs, axis));
 }
 
 void SavePeakList(QWidget* window, const QString& program, const std::string& content) {

@@ -44,19 +44,23 @@ bool SaveParameterFile(QWidget* window, const QString& program, const std::strin
 
 // Asks where to export the spectrum of `table` and saves it whole: CSV or
 // JCAMP-DX by the file's extension or, for another one, by the type chosen in
-// the dialog. JCAMP-DX carries the title, `labels()` as ##$KEY=VALUE lines and
-// the program as the origin.
+// the dialog, as cwnmr writes them. X is on `axis` (in ppm when the plot
+// window shows ppm, as --axis ppm writes it); JCAMP-DX carries the title,
+// `labels()` as ##$KEY=VALUE lines, the program as the origin and the
+// spectrometer frequency where known.
 void ExportSpectrum(QWidget* window, const QString& program, const engine::SpectrumTable& table,
                     const std::string& title,
-                    const std::function<std::vector<std::pair<std::string, std::string>>()>& labels);
+                    const std::function<std::vector<std::pair<std::string, std::string>>()>& labels,
+                    formats::ScanAxis axis = {});
 
-// Asks where to export the whole scan and saves it whole: CSV, a frequency
-// column and a column per run headed "KEY=v", or JCAMP-DX, a block per run,
-// as cwnmr scan writes them. Runs that sweep different frequencies are
-// offered as JCAMP-DX only; a CSV name chosen all the same is refused with
-// a message that says why, and nothing is written.
+// Asks where to export the whole scan and saves it whole: CSV, an X column
+// ("frequency", or "ppm" on a ppm `axis`) and a column per run headed
+// "KEY=v", or JCAMP-DX, a block per run, as cwnmr scan writes them. Runs
+// that sweep different frequencies are offered as JCAMP-DX only; a CSV name
+// chosen all the same is refused with a message that says why, and nothing
+// is written.
 void ExportScan(QWidget* window, const QString& program, const std::string& key,
-                std::span<const formats::ScanSpectrum> runs, const std::string& title);
+                std::span<const formats::ScanSpectrum> runs, const std::string& title, formats::ScanAxis axis = {});
 
 // Asks where to save a peak list ("peaks.csv" at first) and saves `content`
 // there whole.

@@ -672,6 +672,57 @@ TEST(WindowFiles, ExportSpectrumOfAStackWritesTheWholeScan) {
   EXPECT_NE(ReadFile(files.Path("sweeps")).find("##TITLE=Title for Plot (FINC=0.2)\n"), std::string::npos);
 }
 
+// With the plot window's "ppm axis" on, Export writes X in ppm as cwnmr's
+// --axis ppm does (JCAMP-DX: XUNITS=PPM and the frequency, read back in Hz);
+// off, or with SF unknown, in Hz. The stack of a scan likewise.
+TEST(WindowFiles, ExportWritesTheAxisThePlotWindowShows) {
+  Window<Duolex> window;
+  Files files;
+  window.TypeAndLeave("FINCt", "0.1");
+  window.Parameters().Set("SF", 100);
+  window.Click("Calculate");
+  window.Click("PlotButton");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.form2));
+  window.form2->PlotArea()->repaint();
+  QAction* ppm = window.form2->Action("PpmAxis");
+  ASSERT_TRUE(ppm->isEnabled());
+  const auto& table = *window.form.State().Table;
+  const auto points = static_cast<std::size_t>(table.PointCount + 1);
+  const std::span<const double> hertz = std::span(table.Frequency).first(points);
+  const std::span<const double> intensity = std::span(table.Intensity).first(points);
+  std::vector<double> shifts(hertz.begin(), hertz.end());
+  for (double& x : shifts) x /= 100;
+  const auto exportAs = [&](const char* name) {
+    files.Answer(files.Path(name));
+    window.form2->Action("ExportSpectrum")->trigger();
+    return ReadFile(files.Path(name));
+  };
+
+  EXPECT_EQ(exportAs("hz.csv"), formats::SpectrumCsv(hertz, intensity));
+  const std::string inHertz = exportAs("hz.jdx");
+  EXPECT_NE(inHertz.find("\n##XUNITS=HZ\n"), std::string::npos);
+  EXPECT_NE(inHertz.find("\n##.OBSERVE FREQUENCY=100\n"), std::string::npos);
+
+  ppm->trigger();
+  EXPECT_EQ(exportAs("ppm.csv"), formats::SpectrumCsv(shifts, intensity));
+  const std::string inPpm = exportAs("ppm.jdx");
+  EXPECT_NE(inPpm.find("\n##XUNITS=PPM\n"), std::string::npos);
+  EXPECT_NE(inPpm.find("\n##.OBSERVE FREQUENCY=100\n"), std::string::npos);
+  const auto read = formats::ReadSpectrum(inPpm, "ppm.jdx");
+  ASSERT_EQ(read.x.size(), points);
+  EXPECT_NEAR(read.x.front(), hertz.front(), 1e-9);
+  EXPECT_NEAR(read.x.back(), hertz.back(), 1e-9);
+
+  RunScan(window, "RT", "0.5", "1", 2);
+  const std::string scan = exportAs("scan.csv");
+  EXPECT_TRUE(scan.starts_with("ppm,RT=0.5,RT=1\n")) << scan.substr(0, 80);
+  EXPECT_NE(exportAs("scan.jdx").find("\n##XUNITS=PPM\n"), std::string::npos);
+
+  // SF unset since: nothing to read ppm at, Hz it is.
+  window.Parameters().Set("SF", 0);
+  EXPECT_TRUE(exportAs("unset.csv").starts_with("frequency,RT=0.5,RT=1\n"));
+}
+
 // "Peaks…" of the plot window saves the peak list of the trace it shows:
 // the last run's spectrum, or each run of a stack.
 TEST(WindowFiles, PeaksSavesThePeakListOfTheShownTrace) {
