@@ -47,6 +47,8 @@ class MeasuredFile {
  public:
   // `shown` names it in messages ("--overlay m.jdx"); an empty path is none.
   MeasuredFile(std::string path, std::optional<int> column, std::string shown);
+  MeasuredFile(const MeasuredFile&) = delete;  // its Fallback refers to it
+  MeasuredFile& operator=(const MeasuredFile&) = delete;
   bool Given() const { return !path_.empty(); }
   formats::MeasuredSpectrum& Spectrum();
   // Its spectrometer frequency for GatherTexts; none without a file.
