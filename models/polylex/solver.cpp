@@ -311,6 +311,226 @@ std::unique_ptr<SweepSolver::Schur> MakeSchur(Reduced&& reduced) {
 
 }  // namespace
 
+namespace {
+
+// Four lanes of doubles; the compiler maps them onto AVX where the processor
+// has it and onto pairs of SSE2 registers elsewhere. Every lane does the same
+// multiplications and subtractions in the same order (no contraction into
+// fused multiply-adds), so a point's signal does not depend on the lanes or
+// the processor that computed it.
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr int kLanes = 4;
+constexpr int kHessenbergBlock = 2 * kLanes;
+
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#define NMR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NMR_VECTOR_CLONES
+#endif
+
+// g^T (H + sigma_p)^-1 e1 for eight shifts at once. H (upper Hessenberg,
+// column-major, leading dimension m) is reduced to triangular form R by
+// rotations of neighbouring columns from the last one to the first,
+// (H + sigma) G = R. Then (H + sigma)^-1 e1 = G R^-1 e1 = G e1 / r11, and
+// g^T G e1 follows the rotations as one running number. Only the column in
+// work is kept (m x 8 numbers in `active`): R itself is never stored, and H
+// is read once per block of eight points. Two rotations share one pass over
+// the column (the second needs only the new diagonal cell of the first,
+// which is formed ahead); each cell gets the same operations in the same
+// order as with one rotation per pass.
+class Rotations {
+ public:
+  Rotations(int m, const double* H, const double* g, const double* sigma, Lanes* active)
+      : m_(m), H_(H), g_(g), active_(active) {
+    for (int half = 0; half < 2; ++half) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        shift_[half][lane] = sigma[half * kLanes + lane];
+        running_[half][lane] = g[m - 1];
+      }
+    }
+  }
+
+  // The rotation of columns k - 1 and k that zeroes the subdiagonal cell
+  // (k, k - 1), from the diagonal cell of column k in work.
+  void Make(int k, const Lanes diagonal[2], Lanes c[2], Lanes s[2]) {
+    const double below = Column(k - 1)[k];
+    for (int half = 0; half < 2; ++half) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        const double d = diagonal[half][lane];
+        const double r = std::hypot(d, below);
+        c[half][lane] = r == 0 ? 1.0 : d / r;
+        s[half][lane] = r == 0 ? 0.0 : below / r;
+      }
+      running_[half] = c[half] * g_[k - 1] - s[half] * running_[half];
+    }
+  }
+
+  const double* Column(int j) const { return H_ + static_cast<std::size_t>(j) * m_; }
+  Lanes* Cell(int i) const { return active_ + 2 * static_cast<std::ptrdiff_t>(i); }
+  const Lanes* Shift() const { return shift_; }
+  double Result(int half, int lane) const { return running_[half][lane] / active_[half][lane]; }
+
+ private:
+  int m_;
+  const double* H_;
+  const double* g_;
+  Lanes* active_;
+  Lanes shift_[2], running_[2];
+};
+
+NMR_VECTOR_CLONES
+void HessenbergBlock(int m, const double* __restrict H, const double* __restrict g,
+                     const double* __restrict sigma, Lanes* __restrict active, double* __restrict out) {
+  Rotations rotations(m, H, g, sigma, active);
+  const Lanes* shift = rotations.Shift();
+  const double* last = rotations.Column(m - 1);
+  for (int i = 0; i < m; ++i) {
+    const Lanes value = {last[i], last[i], last[i], last[i]};
+    active[2 * i] = active[2 * i + 1] = value;
+  }
+  active[2 * (m - 1)] += shift[0];
+  active[2 * (m - 1) + 1] += shift[1];
+  Lanes c[2], s[2], c2[2], s2[2], diagonal[2];
+  int k = m - 1;
+  for (; k >= 2; k -= 2) {
+    // Rotations of columns (k - 1, k), then (k - 2, k - 1).
+    const double* a = rotations.Column(k - 1);
+    const double* b = rotations.Column(k - 2);
+    rotations.Make(k, rotations.Cell(k), c, s);
+    for (int half = 0; half < 2; ++half) {
+      diagonal[half] = c[half] * a[k - 1] - s[half] * active[2 * (k - 1) + half];
+      diagonal[half] += c[half] * shift[half];
+    }
+    rotations.Make(k - 1, diagonal, c2, s2);
+    const Lanes c0 = c[0], c1 = c[1], s0 = s[0], s1 = s[1];
+    const Lanes d0 = c2[0], d1 = c2[1], t0 = s2[0], t1 = s2[1];
+    for (int i = 0; i < k - 1; ++i) {
+      const double x = a[i], y = b[i];
+      const Lanes first0 = c0 * x - s0 * active[2 * i];
+      const Lanes first1 = c1 * x - s1 * active[2 * i + 1];
+      active[2 * i] = d0 * y - t0 * first0;
+      active[2 * i + 1] = d1 * y - t1 * first1;
+    }
+    active[2 * (k - 2)] += d0 * shift[0];
+    active[2 * (k - 2) + 1] += d1 * shift[1];
+  }
+  if (k == 1) {
+    const double* a = rotations.Column(0);
+    rotations.Make(1, rotations.Cell(1), c, s);
+    for (int half = 0; half < 2; ++half) {
+      active[half] = c[half] * a[0] - s[half] * active[half];
+      active[half] += c[half] * shift[half];
+    }
+  }
+  for (int half = 0; half < 2; ++half) {
+    for (int lane = 0; lane < kLanes; ++lane) out[half * kLanes + lane] = rotations.Result(half, lane);
+  }
+}
+
+}  // namespace
+
+// M = P Q H Q^T P with P a reflection that takes y to beta e1 and Q the
+// orthogonal factor of the Hessenberg reduction, which keeps e1. Then
+// signal(f) = s0 + beta g^T (H + f - f0)^-1 e1 with g = Q^T P v: one
+// reduction to Hessenberg form per run (LAPACK dgehrd, about a third of the
+// Schur form's cost and no eigenvectors), then rotations at O(m^2) per point,
+// backward stable like the Schur form and blind to coalescing lines.
+struct SweepSolver::Hessenberg {
+  int m = 0;
+  std::vector<double> H, g;
+  double beta = 0, s0 = 0, f0 = 0;
+
+  void Solve(std::span<const double> f, std::span<double> signal) const {
+    KeptFlags kept;
+    // new[] of an over-aligned type takes its alignment (std::vector's
+    // allocator may not keep the vector type's).
+    const std::unique_ptr<Lanes[]> active(new Lanes[2 * static_cast<std::size_t>(m)]);
+    double sigma[kHessenbergBlock], out[kHessenbergBlock];
+    for (std::size_t first = 0; first < f.size(); first += kHessenbergBlock) {
+      const std::size_t count = std::min<std::size_t>(kHessenbergBlock, f.size() - first);
+      bool singly = false;
+      try {
+        engine::ClearArithmeticFlags(out);
+        for (std::size_t k = 0; k < kHessenbergBlock; ++k) sigma[k] = f[first + std::min(k, count - 1)] - f0;
+        HessenbergBlock(m, H.data(), g.data(), sigma, active.get(), out);
+        for (std::size_t k = 0; k < count; ++k) out[k] = s0 + beta * out[k];
+        engine::CheckArithmetic(out);
+      } catch (const engine::ArithmeticError&) {
+        singly = true;
+      }
+      if (singly) {
+        // A point of the block is singular or overflows: solve it point by
+        // point, so that the points before it keep their results.
+        for (std::size_t k = 0; k < count; ++k) {
+          engine::ClearArithmeticFlags(out);
+          std::fill(sigma, sigma + kHessenbergBlock, f[first + k] - f0);
+          HessenbergBlock(m, H.data(), g.data(), sigma, active.get(), out);
+          out[0] = s0 + beta * out[0];
+          engine::CheckArithmetic(out);
+          signal[first + k] = out[0];
+        }
+      } else {
+        std::copy(out, out + count, signal.begin() + static_cast<std::ptrdiff_t>(first));
+      }
+    }
+  }
+};
+
+namespace {
+
+std::unique_ptr<SweepSolver::Hessenberg> MakeHessenberg(Reduced&& reduced) {
+  auto hessenberg = std::make_unique<SweepSolver::Hessenberg>();
+  const int m = reduced.m;
+  hessenberg->m = m;
+  hessenberg->s0 = reduced.s0;
+  hessenberg->f0 = reduced.f0;
+  hessenberg->H = std::move(reduced.M);
+  hessenberg->g = std::move(reduced.v);
+  std::vector<double>& H = hessenberg->H;
+  {
+    KeptFlags kept;
+    const lapack_int order = m, one = 1, low = 1;
+    // The reflection P = I - tau u u^T with P y = beta e1 (u[0] = 1), applied
+    // to both sides of M and to v.
+    std::vector<double> u = std::move(reduced.y);
+    double tau = 0;
+    hessenberg->beta = u[0];
+    LAPACK_dlarfg(&order, &hessenberg->beta, u.data() + 1, &one, &tau);
+    u[0] = 1;
+    std::vector<double> work(static_cast<std::size_t>(m));
+    LAPACK_dlarf("L", &order, &order, u.data(), &one, &tau, H.data(), &order, work.data());
+    LAPACK_dlarf("R", &order, &order, u.data(), &one, &tau, H.data(), &order, work.data());
+    LAPACK_dlarf("L", &order, &one, u.data(), &one, &tau, hessenberg->g.data(), &order, work.data());
+    // The Hessenberg form (the workspace's size first), then Q^T applied to g.
+    std::vector<double> reflectors(static_cast<std::size_t>(std::max(m - 1, 1)));
+    lapack_int info = 0, size = -1;
+    double optimal = 0;
+    LAPACK_dgehrd(&order, &low, &order, H.data(), &order, reflectors.data(), &optimal, &size, &info);
+    RequireValidArguments(info, "dgehrd");
+    size = std::max<lapack_int>(static_cast<lapack_int>(optimal), order);
+    work.resize(static_cast<std::size_t>(size));
+    LAPACK_dgehrd(&order, &low, &order, H.data(), &order, reflectors.data(), work.data(), &size, &info);
+    RequireValidArguments(info, "dgehrd");
+    size = -1;
+    LAPACK_dormhr("L", "T", &order, &one, &low, &order, H.data(), &order, reflectors.data(), hessenberg->g.data(),
+                  &order, &optimal, &size, &info);
+    RequireValidArguments(info, "dormhr");
+    size = std::max<lapack_int>(static_cast<lapack_int>(optimal), 1);
+    work.resize(std::max(work.size(), static_cast<std::size_t>(size)));
+    LAPACK_dormhr("L", "T", &order, &one, &low, &order, H.data(), &order, reflectors.data(), hessenberg->g.data(),
+                  &order, work.data(), &size, &info);
+    RequireValidArguments(info, "dormhr");
+  }
+  // Below the subdiagonal dgehrd leaves its reflectors, which the rotations
+  // never read.
+  RequireFinite(H);
+  RequireFinite(hessenberg->g);
+  RequireFinite({&hessenberg->beta, 1});
+  return hessenberg;
+}
+
+}  // namespace
+
 // signal(f) = s0 + sum_k Re(alpha_k / (lambda_k + f - f0)) over the real
 // eigenvalues and the upper member of each conjugate pair, whose alpha holds
 // the lower member's (conjugate) share as well.
@@ -464,6 +684,61 @@ double SchurError(const SweepSolver::Schur& schur, double fmin, double fmax) {
 
 }  // namespace
 
+bool HessenbergPays(int m, std::size_t points) {
+  constexpr int kFrom = 1000;
+  constexpr double kSchur = 0.7e-9, kReduction = 0.2e-9, kRotations = 0.15e-9;  // seconds
+  if (m < kFrom) return false;
+  const double order = m;
+  return kReduction * order * order * order + kRotations * order * order * static_cast<double>(points) <
+         kSchur * order * order * order;
+}
+
+namespace {
+
+// The reduced system solved dense at f (LU with partial pivoting), and the
+// estimated error of a backward-stable solution there, eps |M|_1
+// |(M + f - f0)^-1|_1 (LAPACK dgecon's estimate of the inverse's norm).
+struct ReducedSolution {
+  double signal = 0;
+  double error = 0;
+};
+
+ReducedSolution SolveReduced(const Reduced& reduced, double norm1, double f) {
+  const int m = reduced.m;
+  std::vector<double> A(reduced.M);
+  const double shift = f - reduced.f0;
+  engine::ClearArithmeticFlags(&A);
+  for (int i = 0; i < m; ++i) A[i + static_cast<std::size_t>(i) * m] += shift;
+  engine::CheckArithmetic(&A);
+  std::vector<double> x(reduced.y);
+  ReducedSolution solution;
+  lapack_int info = 0;
+  double rcond = 0;
+  {
+    KeptFlags kept;
+    const lapack_int order = m, one = 1;
+    const double norm = LAPACK_dlange("1", &order, &order, A.data(), &order, nullptr);
+    std::vector<lapack_int> pivots(static_cast<std::size_t>(m));
+    LAPACK_dgetrf(&order, &order, A.data(), &order, pivots.data(), &info);
+    RequireValidArguments(info, "dgetrf");
+    if (info == 0) {
+      LAPACK_dgetrs("N", &order, &one, A.data(), &order, pivots.data(), x.data(), &order, &info);
+      RequireValidArguments(info, "dgetrs");
+      std::vector<double> work(4 * static_cast<std::size_t>(m));
+      std::vector<lapack_int> iwork(static_cast<std::size_t>(m));
+      LAPACK_dgecon("1", &order, A.data(), &order, &norm, &rcond, work.data(), iwork.data(), &info);
+      RequireValidArguments(info, "dgecon");
+      solution.signal = reduced.s0 + cblas_ddot(m, reduced.v.data(), 1, x.data(), 1);
+      solution.error = kEpsilon * norm1 / (rcond * norm);
+    }
+  }
+  if (info > 0) throw engine::ArithmeticError(engine::kDivisionByZero);  // an exactly singular system
+  RequireFinite({&solution.signal, 1});
+  return solution;
+}
+
+}  // namespace
+
 std::string_view MethodName(Method method) {
   switch (method) {
     case Method::Automatic:
@@ -474,6 +749,8 @@ std::string_view MethodName(Method method) {
       return "Schur form";
     case Method::PoleExpansion:
       return "pole expansion";
+    case Method::Hessenberg:
+      return "Hessenberg form";
   }
   return "";
 }
@@ -515,6 +792,12 @@ SolverReport ChooseMethod(const SolverOptions& options, const MethodEvidence& ev
   }
   if (evidence.schur == MethodEvidence::SchurForm::NotConverged) {
     report.reason = "the Schur form did not converge";
+    return report;
+  }
+
+  if (evidence.hessenberg) {
+    report.method = Method::Hessenberg;
+    report.estimatedError = evidence.hessenbergError;
     return report;
   }
 
@@ -569,6 +852,15 @@ SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, 
                       " of the largest |signal|";
     }
   }
+  if (report.method == Method::Hessenberg) {
+    report.checkedDeviation = deviation(Method::Hessenberg);
+    if (!(*report.checkedDeviation <= tolerance)) {
+      report.method = Method::Dense;
+      report.estimatedError.reset();
+      report.reason = "the Hessenberg form deviates from the dense solve by " + Number(*report.checkedDeviation) +
+                      " of the largest |signal|";
+    }
+  }
   if (report.method == Method::Schur) {
     report.checkedDeviation = deviation(Method::Schur);
     if (!(*report.checkedDeviation <= tolerance)) {
@@ -590,6 +882,35 @@ std::vector<PointCell> PointCells(const Model& model) {
   return cells;
 }
 
+namespace {
+
+// The points of the Hessenberg form's checks: the sweep point of the largest
+// |signal| among those nearest to the single-quantum frequencies of the
+// basis (each near a line for weak coupling) and the ends, then the middle
+// and the ends. `largest` is that largest |signal|.
+std::vector<double> HessenbergChecks(const SweepSolver::Hessenberg& hessenberg, const std::vector<PointCell>& cells,
+                                     std::span<const double> sweep, int count, double& largest) {
+  std::vector<double> candidates = {sweep.front(), sweep.back()};
+  for (const PointCell& cell : cells) {
+    if (cell.q != 1) continue;
+    candidates.push_back(*std::min_element(sweep.begin(), sweep.end(), [&](double a, double b) {
+      return std::fabs(a - cell.nu) < std::fabs(b - cell.nu);
+    }));
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::vector<double> signals(candidates.size());
+  hessenberg.Solve(candidates, signals);
+  std::size_t top = 0;
+  for (std::size_t k = 0; k < signals.size(); ++k) {
+    if (std::fabs(signals[k]) > std::fabs(signals[top])) top = k;
+  }
+  largest = std::fabs(signals[top]);
+  return CheckFrequencies(sweep, {candidates[top]}, count);
+}
+
+}  // namespace
+
 SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
                          const SolverOptions& options)
     : SweepSolver(system, PointCells(model), model.GetBasis().FixedUnknowns(), frequencies, options) {}
@@ -600,14 +921,40 @@ SweepSolver::SweepSolver(const LiouvilleSystem& system, std::vector<PointCell> c
   dense_ = std::make_unique<Dense>(system, std::move(cells));
 
   // What the choice needs, as far as the options ask: the Schur form of the
-  // reduced system about the sweep's centre, then the pole expansion.
+  // reduced system about the sweep's centre, then the pole expansion; or, for
+  // a large system, its Hessenberg form and dense solves of it at the points
+  // of the checks.
   MethodEvidence evidence;
   PoleEstimates estimates;
+  std::vector<double> checks, checkedSignals;
   if (options.method != Method::Dense) {
     const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
     const double fmin = *low, fmax = *high;
-    if (auto reduced = Reduce(*dense_, fixed, fmin + (fmax - fmin) / 2); !reduced) {
+    std::optional<Reduced> reduced = Reduce(*dense_, fixed, fmin + (fmax - fmin) / 2);
+    if (!reduced) {
       evidence.schur = MethodEvidence::SchurForm::SingularFixedBlock;
+    } else if (options.method == Method::Hessenberg ||
+               (options.method == Method::Automatic && HessenbergPays(reduced->m, frequencies.size()))) {
+      evidence.hessenberg = true;
+      const bool confirm = options.method == Method::Automatic && options.checkPoints > 0;
+      std::optional<Reduced> kept = confirm ? std::optional<Reduced>(*reduced) : std::nullopt;
+      double norm1 = 0;
+      {
+        KeptFlags flags;
+        const lapack_int order = reduced->m;
+        norm1 = LAPACK_dlange("1", &order, &order, reduced->M.data(), &order, nullptr);
+      }
+      hessenberg_ = MakeHessenberg(std::move(*reduced));
+      if (confirm) {
+        checks = HessenbergChecks(*hessenberg_, dense_->cells, frequencies, options.checkPoints, evidence.largestSignal);
+        double error = 0;
+        for (double f : checks) {
+          const ReducedSolution solution = SolveReduced(*kept, norm1, f);
+          checkedSignals.push_back(solution.signal);
+          error = std::max(error, solution.error);
+        }
+        evidence.hessenbergError = error;
+      }
     } else if (schur_ = MakeSchur(std::move(*reduced)); !schur_) {
       evidence.schur = MethodEvidence::SchurForm::NotConverged;
     } else {
@@ -630,17 +977,25 @@ SweepSolver::SweepSolver(const LiouvilleSystem& system, std::vector<PointCell> c
       method.Solve({&f, 1}, {&signal, 1});
       return signal;
     };
-    report_ = ConfirmMethod(
-        std::move(report_), evidence, options.tolerance,
-        CheckFrequencies(frequencies, {estimates.fLargest, estimates.fWorst}, options.checkPoints),
-        [&](double f) { return dense_->Solve(f); },
-        [&](Method method, double f) {
-          return method == Method::PoleExpansion ? single(*poles_, f) : single(*schur_, f);
-        });
+    if (report_.method == Method::Hessenberg) {
+      report_ = ConfirmMethod(
+          std::move(report_), evidence, options.tolerance, checks,
+          [&](double f) { return checkedSignals[static_cast<std::size_t>(std::find(checks.begin(), checks.end(), f) - checks.begin())]; },
+          [&](Method, double f) { return single(*hessenberg_, f); });
+    } else {
+      report_ = ConfirmMethod(
+          std::move(report_), evidence, options.tolerance,
+          CheckFrequencies(frequencies, {estimates.fLargest, estimates.fWorst}, options.checkPoints),
+          [&](double f) { return dense_->Solve(f); },
+          [&](Method method, double f) {
+            return method == Method::PoleExpansion ? single(*poles_, f) : single(*schur_, f);
+          });
+    }
   }
 
   if (report_.method != Method::Dense) dense_.reset();
   if (report_.method != Method::Schur) schur_.reset();
+  if (report_.method != Method::Hessenberg) hessenberg_.reset();
   if (report_.method != Method::PoleExpansion)
     poles_.reset();
   else
@@ -658,6 +1013,8 @@ void SweepSolver::Evaluate(std::span<const double> frequencies, std::span<double
       return poles_->Solve(frequencies, signals);
     case Method::Schur:
       return schur_->Solve(frequencies, signals);
+    case Method::Hessenberg:
+      return hessenberg_->Solve(frequencies, signals);
     default:
       return dense_->Solve(frequencies, signals);
   }
