@@ -19,6 +19,7 @@
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
 #include "engine/errors.h"
+#include "engine/solver_kernel.h"
 
 namespace polylex {
 namespace {
@@ -322,11 +323,6 @@ typedef double Lanes __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
 constexpr int kHessenbergBlock = 2 * kLanes;
 
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
-#define NMR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define NMR_VECTOR_CLONES
-#endif
 
 // g^T (H + sigma_p)^-1 e1 for eight shifts at once. H (upper Hessenberg,
 // column-major, leading dimension m) is reduced to triangular form R by
@@ -340,7 +336,7 @@ constexpr int kHessenbergBlock = 2 * kLanes;
 // order as with one rotation per pass.
 class Rotations {
  public:
-  Rotations(int m, const double* H, const double* g, const double* sigma, Lanes* active)
+  [[gnu::always_inline]] Rotations(int m, const double* H, const double* g, const double* sigma, Lanes* active)
       : m_(m), H_(H), g_(g), active_(active) {
     for (int half = 0; half < 2; ++half) {
       for (int lane = 0; lane < kLanes; ++lane) {
@@ -352,7 +348,7 @@ class Rotations {
 
   // The rotation of columns k - 1 and k that zeroes the subdiagonal cell
   // (k, k - 1), from the diagonal cell of column k in work.
-  void Make(int k, const Lanes diagonal[2], Lanes c[2], Lanes s[2]) {
+  [[gnu::always_inline]] void Make(int k, const Lanes diagonal[2], Lanes c[2], Lanes s[2]) {
     const double below = Column(k - 1)[k];
     for (int half = 0; half < 2; ++half) {
       for (int lane = 0; lane < kLanes; ++lane) {
@@ -365,10 +361,10 @@ class Rotations {
     }
   }
 
-  const double* Column(int j) const { return H_ + static_cast<std::size_t>(j) * m_; }
-  Lanes* Cell(int i) const { return active_ + 2 * static_cast<std::ptrdiff_t>(i); }
-  const Lanes* Shift() const { return shift_; }
-  double Result(int half, int lane) const { return running_[half][lane] / active_[half][lane]; }
+  [[gnu::always_inline]] const double* Column(int j) const { return H_ + static_cast<std::size_t>(j) * m_; }
+  [[gnu::always_inline]] Lanes* Cell(int i) const { return active_ + 2 * static_cast<std::ptrdiff_t>(i); }
+  [[gnu::always_inline]] const Lanes* Shift() const { return shift_; }
+  [[gnu::always_inline]] double Result(int half, int lane) const { return running_[half][lane] / active_[half][lane]; }
 
  private:
   int m_;
@@ -378,9 +374,9 @@ class Rotations {
   Lanes shift_[2], running_[2];
 };
 
-NMR_VECTOR_CLONES
-void HessenbergBlock(int m, const double* __restrict H, const double* __restrict g,
-                     const double* __restrict sigma, Lanes* __restrict active, double* __restrict out) {
+[[gnu::always_inline]] inline void RotateBlock(int m, const double* __restrict H, const double* __restrict g,
+                                                const double* __restrict sigma, Lanes* __restrict active,
+                                                double* __restrict out) {
   Rotations rotations(m, H, g, sigma, active);
   const Lanes* shift = rotations.Shift();
   const double* last = rotations.Column(m - 1);
@@ -425,6 +421,22 @@ void HessenbergBlock(int m, const double* __restrict H, const double* __restrict
   for (int half = 0; half < 2; ++half) {
     for (int lane = 0; lane < kLanes; ++lane) out[half * kLanes + lane] = rotations.Result(half, lane);
   }
+}
+
+// The same source for the baseline instruction set and for AVX2, chosen by
+// the engine's detection of the processor: the width of the operations
+// changes, never an operation or its order.
+void RotateBlockBaseline(int m, const double* H, const double* g, const double* sigma, Lanes* active, double* out) {
+  RotateBlock(m, H, g, sigma, active, out);
+}
+__attribute__((target("avx2"))) void RotateBlockAvx2(int m, const double* H, const double* g, const double* sigma,
+                                                     Lanes* active, double* out) {
+  RotateBlock(m, H, g, sigma, active, out);
+}
+
+void HessenbergBlock(int m, const double* H, const double* g, const double* sigma, Lanes* active, double* out) {
+  static const bool avx2 = engine::kernel::SupportedInstructionSet() >= engine::kernel::InstructionSet::Avx2;
+  (avx2 ? RotateBlockAvx2 : RotateBlockBaseline)(m, H, g, sigma, active, out);
 }
 
 }  // namespace
@@ -686,7 +698,7 @@ double SchurError(const SweepSolver::Schur& schur, double fmin, double fmax) {
 
 bool HessenbergPays(int m, std::size_t points) {
   constexpr int kFrom = 1000;
-  constexpr double kSchur = 0.7e-9, kReduction = 0.2e-9, kRotations = 0.15e-9;  // seconds
+  constexpr double kSchur = 0.7e-9, kReduction = 0.2e-9, kRotations = 0.1e-9;  // seconds
   if (m < kFrom) return false;
   const double order = m;
   return kReduction * order * order * order + kRotations * order * order * static_cast<double>(points) <

@@ -134,7 +134,8 @@ struct MethodEvidence {
 // Whether the Hessenberg form is the cheaper set-up for a reduced system of m
 // per-point unknowns and a sweep of `points` points, by the costs measured
 // for one core: the Schur form with its eigenvectors about 0.7 ns m^3, the
-// Hessenberg form 0.2 ns m^3 and 0.15 ns m^2 per point. Below 1000 unknowns
+// Hessenberg form 0.2 ns m^3 and 0.1 ns m^2 per point (so
+// it pays for sweeps of fewer than 5 m points). Below 1000 unknowns
 // the Schur form takes well under a second and the pole expansion, with its
 // eigenvalue-based estimate and O(m) points, stays the choice.
 bool HessenbergPays(int m, std::size_t points);
