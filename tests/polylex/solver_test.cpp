@@ -331,6 +331,13 @@ TEST(PolylexSolvers, BlocksThreadsAndSinglePointsGiveTheSameSignals) {
     for (auto& result : results) threads.emplace_back([&] { solver.Evaluate(frequencies, result); });
     for (auto& thread : threads) thread.join();
     for (const auto& result : results) EXPECT_EQ(result, whole) << MethodName(method);
+    // Split over the cores in chunks of any size, the Hessenberg form's
+    // points keep their bits.
+    if (method == Method::Hessenberg) {
+      EXPECT_EQ(SweepOnCores(solver, frequencies, 4), whole);
+      EXPECT_EQ(SweepOnCores(solver, std::span(frequencies).subspan(3, 37), 3),
+                std::vector<double>(whole.begin() + 3, whole.begin() + 40));
+    }
   }
 }
 
