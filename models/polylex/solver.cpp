@@ -322,6 +322,9 @@ namespace {
 typedef double Lanes __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
 constexpr int kHessenbergBlock = 2 * kLanes;
+// Rotations per pass over the column in work (2 to 4 measured alike, 4 a
+// little the fastest).
+constexpr int kFused = 4;
 
 
 // g^T (H + sigma_p)^-1 e1 for eight shifts at once. H (upper Hessenberg,
@@ -330,10 +333,10 @@ constexpr int kHessenbergBlock = 2 * kLanes;
 // (H + sigma) G = R. Then (H + sigma)^-1 e1 = G R^-1 e1 = G e1 / r11, and
 // g^T G e1 follows the rotations as one running number. Only the column in
 // work is kept (m x 8 numbers in `active`): R itself is never stored, and H
-// is read once per block of eight points. Two rotations share one pass over
-// the column (the second needs only the new diagonal cell of the first,
-// which is formed ahead); each cell gets the same operations in the same
-// order as with one rotation per pass.
+// is read once per block of eight points. Four rotations share one pass over
+// the column (each needs only the new diagonal cell of the one before, which
+// is formed ahead); each cell gets the same operations in the same order as
+// with one rotation per pass.
 class Rotations {
  public:
   [[gnu::always_inline]] Rotations(int m, const double* H, const double* g, const double* sigma, Lanes* active)
@@ -374,6 +377,40 @@ class Rotations {
   Lanes shift_[2], running_[2];
 };
 
+// Rotations of columns (k - 1 - r, k - r), r = 0 ... R - 1, in that order,
+// in one pass over the rows below them: the last R - 1 rows in work, each of
+// which gives the next rotation its diagonal cell, first.
+template <int R>
+[[gnu::always_inline]] inline void RotateColumns(Rotations& rotations, int k, Lanes* __restrict active) {
+  const Lanes* shift = rotations.Shift();
+  const double* column[R];
+  Lanes c[R][2], s[R][2];
+  const int tail = k - R + 1;
+  for (int r = 0; r < R; ++r) {
+    column[r] = rotations.Column(k - 1 - r);
+    rotations.Make(k - r, rotations.Cell(k - r), c[r], s[r]);
+    for (int i = tail; i <= k - 1 - r; ++i) {
+      for (int half = 0; half < 2; ++half) {
+        active[2 * i + half] = c[r][half] * column[r][i] - s[r][half] * active[2 * i + half];
+      }
+    }
+    if (k - 1 - r >= tail) {
+      for (int half = 0; half < 2; ++half) active[2 * (k - 1 - r) + half] += c[r][half] * shift[half];
+    }
+  }
+  for (int i = 0; i < tail; ++i) {
+    Lanes low = active[2 * i], high = active[2 * i + 1];
+    for (int r = 0; r < R; ++r) {
+      const double x = column[r][i];
+      low = c[r][0] * x - s[r][0] * low;
+      high = c[r][1] * x - s[r][1] * high;
+    }
+    active[2 * i] = low;
+    active[2 * i + 1] = high;
+  }
+  for (int half = 0; half < 2; ++half) active[2 * (k - R) + half] += c[R - 1][half] * shift[half];
+}
+
 [[gnu::always_inline]] inline void RotateBlock(int m, const double* __restrict H, const double* __restrict g,
                                                 const double* __restrict sigma, Lanes* __restrict active,
                                                 double* __restrict out) {
@@ -386,38 +423,9 @@ class Rotations {
   }
   active[2 * (m - 1)] += shift[0];
   active[2 * (m - 1) + 1] += shift[1];
-  Lanes c[2], s[2], c2[2], s2[2], diagonal[2];
   int k = m - 1;
-  for (; k >= 2; k -= 2) {
-    // Rotations of columns (k - 1, k), then (k - 2, k - 1).
-    const double* a = rotations.Column(k - 1);
-    const double* b = rotations.Column(k - 2);
-    rotations.Make(k, rotations.Cell(k), c, s);
-    for (int half = 0; half < 2; ++half) {
-      diagonal[half] = c[half] * a[k - 1] - s[half] * active[2 * (k - 1) + half];
-      diagonal[half] += c[half] * shift[half];
-    }
-    rotations.Make(k - 1, diagonal, c2, s2);
-    const Lanes c0 = c[0], c1 = c[1], s0 = s[0], s1 = s[1];
-    const Lanes d0 = c2[0], d1 = c2[1], t0 = s2[0], t1 = s2[1];
-    for (int i = 0; i < k - 1; ++i) {
-      const double x = a[i], y = b[i];
-      const Lanes first0 = c0 * x - s0 * active[2 * i];
-      const Lanes first1 = c1 * x - s1 * active[2 * i + 1];
-      active[2 * i] = d0 * y - t0 * first0;
-      active[2 * i + 1] = d1 * y - t1 * first1;
-    }
-    active[2 * (k - 2)] += d0 * shift[0];
-    active[2 * (k - 2) + 1] += d1 * shift[1];
-  }
-  if (k == 1) {
-    const double* a = rotations.Column(0);
-    rotations.Make(1, rotations.Cell(1), c, s);
-    for (int half = 0; half < 2; ++half) {
-      active[half] = c[half] * a[0] - s[half] * active[half];
-      active[half] += c[half] * shift[half];
-    }
-  }
+  for (; k >= kFused; k -= kFused) RotateColumns<kFused>(rotations, k, active);
+  for (; k >= 1; --k) RotateColumns<1>(rotations, k, active);
   for (int half = 0; half < 2; ++half) {
     for (int lane = 0; lane < kLanes; ++lane) out[half * kLanes + lane] = rotations.Result(half, lane);
   }
