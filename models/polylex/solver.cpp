@@ -461,6 +461,10 @@ struct SweepSolver::Hessenberg {
   double beta = 0, s0 = 0, f0 = 0;
 
   void Solve(std::span<const double> f, std::span<double> signal) const {
+    if (m == 0) {  // no per-point unknowns: the signal does not follow the sweep
+      std::fill(signal.begin(), signal.end(), s0);
+      return;
+    }
     KeptFlags kept;
     // new[] of an over-aligned type takes its alignment (std::vector's
     // allocator may not keep the vector type's).
