@@ -83,7 +83,8 @@ void Prepare(benchmark::State& state, int N, Method method) {
   }
 }
 
-// One point; for the Schur form a call of 128 points, which it solves in blocks.
+// One point; for the Schur and Hessenberg forms a call of 128 points, which
+// they solve in blocks.
 void Points(benchmark::State& state, int N, Method method, int block) {
   const RunParameters p = Defaults(N, 800);
   const auto frequencies = SweepPoints(p);
@@ -154,6 +155,10 @@ int Register() {
     benchmark::RegisterBenchmark(("PolylexPoint/N" + n + "/PoleExpansion").c_str(), Points, N, Method::PoleExpansion, 1)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("PolylexPoint/N" + n + "/SchurBlock").c_str(), Points, N, Method::Schur, 128)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("PolylexSetUp/N" + n + "/Hessenberg").c_str(), Prepare, N, Method::Hessenberg)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PolylexPoint/N" + n + "/HessenbergBlock").c_str(), Points, N, Method::Hessenberg, 128)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("PolylexPoint/N" + n + "/Dense").c_str(), Points, N, Method::Dense, 1)
         ->Unit(benchmark::kMicrosecond);

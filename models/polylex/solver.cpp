@@ -19,6 +19,7 @@
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
 #include "engine/errors.h"
+#include "engine/solver_kernel.h"
 
 namespace polylex {
 namespace {
@@ -311,6 +312,249 @@ std::unique_ptr<SweepSolver::Schur> MakeSchur(Reduced&& reduced) {
 
 }  // namespace
 
+namespace {
+
+// Four lanes of doubles; the compiler maps them onto AVX where the processor
+// has it and onto pairs of SSE2 registers elsewhere. Every lane does the same
+// multiplications and subtractions in the same order (no contraction into
+// fused multiply-adds), so a point's signal does not depend on the lanes or
+// the processor that computed it.
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr int kLanes = 4;
+constexpr int kHessenbergBlock = 2 * kLanes;
+// Rotations per pass over the column in work (2 to 4 measured alike, 4 a
+// little the fastest).
+constexpr int kFused = 4;
+
+
+// g^T (H + sigma_p)^-1 e1 for eight shifts at once. H (upper Hessenberg,
+// column-major, leading dimension m) is reduced to triangular form R by
+// rotations of neighbouring columns from the last one to the first,
+// (H + sigma) G = R. Then (H + sigma)^-1 e1 = G R^-1 e1 = G e1 / r11, and
+// g^T G e1 follows the rotations as one running number. Only the column in
+// work is kept (m x 8 numbers in `active`): R itself is never stored, and H
+// is read once per block of eight points. Four rotations share one pass over
+// the column (each needs only the new diagonal cell of the one before, which
+// is formed ahead); each cell gets the same operations in the same order as
+// with one rotation per pass.
+class Rotations {
+ public:
+  [[gnu::always_inline]] Rotations(int m, const double* H, const double* g, const double* sigma, Lanes* active)
+      : m_(m), H_(H), g_(g), active_(active) {
+    for (int half = 0; half < 2; ++half) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        shift_[half][lane] = sigma[half * kLanes + lane];
+        running_[half][lane] = g[m - 1];
+      }
+    }
+  }
+
+  // The rotation of columns k - 1 and k that zeroes the subdiagonal cell
+  // (k, k - 1), from the diagonal cell of column k in work.
+  [[gnu::always_inline]] void Make(int k, const Lanes diagonal[2], Lanes c[2], Lanes s[2]) {
+    const double below = Column(k - 1)[k];
+    for (int half = 0; half < 2; ++half) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        const double d = diagonal[half][lane];
+        const double r = std::hypot(d, below);
+        c[half][lane] = r == 0 ? 1.0 : d / r;
+        s[half][lane] = r == 0 ? 0.0 : below / r;
+      }
+      running_[half] = c[half] * g_[k - 1] - s[half] * running_[half];
+    }
+  }
+
+  [[gnu::always_inline]] const double* Column(int j) const { return H_ + static_cast<std::size_t>(j) * m_; }
+  [[gnu::always_inline]] Lanes* Cell(int i) const { return active_ + 2 * static_cast<std::ptrdiff_t>(i); }
+  [[gnu::always_inline]] const Lanes* Shift() const { return shift_; }
+  [[gnu::always_inline]] double Result(int half, int lane) const { return running_[half][lane] / active_[half][lane]; }
+
+ private:
+  int m_;
+  const double* H_;
+  const double* g_;
+  Lanes* active_;
+  Lanes shift_[2], running_[2];
+};
+
+// Rotations of columns (k - 1 - r, k - r), r = 0 ... R - 1, in that order,
+// in one pass over the rows below them: the last R - 1 rows in work, each of
+// which gives the next rotation its diagonal cell, first.
+template <int R>
+[[gnu::always_inline]] inline void RotateColumns(Rotations& rotations, int k, Lanes* __restrict active) {
+  const Lanes* shift = rotations.Shift();
+  const double* column[R];
+  Lanes c[R][2], s[R][2];
+  const int tail = k - R + 1;
+  for (int r = 0; r < R; ++r) {
+    column[r] = rotations.Column(k - 1 - r);
+    rotations.Make(k - r, rotations.Cell(k - r), c[r], s[r]);
+    for (int i = tail; i <= k - 1 - r; ++i) {
+      for (int half = 0; half < 2; ++half) {
+        active[2 * i + half] = c[r][half] * column[r][i] - s[r][half] * active[2 * i + half];
+      }
+    }
+    if (k - 1 - r >= tail) {
+      for (int half = 0; half < 2; ++half) active[2 * (k - 1 - r) + half] += c[r][half] * shift[half];
+    }
+  }
+  for (int i = 0; i < tail; ++i) {
+    Lanes low = active[2 * i], high = active[2 * i + 1];
+    for (int r = 0; r < R; ++r) {
+      const double x = column[r][i];
+      low = c[r][0] * x - s[r][0] * low;
+      high = c[r][1] * x - s[r][1] * high;
+    }
+    active[2 * i] = low;
+    active[2 * i + 1] = high;
+  }
+  for (int half = 0; half < 2; ++half) active[2 * (k - R) + half] += c[R - 1][half] * shift[half];
+}
+
+[[gnu::always_inline]] inline void RotateBlock(int m, const double* __restrict H, const double* __restrict g,
+                                                const double* __restrict sigma, Lanes* __restrict active,
+                                                double* __restrict out) {
+  Rotations rotations(m, H, g, sigma, active);
+  const Lanes* shift = rotations.Shift();
+  const double* last = rotations.Column(m - 1);
+  for (int i = 0; i < m; ++i) {
+    const Lanes value = {last[i], last[i], last[i], last[i]};
+    active[2 * i] = active[2 * i + 1] = value;
+  }
+  active[2 * (m - 1)] += shift[0];
+  active[2 * (m - 1) + 1] += shift[1];
+  int k = m - 1;
+  for (; k >= kFused; k -= kFused) RotateColumns<kFused>(rotations, k, active);
+  for (; k >= 1; --k) RotateColumns<1>(rotations, k, active);
+  for (int half = 0; half < 2; ++half) {
+    for (int lane = 0; lane < kLanes; ++lane) out[half * kLanes + lane] = rotations.Result(half, lane);
+  }
+}
+
+// The same source for the baseline instruction set and for AVX2, chosen by
+// the engine's detection of the processor: the width of the operations
+// changes, never an operation or its order.
+void RotateBlockBaseline(int m, const double* H, const double* g, const double* sigma, Lanes* active, double* out) {
+  RotateBlock(m, H, g, sigma, active, out);
+}
+__attribute__((target("avx2"))) void RotateBlockAvx2(int m, const double* H, const double* g, const double* sigma,
+                                                     Lanes* active, double* out) {
+  RotateBlock(m, H, g, sigma, active, out);
+}
+
+void HessenbergBlock(int m, const double* H, const double* g, const double* sigma, Lanes* active, double* out) {
+  static const bool avx2 = engine::kernel::SupportedInstructionSet() >= engine::kernel::InstructionSet::Avx2;
+  (avx2 ? RotateBlockAvx2 : RotateBlockBaseline)(m, H, g, sigma, active, out);
+}
+
+}  // namespace
+
+// M = P Q H Q^T P with P a reflection that takes y to beta e1 and Q the
+// orthogonal factor of the Hessenberg reduction, which keeps e1. Then
+// signal(f) = s0 + beta g^T (H + f - f0)^-1 e1 with g = Q^T P v: one
+// reduction to Hessenberg form per run (LAPACK dgehrd, about a third of the
+// Schur form's cost and no eigenvectors), then rotations at O(m^2) per point,
+// backward stable like the Schur form and blind to coalescing lines.
+struct SweepSolver::Hessenberg {
+  int m = 0;
+  std::vector<double> H, g;
+  double beta = 0, s0 = 0, f0 = 0;
+
+  void Solve(std::span<const double> f, std::span<double> signal) const {
+    if (m == 0) {  // no per-point unknowns: the signal does not follow the sweep
+      std::fill(signal.begin(), signal.end(), s0);
+      return;
+    }
+    KeptFlags kept;
+    // new[] of an over-aligned type takes its alignment (std::vector's
+    // allocator may not keep the vector type's).
+    const std::unique_ptr<Lanes[]> active(new Lanes[2 * static_cast<std::size_t>(m)]);
+    double sigma[kHessenbergBlock], out[kHessenbergBlock];
+    for (std::size_t first = 0; first < f.size(); first += kHessenbergBlock) {
+      const std::size_t count = std::min<std::size_t>(kHessenbergBlock, f.size() - first);
+      bool singly = false;
+      try {
+        engine::ClearArithmeticFlags(out);
+        for (std::size_t k = 0; k < kHessenbergBlock; ++k) sigma[k] = f[first + std::min(k, count - 1)] - f0;
+        HessenbergBlock(m, H.data(), g.data(), sigma, active.get(), out);
+        for (std::size_t k = 0; k < count; ++k) out[k] = s0 + beta * out[k];
+        engine::CheckArithmetic(out);
+      } catch (const engine::ArithmeticError&) {
+        singly = true;
+      }
+      if (singly) {
+        // A point of the block is singular or overflows: solve it point by
+        // point, so that the points before it keep their results.
+        for (std::size_t k = 0; k < count; ++k) {
+          engine::ClearArithmeticFlags(out);
+          std::fill(sigma, sigma + kHessenbergBlock, f[first + k] - f0);
+          HessenbergBlock(m, H.data(), g.data(), sigma, active.get(), out);
+          out[0] = s0 + beta * out[0];
+          engine::CheckArithmetic(out);
+          signal[first + k] = out[0];
+        }
+      } else {
+        std::copy(out, out + count, signal.begin() + static_cast<std::ptrdiff_t>(first));
+      }
+    }
+  }
+};
+
+namespace {
+
+std::unique_ptr<SweepSolver::Hessenberg> MakeHessenberg(Reduced&& reduced) {
+  auto hessenberg = std::make_unique<SweepSolver::Hessenberg>();
+  const int m = reduced.m;
+  hessenberg->m = m;
+  hessenberg->s0 = reduced.s0;
+  hessenberg->f0 = reduced.f0;
+  hessenberg->H = std::move(reduced.M);
+  hessenberg->g = std::move(reduced.v);
+  std::vector<double>& H = hessenberg->H;
+  {
+    KeptFlags kept;
+    const lapack_int order = m, one = 1, low = 1;
+    // The reflection P = I - tau u u^T with P y = beta e1 (u[0] = 1), applied
+    // to both sides of M and to v.
+    std::vector<double> u = std::move(reduced.y);
+    double tau = 0;
+    hessenberg->beta = u[0];
+    LAPACK_dlarfg(&order, &hessenberg->beta, u.data() + 1, &one, &tau);
+    u[0] = 1;
+    std::vector<double> work(static_cast<std::size_t>(m));
+    LAPACK_dlarf("L", &order, &order, u.data(), &one, &tau, H.data(), &order, work.data());
+    LAPACK_dlarf("R", &order, &order, u.data(), &one, &tau, H.data(), &order, work.data());
+    LAPACK_dlarf("L", &order, &one, u.data(), &one, &tau, hessenberg->g.data(), &order, work.data());
+    // The Hessenberg form (the workspace's size first), then Q^T applied to g.
+    std::vector<double> reflectors(static_cast<std::size_t>(std::max(m - 1, 1)));
+    lapack_int info = 0, size = -1;
+    double optimal = 0;
+    LAPACK_dgehrd(&order, &low, &order, H.data(), &order, reflectors.data(), &optimal, &size, &info);
+    RequireValidArguments(info, "dgehrd");
+    size = std::max<lapack_int>(static_cast<lapack_int>(optimal), order);
+    work.resize(static_cast<std::size_t>(size));
+    LAPACK_dgehrd(&order, &low, &order, H.data(), &order, reflectors.data(), work.data(), &size, &info);
+    RequireValidArguments(info, "dgehrd");
+    size = -1;
+    LAPACK_dormhr("L", "T", &order, &one, &low, &order, H.data(), &order, reflectors.data(), hessenberg->g.data(),
+                  &order, &optimal, &size, &info);
+    RequireValidArguments(info, "dormhr");
+    size = std::max<lapack_int>(static_cast<lapack_int>(optimal), 1);
+    work.resize(std::max(work.size(), static_cast<std::size_t>(size)));
+    LAPACK_dormhr("L", "T", &order, &one, &low, &order, H.data(), &order, reflectors.data(), hessenberg->g.data(),
+                  &order, work.data(), &size, &info);
+    RequireValidArguments(info, "dormhr");
+  }
+  // Below the subdiagonal dgehrd leaves its reflectors, which the rotations
+  // never read.
+  RequireFinite(H);
+  RequireFinite(hessenberg->g);
+  RequireFinite({&hessenberg->beta, 1});
+  return hessenberg;
+}
+
+}  // namespace
+
 // signal(f) = s0 + sum_k Re(alpha_k / (lambda_k + f - f0)) over the real
 // eigenvalues and the upper member of each conjugate pair, whose alpha holds
 // the lower member's (conjugate) share as well.
@@ -464,6 +708,61 @@ double SchurError(const SweepSolver::Schur& schur, double fmin, double fmax) {
 
 }  // namespace
 
+bool HessenbergPays(int m, std::size_t points) {
+  constexpr int kFrom = 1000;
+  constexpr double kSchur = 0.7e-9, kReduction = 0.2e-9, kRotations = 0.1e-9;  // seconds
+  if (m < kFrom) return false;
+  const double order = m;
+  return kReduction * order * order * order + kRotations * order * order * static_cast<double>(points) <
+         kSchur * order * order * order;
+}
+
+namespace {
+
+// The reduced system solved dense at f (LU with partial pivoting), and the
+// estimated error of a backward-stable solution there, eps |M|_1
+// |(M + f - f0)^-1|_1 (LAPACK dgecon's estimate of the inverse's norm).
+struct ReducedSolution {
+  double signal = 0;
+  double error = 0;
+};
+
+ReducedSolution SolveReduced(const Reduced& reduced, double norm1, double f) {
+  const int m = reduced.m;
+  std::vector<double> A(reduced.M);
+  const double shift = f - reduced.f0;
+  engine::ClearArithmeticFlags(&A);
+  for (int i = 0; i < m; ++i) A[i + static_cast<std::size_t>(i) * m] += shift;
+  engine::CheckArithmetic(&A);
+  std::vector<double> x(reduced.y);
+  ReducedSolution solution;
+  lapack_int info = 0;
+  double rcond = 0;
+  {
+    KeptFlags kept;
+    const lapack_int order = m, one = 1;
+    const double norm = LAPACK_dlange("1", &order, &order, A.data(), &order, nullptr);
+    std::vector<lapack_int> pivots(static_cast<std::size_t>(m));
+    LAPACK_dgetrf(&order, &order, A.data(), &order, pivots.data(), &info);
+    RequireValidArguments(info, "dgetrf");
+    if (info == 0) {
+      LAPACK_dgetrs("N", &order, &one, A.data(), &order, pivots.data(), x.data(), &order, &info);
+      RequireValidArguments(info, "dgetrs");
+      std::vector<double> work(4 * static_cast<std::size_t>(m));
+      std::vector<lapack_int> iwork(static_cast<std::size_t>(m));
+      LAPACK_dgecon("1", &order, A.data(), &order, &norm, &rcond, work.data(), iwork.data(), &info);
+      RequireValidArguments(info, "dgecon");
+      solution.signal = reduced.s0 + cblas_ddot(m, reduced.v.data(), 1, x.data(), 1);
+      solution.error = kEpsilon * norm1 / (rcond * norm);
+    }
+  }
+  if (info > 0) throw engine::ArithmeticError(engine::kDivisionByZero);  // an exactly singular system
+  RequireFinite({&solution.signal, 1});
+  return solution;
+}
+
+}  // namespace
+
 std::string_view MethodName(Method method) {
   switch (method) {
     case Method::Automatic:
@@ -474,6 +773,8 @@ std::string_view MethodName(Method method) {
       return "Schur form";
     case Method::PoleExpansion:
       return "pole expansion";
+    case Method::Hessenberg:
+      return "Hessenberg form";
   }
   return "";
 }
@@ -515,6 +816,12 @@ SolverReport ChooseMethod(const SolverOptions& options, const MethodEvidence& ev
   }
   if (evidence.schur == MethodEvidence::SchurForm::NotConverged) {
     report.reason = "the Schur form did not converge";
+    return report;
+  }
+
+  if (evidence.hessenberg) {
+    report.method = Method::Hessenberg;
+    report.estimatedError = evidence.hessenbergError;
     return report;
   }
 
@@ -569,6 +876,15 @@ SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, 
                       " of the largest |signal|";
     }
   }
+  if (report.method == Method::Hessenberg) {
+    report.checkedDeviation = deviation(Method::Hessenberg);
+    if (!(*report.checkedDeviation <= tolerance)) {
+      report.method = Method::Dense;
+      report.estimatedError.reset();
+      report.reason = "the Hessenberg form deviates from the dense solve by " + Number(*report.checkedDeviation) +
+                      " of the largest |signal|";
+    }
+  }
   if (report.method == Method::Schur) {
     report.checkedDeviation = deviation(Method::Schur);
     if (!(*report.checkedDeviation <= tolerance)) {
@@ -590,6 +906,35 @@ std::vector<PointCell> PointCells(const Model& model) {
   return cells;
 }
 
+namespace {
+
+// The points of the Hessenberg form's checks: the sweep point of the largest
+// |signal| among those nearest to the single-quantum frequencies of the
+// basis (each near a line for weak coupling) and the ends, then the middle
+// and the ends. `largest` is that largest |signal|.
+std::vector<double> HessenbergChecks(const SweepSolver::Hessenberg& hessenberg, const std::vector<PointCell>& cells,
+                                     std::span<const double> sweep, int count, double& largest) {
+  std::vector<double> candidates = {sweep.front(), sweep.back()};
+  for (const PointCell& cell : cells) {
+    if (cell.q != 1) continue;
+    candidates.push_back(*std::min_element(sweep.begin(), sweep.end(), [&](double a, double b) {
+      return std::fabs(a - cell.nu) < std::fabs(b - cell.nu);
+    }));
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::vector<double> signals(candidates.size());
+  hessenberg.Solve(candidates, signals);
+  std::size_t top = 0;
+  for (std::size_t k = 0; k < signals.size(); ++k) {
+    if (std::fabs(signals[k]) > std::fabs(signals[top])) top = k;
+  }
+  largest = std::fabs(signals[top]);
+  return CheckFrequencies(sweep, {candidates[top]}, count);
+}
+
+}  // namespace
+
 SweepSolver::SweepSolver(const Model& model, const LiouvilleSystem& system, std::span<const double> frequencies,
                          const SolverOptions& options)
     : SweepSolver(system, PointCells(model), model.GetBasis().FixedUnknowns(), frequencies, options) {}
@@ -600,14 +945,40 @@ SweepSolver::SweepSolver(const LiouvilleSystem& system, std::vector<PointCell> c
   dense_ = std::make_unique<Dense>(system, std::move(cells));
 
   // What the choice needs, as far as the options ask: the Schur form of the
-  // reduced system about the sweep's centre, then the pole expansion.
+  // reduced system about the sweep's centre, then the pole expansion; or, for
+  // a large system, its Hessenberg form and dense solves of it at the points
+  // of the checks.
   MethodEvidence evidence;
   PoleEstimates estimates;
+  std::vector<double> checks, checkedSignals;
   if (options.method != Method::Dense) {
     const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
     const double fmin = *low, fmax = *high;
-    if (auto reduced = Reduce(*dense_, fixed, fmin + (fmax - fmin) / 2); !reduced) {
+    std::optional<Reduced> reduced = Reduce(*dense_, fixed, fmin + (fmax - fmin) / 2);
+    if (!reduced) {
       evidence.schur = MethodEvidence::SchurForm::SingularFixedBlock;
+    } else if (options.method == Method::Hessenberg ||
+               (options.method == Method::Automatic && HessenbergPays(reduced->m, frequencies.size()))) {
+      evidence.hessenberg = true;
+      const bool confirm = options.method == Method::Automatic && options.checkPoints > 0;
+      std::optional<Reduced> kept = confirm ? std::optional<Reduced>(*reduced) : std::nullopt;
+      double norm1 = 0;
+      {
+        KeptFlags flags;
+        const lapack_int order = reduced->m;
+        norm1 = LAPACK_dlange("1", &order, &order, reduced->M.data(), &order, nullptr);
+      }
+      hessenberg_ = MakeHessenberg(std::move(*reduced));
+      if (confirm) {
+        checks = HessenbergChecks(*hessenberg_, dense_->cells, frequencies, options.checkPoints, evidence.largestSignal);
+        double error = 0;
+        for (double f : checks) {
+          const ReducedSolution solution = SolveReduced(*kept, norm1, f);
+          checkedSignals.push_back(solution.signal);
+          error = std::max(error, solution.error);
+        }
+        evidence.hessenbergError = error;
+      }
     } else if (schur_ = MakeSchur(std::move(*reduced)); !schur_) {
       evidence.schur = MethodEvidence::SchurForm::NotConverged;
     } else {
@@ -630,17 +1001,25 @@ SweepSolver::SweepSolver(const LiouvilleSystem& system, std::vector<PointCell> c
       method.Solve({&f, 1}, {&signal, 1});
       return signal;
     };
-    report_ = ConfirmMethod(
-        std::move(report_), evidence, options.tolerance,
-        CheckFrequencies(frequencies, {estimates.fLargest, estimates.fWorst}, options.checkPoints),
-        [&](double f) { return dense_->Solve(f); },
-        [&](Method method, double f) {
-          return method == Method::PoleExpansion ? single(*poles_, f) : single(*schur_, f);
-        });
+    if (report_.method == Method::Hessenberg) {
+      report_ = ConfirmMethod(
+          std::move(report_), evidence, options.tolerance, checks,
+          [&](double f) { return checkedSignals[static_cast<std::size_t>(std::find(checks.begin(), checks.end(), f) - checks.begin())]; },
+          [&](Method, double f) { return single(*hessenberg_, f); });
+    } else {
+      report_ = ConfirmMethod(
+          std::move(report_), evidence, options.tolerance,
+          CheckFrequencies(frequencies, {estimates.fLargest, estimates.fWorst}, options.checkPoints),
+          [&](double f) { return dense_->Solve(f); },
+          [&](Method method, double f) {
+            return method == Method::PoleExpansion ? single(*poles_, f) : single(*schur_, f);
+          });
+    }
   }
 
   if (report_.method != Method::Dense) dense_.reset();
   if (report_.method != Method::Schur) schur_.reset();
+  if (report_.method != Method::Hessenberg) hessenberg_.reset();
   if (report_.method != Method::PoleExpansion)
     poles_.reset();
   else
@@ -658,6 +1037,8 @@ void SweepSolver::Evaluate(std::span<const double> frequencies, std::span<double
       return poles_->Solve(frequencies, signals);
     case Method::Schur:
       return schur_->Solve(frequencies, signals);
+    case Method::Hessenberg:
+      return hessenberg_->Solve(frequencies, signals);
     default:
       return dense_->Solve(frequencies, signals);
   }

@@ -17,6 +17,13 @@
 //    form (LAPACK dgees, backward stable) every point is one quasi-triangular
 //    solve (T^T + f - f0) z = Z^T v (LAPACK dtrsyl3, a block of points per
 //    call): O(m^2) per point.
+//  - Hessenberg form: the reduced system reflected so that its right-hand
+//    side becomes a multiple of e1, then M = Q H Q^T in upper Hessenberg
+//    form (LAPACK dgehrd, about a third of the Schur form's cost, without
+//    eigenvalues or eigenvectors). Every point is one reduction of H + f - f0
+//    to triangular form by rotations of neighbouring columns, which leaves
+//    the signal without storing the triangle: O(m^2) per point, eight points
+//    per pass over H, backward stable like the Schur form.
 //  - pole expansion: the eigenvalues lambda_k and the right and left
 //    eigenvectors x_k, y_k of T (LAPACK dtrevc) give
 //        signal(f) = s0 + sum_k alpha_k / (lambda_k + f - f0),
@@ -38,6 +45,16 @@
 // fixed block is singular or the Schur form does not converge, every point is
 // solved dense.
 //
+// For a large reduced system (HessenbergPays: m of a thousand and more, a
+// sweep of fewer points than a few times m) the Schur form's set-up would
+// dominate the run, and the Hessenberg form is made in its place. Its checks
+// solve the reduced system dense at the same points (LU with partial
+// pivoting, whose condition estimate gives the estimated error
+// eps |M|_1 |(M + f - f0)^-1|_1): that confirms everything the Hessenberg
+// form adds to the elimination of the fixed unknowns, which all methods but
+// the dense one share, at a third of the cost of a solve of the whole
+// system. A Hessenberg form that deviates gives way to the dense solve.
+//
 // After construction every method is const and allocates only per call, so
 // Evaluate may run on several threads at once. BLAS runs on one thread (the
 // caller parallelises over points). Arithmetic faults raise
@@ -47,6 +64,7 @@
 // left as they were.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -67,11 +85,12 @@ namespace polylex {
 // OPENBLAS_NUM_THREADS=1 before it loads the library, to the same effect).
 void UseSingleThreadedBlas();
 
-enum class Method { Automatic, Dense, Schur, PoleExpansion };
-std::string_view MethodName(Method method);  // "dense", "Schur form", "pole expansion"
+enum class Method { Automatic, Dense, Schur, PoleExpansion, Hessenberg };
+// "dense", "Schur form", "pole expansion", "Hessenberg form"
+std::string_view MethodName(Method method);
 
 struct SolverOptions {
-  Method method = Method::Automatic;  // Dense for --exact; Schur or PoleExpansion to force one
+  Method method = Method::Automatic;  // Dense for --exact; Schur, PoleExpansion or Hessenberg to force one
   double tolerance = 1e-9;            // accepted error relative to the largest |signal| of the sweep
   int checkPoints = 3;                // dense solves that confirm an automatic choice
 };
@@ -105,11 +124,26 @@ struct MethodEvidence {
   bool defective = false;           // some y_k^H x_k vanishes or a term is not finite
   double poleError = 0;             // estimated error, relative to the largest |signal|
   double largestSignal = 0;         // the largest |signal| at the line centres and the ends of the sweep
+  // The Hessenberg form, made in place of the Schur form (then `schur` and
+  // the pole expansion's fields are not read), and its estimated error where
+  // dense solves of the reduced system gave one.
+  bool hessenberg = false;
+  std::optional<double> hessenbergError;
 };
+
+// Whether the Hessenberg form is the cheaper set-up for a reduced system of m
+// per-point unknowns and a sweep of `points` points, by the costs measured
+// for one core: the Schur form with its eigenvectors about 0.7 ns m^3, the
+// Hessenberg form 0.2 ns m^3 and 0.1 ns m^2 per point (so
+// it pays for sweeps of fewer than 5 m points). Below 1000 unknowns
+// the Schur form takes well under a second and the pole expansion, with its
+// eigenvalue-based estimate and O(m) points, stays the choice.
+bool HessenbergPays(int m, std::size_t points);
 
 // The method for these options and this evidence, with its estimates and,
 // where it is not the first choice, the reason. No arithmetic of LAPACK here:
-// the dense solve where the Schur form is missing or asked for, the Schur
+// the dense solve where the Schur form is missing or asked for, the
+// Hessenberg form where it was made, the Schur
 // form where asked for or where the pole expansion is (close to) defective
 // or its estimate exceeds the tolerance, the pole expansion otherwise.
 SolverReport ChooseMethod(const SolverOptions& options, const MethodEvidence& evidence);
@@ -122,7 +156,8 @@ std::vector<double> CheckFrequencies(std::span<const double> sweep, std::initial
 // from them, relative to the largest |signal| seen (the evidence's, unless
 // the system is close to defective, and the dense values'), is reported, and
 // a method that deviates by more than the tolerance gives way, the pole
-// expansion to the Schur form, the Schur form to the dense solve.
+// expansion to the Schur form, the Schur form and the Hessenberg form to the
+// dense solve.
 // dense(f) is the dense solve at f, signal(method, f) the method's signal.
 SolverReport ConfirmMethod(SolverReport chosen, const MethodEvidence& evidence, double tolerance,
                            std::span<const double> points, const std::function<double(double)>& dense,
@@ -166,12 +201,14 @@ class SweepSolver {
   struct Dense;
   struct Schur;
   struct Poles;
+  struct Hessenberg;
 
  private:
   SolverReport report_;
   std::unique_ptr<Dense> dense_;
   std::unique_ptr<Schur> schur_;
   std::unique_ptr<Poles> poles_;
+  std::unique_ptr<Hessenberg> hessenberg_;
 };
 
 }  // namespace polylex

@@ -10,9 +10,23 @@ namespace {
 
 // The Schur form solves up to 128 points per LAPACK call; a chunk of fewer
 // would waste its blocks. A point of the pole expansion costs well under a
-// microsecond: its chunks are worth a thread only for long sweeps.
+// microsecond: its chunks are worth a thread only for long sweeps. The
+// Hessenberg form passes over its matrix once per eight points, each pass a
+// tenth of a millisecond or more: two passes are worth a thread.
 constexpr std::size_t kSmallestChunk = 128;
 constexpr std::size_t kSmallestPoleChunk = 8192;
+constexpr std::size_t kSmallestHessenbergChunk = 16;
+
+std::size_t SmallestChunk(Method method) {
+  switch (method) {
+    case Method::PoleExpansion:
+      return kSmallestPoleChunk;
+    case Method::Hessenberg:
+      return kSmallestHessenbergChunk;
+    default:
+      return kSmallestChunk;
+  }
+}
 
 }  // namespace
 
@@ -25,8 +39,7 @@ std::vector<double> Sweep(const SweepSolver& solver, std::span<const double> fre
 std::vector<double> SweepOnCores(const SweepSolver& solver, std::span<const double> frequencies, int threads) {
   const std::size_t n = frequencies.size();
   std::vector<double> intensity(n);
-  const std::size_t smallest =
-      solver.Report().method == Method::PoleExpansion ? kSmallestPoleChunk : kSmallestChunk;
+  const std::size_t smallest = SmallestChunk(solver.Report().method);
   if (threads == 1 || n <= smallest) {
     solver.Evaluate(frequencies, intensity);
     return intensity;

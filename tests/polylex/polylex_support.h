@@ -18,6 +18,7 @@
 #include "models/polylex/parameters.h"
 #include "models/polylex/solver.h"
 #include "models/polylex/sweep.h"
+#include "models/polylex/symmetry.h"
 
 namespace polylex_support {
 
@@ -57,6 +58,38 @@ inline RunParameters GeneralParameters(int N) {
   p.FMIN = 590;
   p.FMAX = 670;
   p.FINC = 0.1;
+  return p;
+}
+
+// Spins in groups ("12,34" for N = 4): every spin takes its group's shift,
+// field and scalar field from GeneralParameters' values of the group's
+// index, and every pair the coupling, correlation and dipolar field of its
+// pair of groups, so that the parameters are symmetric under the groups.
+inline RunParameters InGroups(int N, const std::vector<int>& groupOf, double shiftSpread, double rff) {
+  const RunParameters general = GeneralParameters(5);
+  RunParameters p = general;
+  p.N = N;
+  for (int x = 1; x <= N; ++x) {
+    const int g = groupOf[static_cast<std::size_t>(x - 1)];
+    p.V[x - 1] = 610 + shiftSpread * g;
+    p.F[x - 1] = general.F[g];
+    p.Q[x - 1] = general.Q[g];
+    p.DN[x - 1] = general.DN[g];
+    for (int y = x + 1; y <= N; ++y) {
+      const int h = groupOf[static_cast<std::size_t>(y - 1)];
+      // A pair within a group takes the values of a pair of two groups
+      // that no pair of different groups uses.
+      const int within[3] = {PairIndex(4, 5), PairIndex(3, 5), PairIndex(2, 5)};
+      const int k = g == h ? within[g] : PairIndex(std::min(g, h) + 1, std::max(g, h) + 1);
+      p.J[PairIndex(x, y)] = general.J[k];
+      p.C[PairIndex(x, y)] = general.C[k];
+      p.DP[PairIndex(x, y)] = general.DP[k];
+    }
+  }
+  p.RFF = rff;
+  p.FMIN = 560;
+  p.FMAX = 560 + 40 + 2 * shiftSpread;
+  p.FINC = 0.05;
   return p;
 }
 
@@ -149,6 +182,21 @@ struct Prepared {
     return polylex::SweepSolver(model, system, frequencies, Forced(method));
   }
   polylex::Model model;
+  polylex::LiouvilleSystem system;
+};
+
+// The same for groups of equivalent spins (p.groups not empty): the system
+// in the invariant subspace.
+struct PreparedGroups {
+  explicit PreparedGroups(const RunParameters& p) : model(p), system(model.System()) {
+    model.WriteObservation(system, polylex::MakeObservation(model.GetBasis(), p.FNORM, {}));
+  }
+  polylex::SweepSolver Solver(std::span<const double> frequencies,
+                              polylex::Method method = polylex::Method::Automatic) const {
+    return polylex::SweepSolver(system, model.Cells(), model.GetSymmetry().FixedUnknowns(), frequencies,
+                                Forced(method));
+  }
+  polylex::SymmetricModel model;
   polylex::LiouvilleSystem system;
 };
 

@@ -56,6 +56,48 @@ TEST(PolylexSolvers, PoleExpansionSchurFormAndDenseSolveAgree) {
   }
 }
 
+// The Hessenberg form against the dense solve: whole systems and groups of
+// equivalent spins, strong coupling, a field that saturates, and two lines
+// close to coalescing (where the pole expansion has to give way).
+TEST(PolylexSolvers, TheHessenbergFormAgreesWithTheDenseSolve) {
+  RunParameters coalescing = polylex_support::Defaults();
+  coalescing.N = 2;
+  coalescing.V[0] = 600, coalescing.V[1] = 700;
+  coalescing.J[PairIndex(1, 2)] = 1;
+  coalescing.F[0] = 1.7725, coalescing.F[1] = 0.1;  // F1^2 near Pi J
+  coalescing.Q[0] = coalescing.Q[1] = 0, coalescing.DN[0] = coalescing.DN[1] = 0;
+  coalescing.DP[PairIndex(1, 2)] = 0;
+  coalescing.RFF = 0.001, coalescing.DV = 0.001;
+  RunParameters saturated = GeneralParameters(4);
+  saturated.RFF = 20;
+  RunParameters a3x2 = polylex_support::InGroups(5, {0, 0, 0, 1, 1}, 6, 0.3);
+  a3x2.groups = {{1, 2, 3}, {4, 5}};
+  RunParameters a2b2 = polylex_support::InGroups(4, {0, 0, 1, 1}, 4, 10);
+  a2b2.groups = {{1, 2}, {3, 4}};
+  const struct {
+    const char* name;
+    RunParameters p;
+    std::vector<double> frequencies;
+  } cases[] = {
+      {"three spins", GeneralParameters(3), Range(590, 640, 0.1)},
+      {"four spins, saturating field", saturated, Range(595, 665, 0.25)},
+      {"two lines close to coalescing", coalescing, Range(695, 705, 0.02)},
+      {"A3X2, strongly coupled", a3x2, Range(600, 640, 0.1)},
+      {"A2B2, saturating field", a2b2, Range(600, 635, 0.1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto solver = [&](Method method) {
+      if (c.p.groups.empty()) return Prepared(c.p).Solver(c.frequencies, method);
+      return polylex_support::PreparedGroups(c.p).Solver(c.frequencies, method);
+    };
+    const auto dense = Sweep(solver(Method::Dense), c.frequencies);
+    const SweepSolver hessenberg = solver(Method::Hessenberg);
+    EXPECT_EQ(hessenberg.Report().method, Method::Hessenberg);
+    EXPECT_LT(RelativeDeviation(Sweep(hessenberg, c.frequencies), dense), 1e-10);
+  }
+}
+
 // Spin 1's random field exchanges the two lines of spin 2 (its doublet of
 // J = 1 Hz) at the rate F1^2; with equal widths they coalesce where F1^2 is
 // Pi J, and near there the eigenvectors of the two lines turn nearly parallel.
@@ -113,6 +155,13 @@ TEST(PolylexMethodChoice, FollowsTheEvidence) {
     e.largestSignal = 2.0;
     return e;
   };
+  const auto hessenberg = [](std::optional<double> error) {
+    MethodEvidence e;
+    e.hessenberg = true;
+    e.hessenbergError = error;
+    e.largestSignal = 2.0;
+    return e;
+  };
   const struct {
     const char* what;
     Method asked;
@@ -148,6 +197,13 @@ TEST(PolylexMethodChoice, FollowsTheEvidence) {
        Method::PoleExpansion, 1e-6, true, ""},
       {"poles asked for, defective", Method::PoleExpansion, evidence(Form::Made, INFINITY, true, 1e-13),
        Method::Schur, 3e-12, true, "two lines coalesce: the system is defective"},
+      {"Hessenberg form made and checked", Method::Automatic, hessenberg(2e-12), Method::Hessenberg, 2e-12, false,
+       ""},
+      {"Hessenberg form asked for, no checks", Method::Hessenberg, hessenberg({}), Method::Hessenberg, {}, false, ""},
+      {"Hessenberg form asked for, singular block", Method::Hessenberg,
+       evidence(Form::SingularFixedBlock, {}, false, 0), Method::Dense, {}, false,
+       "the block of the populations and zero-quantum elements is singular"},
+      {"Hessenberg form, dense asked for", Method::Dense, hessenberg(2e-12), Method::Dense, {}, false, ""},
   };
   for (const auto& c : cases) {
     SolverOptions options;
@@ -190,6 +246,9 @@ TEST(PolylexMethodChoice, DenseChecksConfirmOrOverrule) {
       {"Schur chosen, agrees", Method::Schur, 1.0, 0, Method::Schur, 0, "two lines nearly coalesce"},
       {"Schur chosen, off", Method::Schur, 0, 6.2e-8, Method::Dense, 1e-8,
        "the Schur form deviates from the dense solve by 1e-08 of the largest |signal|"},
+      {"Hessenberg agrees", Method::Hessenberg, 1.0, 6.2e-14, Method::Hessenberg, 1e-14, ""},
+      {"Hessenberg off", Method::Hessenberg, 0, 6.2e-8, Method::Dense, 1e-8,
+       "the Hessenberg form deviates from the dense solve by 1e-08 of the largest |signal|"},
   };
   for (const auto& c : cases) {
     SolverReport chosen;
@@ -199,6 +258,7 @@ TEST(PolylexMethodChoice, DenseChecksConfirmOrOverrule) {
     std::vector<Method> asked;
     const SolverReport report = ConfirmMethod(chosen, evidence, 1e-9, points, dense, [&](Method method, double f) {
       asked.push_back(method);
+      // The Hessenberg form is a backward-stable reduction like the Schur form: it shares the Schur offset.
       return dense(f) + (method == Method::PoleExpansion ? c.poleOffset : c.schurOffset);
     });
     EXPECT_EQ(report.method, c.method) << c.what;
@@ -212,7 +272,11 @@ TEST(PolylexMethodChoice, DenseChecksConfirmOrOverrule) {
       EXPECT_EQ(report.estimatedError, 3e-12) << c.what;
     }
     // Each method is checked at every point, the pole expansion first.
-    EXPECT_EQ(asked.size(), c.chosen == Method::Schur || c.method == Method::PoleExpansion ? 3u : 6u) << c.what;
+    EXPECT_EQ(asked.size(), c.chosen != Method::PoleExpansion || c.method == Method::PoleExpansion ? 3u : 6u)
+        << c.what;
+    for (Method method : asked) {
+      EXPECT_TRUE(method == c.chosen || (c.chosen == Method::PoleExpansion && method == Method::Schur)) << c.what;
+    }
   }
   // Close to defective, the evidence's largest signal is not trusted: the
   // dense values alone set the scale.
@@ -224,6 +288,19 @@ TEST(PolylexMethodChoice, DenseChecksConfirmOrOverrule) {
   EXPECT_NEAR(*ConfirmMethod(chosen, evidence, 1e-9, points, dense, off).checkedDeviation, 1e-6, 1e-12);
   chosen.nearDefective = false;
   EXPECT_NEAR(*ConfirmMethod(chosen, evidence, 1e-9, points, dense, off).checkedDeviation, 6.2e-12, 1e-18);
+}
+
+// The Hessenberg form where the Schur form's set-up would dominate: large
+// systems over sweeps of fewer points than a few times their order.
+TEST(PolylexMethodChoice, TheHessenbergFormPaysForLargeSystemsAndShortSweeps) {
+  const struct {
+    int m;
+    std::size_t points;
+    bool pays;
+  } cases[] = {{772, 1, false},      // five spins: the pole expansion stays
+               {999, 10, false},     {1000, 10, true},    {1628, 4801, true},  // A3M2X2 at 0.05 Hz
+               {1628, 9000, false},  {2500, 12000, true}, {2500, 13000, false}};
+  for (const auto& c : cases) EXPECT_EQ(HessenbergPays(c.m, c.points), c.pays) << c.m << " " << c.points;
 }
 
 TEST(PolylexMethodChoice, ChecksAtTheWantedPointsThenTheMiddleAndTheEnds) {
@@ -238,9 +315,13 @@ TEST(PolylexMethodChoice, ChecksAtTheWantedPointsThenTheMiddleAndTheEnds) {
 TEST(PolylexSolvers, BlocksThreadsAndSinglePointsGiveTheSameSignals) {
   const Prepared prepared(GeneralParameters(3));
   const auto frequencies = Range(590, 640, 0.1);  // 501 points: blocks of 128 and a rest
-  for (Method method : {Method::PoleExpansion, Method::Schur, Method::Dense}) {
+  for (Method method : {Method::PoleExpansion, Method::Schur, Method::Dense, Method::Hessenberg}) {
     const SweepSolver solver = prepared.Solver(frequencies, method);
     const auto whole = Sweep(solver, frequencies);
+    if (method == Method::Hessenberg) {
+      // Each point's lanes are its own: alone or in any block, the same bits.
+      for (std::size_t k = 0; k < frequencies.size(); k += 37) EXPECT_EQ(solver.Evaluate(frequencies[k]), whole[k]);
+    }
     for (std::size_t k = 0; k < frequencies.size(); k += 50) {
       EXPECT_NEAR(solver.Evaluate(frequencies[k]), whole[k], 1e-13 * polylex_support::LargestMagnitude(whole));
     }
@@ -250,7 +331,33 @@ TEST(PolylexSolvers, BlocksThreadsAndSinglePointsGiveTheSameSignals) {
     for (auto& result : results) threads.emplace_back([&] { solver.Evaluate(frequencies, result); });
     for (auto& thread : threads) thread.join();
     for (const auto& result : results) EXPECT_EQ(result, whole) << MethodName(method);
+    // Split over the cores in chunks of any size, the Hessenberg form's
+    // points keep their bits.
+    if (method == Method::Hessenberg) {
+      EXPECT_EQ(SweepOnCores(solver, frequencies, 4), whole);
+      EXPECT_EQ(SweepOnCores(solver, std::span(frequencies).subspan(3, 37), 3),
+                std::vector<double>(whole.begin() + 3, whole.begin() + 40));
+    }
   }
+}
+
+// A3M2X2 (seven spins, 1628 per-point unknowns) over a short sweep: the
+// automatic choice makes the Hessenberg form, checks it by dense solves of
+// the reduced system, and agrees with the dense solve of the whole one.
+TEST(PolylexSolvers, ALargeGroupedSystemTakesTheHessenbergForm) {
+  RunParameters p = polylex_support::InGroups(7, {0, 0, 0, 1, 1, 2, 2}, 40, 0.3);
+  p.groups = {{1, 2, 3}, {4, 5}, {6, 7}};
+  const std::vector<double> frequencies = Range(600, 700, 12.5);
+  const polylex_support::PreparedGroups prepared(p);
+  const SweepSolver automatic = prepared.Solver(frequencies);
+  const SolverReport& report = automatic.Report();
+  EXPECT_EQ(report.method, Method::Hessenberg) << report.Text();
+  EXPECT_LT(*report.estimatedError, 1e-9);
+  EXPECT_EQ(report.checkedPoints, 3);
+  EXPECT_LE(*report.checkedDeviation, 1e-10);
+  EXPECT_TRUE(report.Text().starts_with("Hessenberg form, estimated error ")) << report.Text();
+  const auto dense = Sweep(prepared.Solver(frequencies, Method::Dense), frequencies);
+  EXPECT_LT(RelativeDeviation(Sweep(automatic, frequencies), dense), 1e-10);
 }
 
 TEST(PolylexSolvers, ReportsNameTheMethodAndItsError) {
@@ -295,6 +402,7 @@ TEST(PolylexSolvers, ArithmeticFaultsEndTheRun) {
   const double dense = prepared.Solver(sweep, Method::Dense).Evaluate(far);
   EXPECT_NEAR(prepared.Solver(sweep, Method::PoleExpansion).Evaluate(far), dense, 1e-12);
   EXPECT_NEAR(prepared.Solver(sweep, Method::Schur).Evaluate(far), dense, 1e-12);
+  EXPECT_NEAR(prepared.Solver(sweep, Method::Hessenberg).Evaluate(far), dense, 1e-12);
 }
 
 }  // namespace

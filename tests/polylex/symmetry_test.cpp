@@ -16,43 +16,12 @@ namespace {
 using polylex::PairIndex;
 using polylex::RunParameters;
 using polylex_support::GeneralParameters;
+using polylex_support::InGroups;
 using polylex_support::RelativeDeviation;
 using polylex_support::ValuesOf;
 using testing_support::ErrorOf;
 
 const engine::Parameter& GroupsKey() { return *polylex::NSpin().Find("EQ"); }
-
-// Spins in groups ("12,34" for N = 4): every spin takes its group's shift,
-// field and scalar field from GeneralParameters' values of the group's
-// index, and every pair the coupling, correlation and dipolar field of its
-// pair of groups, so that the parameters are symmetric under the groups.
-RunParameters InGroups(int N, const std::vector<int>& groupOf, double shiftSpread, double rff) {
-  const RunParameters general = GeneralParameters(5);
-  RunParameters p = general;
-  p.N = N;
-  for (int x = 1; x <= N; ++x) {
-    const int g = groupOf[static_cast<std::size_t>(x - 1)];
-    p.V[x - 1] = 610 + shiftSpread * g;
-    p.F[x - 1] = general.F[g];
-    p.Q[x - 1] = general.Q[g];
-    p.DN[x - 1] = general.DN[g];
-    for (int y = x + 1; y <= N; ++y) {
-      const int h = groupOf[static_cast<std::size_t>(y - 1)];
-      // A pair within a group takes the values of a pair of two groups
-      // that no pair of different groups uses.
-      const int within[3] = {PairIndex(4, 5), PairIndex(3, 5), PairIndex(2, 5)};
-      const int k = g == h ? within[g] : PairIndex(std::min(g, h) + 1, std::max(g, h) + 1);
-      p.J[PairIndex(x, y)] = general.J[k];
-      p.C[PairIndex(x, y)] = general.C[k];
-      p.DP[PairIndex(x, y)] = general.DP[k];
-    }
-  }
-  p.RFF = rff;
-  p.FMIN = 560;
-  p.FMAX = 560 + 40 + 2 * shiftSpread;
-  p.FINC = 0.05;
-  return p;
-}
 
 engine::ParameterSet WithGroups(engine::ParameterSet values, std::string_view groups) {
   values.Set("EQ", engine::ValueOfText(GroupsKey(), groups));
