@@ -172,13 +172,17 @@ ObservationChoice ChoiceOf(const engine::Observation& observation) {
   return choice;
 }
 
-// Whether the elements named are every population of the basis.
-bool AllPopulations(const Basis& basis, const engine::Observation& observation) {
+// Whether the elements named are every population of the basis, at each
+// of the sites.
+bool AllPopulations(const Basis& basis, const engine::Observation& observation, int sites = 1) {
   if (observation.kind != engine::Observation::Kind::Elements) return false;
-  for (int level = 1; level <= basis.Levels(); ++level) {
-    const std::string name = basis.UnknownName(basis.PopulationUnknown(level));
-    if (std::find(observation.elements.begin(), observation.elements.end(), name) == observation.elements.end()) {
-      return false;
+  for (int site = 0; site < sites; ++site) {
+    for (int level = 1; level <= basis.Levels(); ++level) {
+      std::string name = basis.UnknownName(basis.PopulationUnknown(level));
+      if (site == 1) name += kSiteBSuffix;
+      if (std::find(observation.elements.begin(), observation.elements.end(), name) == observation.elements.end()) {
+        return false;
+      }
     }
   }
   return true;
@@ -233,6 +237,25 @@ class FullSolution final : public NSpinSolution {
 
  private:
   Model model_;
+  LiouvilleSystem system_;
+};
+
+// Two sites in exchange: both sites' density matrices.
+class TwoSiteSolution final : public NSpinSolution {
+ public:
+  TwoSiteSolution(const RunParameters& p, const engine::Observation& observation) : model_(p), system_(model_.Build()) {
+    WriteObservation(system_, model_.MakeObservation(ChoiceOf(observation)));
+    allPopulations_ = AllPopulations(model_.GetBasis(), observation, 2);
+  }
+
+  void PrepareSolver(std::span<const double> frequencies, const engine::SolveOptions& options) override {
+    solver_ = std::make_unique<SweepSolver>(system_, model_.Cells(), model_.FixedUnknowns(), frequencies,
+                                            OptionsOf(options));
+  }
+  std::int64_t Unknowns() const override { return model_.Unknowns(); }
+
+ private:
+  TwoSiteModel model_;
   LiouvilleSystem system_;
 };
 
@@ -294,6 +317,10 @@ class NSpinDescription final : public engine::Model {
     const Basis basis(values.Structure());
     std::vector<std::string> names;
     for (int k = 1; k <= basis.Unknowns(); ++k) names.push_back(basis.UnknownName(k));
+    // Site B's elements carry its suffix.
+    if (values["SITES"] == 2) {
+      for (int k = 1; k <= basis.Unknowns(); ++k) names.push_back(basis.UnknownName(k) + kSiteBSuffix);
+    }
     return names;
   }
   bool ObservesOneSpin() const override { return true; }
@@ -378,12 +405,12 @@ class NSpinDescription final : public engine::Model {
   }
 
   void CheckObservation(const engine::ParameterSet& values) const override {
-    polylex::CheckObservation(ChoiceOf(values.observation), values.Structure());
+    polylex::CheckObservation(ChoiceOf(values.observation), values.Structure(), static_cast<int>(values["SITES"]));
   }
 
   std::unique_ptr<engine::Solution> Build(const engine::ParameterSet& values, engine::TextFile*) const override {
     const RunParameters p = RunParametersOf(values);
-    if (MutualExchange(p) || p.SITES == 2) throw InputError("chemical exchange is not solved yet");
+    if (p.SITES == 2) return std::make_unique<TwoSiteSolution>(p, values.observation);
     if (!p.groups.empty()) return std::make_unique<SymmetricSolution>(p, values.observation);
     return std::make_unique<FullSolution>(p, values.observation);
   }

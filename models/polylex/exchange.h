@@ -28,7 +28,9 @@
 
 #include "models/polylex/basis.h"
 #include "models/polylex/model.h"
+#include "models/polylex/observation.h"
 #include "models/polylex/parameters.h"
+#include "models/polylex/solver.h"
 
 namespace polylex {
 
@@ -52,5 +54,43 @@ void AddExchangeGain(LiouvilleSystem& system, const Basis& basis, const std::vec
 // Adds -rate * sigma(a, b) to the rows of every element of one density
 // matrix: its loss to the exchange.
 void AddExchangeLoss(LiouvilleSystem& system, const Basis& basis, double rate, int offset);
+
+// Site B's run parameters: site A's with site B's shifts and couplings.
+RunParameters SiteB(const RunParameters& p);
+
+// The two-site system (SITES = 2): 2 4^N unknowns, the fixed unknowns (the
+// populations and zero-quantum parts) of both sites first, as the sweep
+// solvers take them: site A's, site B's, then site A's per-point unknowns
+// and site B's, each site's in its basis's order. The frequency stays on the
+// diagonal cells of the coherences, 2 Pi (nu - q f) with each site's own nu.
+class TwoSiteModel {
+ public:
+  // Throws InputError, ArithmeticError as Model does.
+  explicit TwoSiteModel(const RunParameters& p);
+
+  const Model& SiteA() const { return a_; }
+  const Model& SiteBModel() const { return b_; }
+  const Basis& GetBasis() const { return a_.GetBasis(); }
+  int Unknowns() const { return 2 * n_; }
+  int FixedUnknowns() const { return 2 * fixed_; }
+  int Order() const { return Unknowns() + 1; }
+  // The unknown of the whole system that holds unknown k (1 ... 4^N) of
+  // site 0 (A) or 1 (B).
+  int Index(int site, int k) const;
+
+  // Every frequency-independent cell and the right-hand side; the
+  // per-point cells and the observation row are 0.
+  LiouvilleSystem Build() const;
+  std::vector<PointCell> Cells() const;
+  // The observation of both sites: the default and a spin's are the sum of
+  // the sites' (a spin numbered as each site numbers it); named elements
+  // are site A's ("P12Im") or, with the suffix B, site B's ("P12ImB").
+  Observation MakeObservation(const ObservationChoice& choice) const;
+
+ private:
+  RunParameters p_;
+  Model a_, b_;
+  int n_, fixed_;
+};
 
 }  // namespace polylex
