@@ -190,6 +190,23 @@ TEST(PolylexExchange, TheEquationsKeepTheSweepOnTheDiagonalAndTheTrace) {
     const engine::RunResult exact = polylex_support::Run(p, {}, true), automatic = polylex_support::Run(p);
     EXPECT_LT(RelativeDeviation(automatic.intensity, exact.intensity), 1e-10) << automatic.report;
   }
+  // Each method on the two sites' system, forced, against the dense solve.
+  const polylex::TwoSiteModel two(twoSites);
+  polylex::LiouvilleSystem system = two.Build();
+  polylex::WriteObservation(system, two.MakeObservation({}));
+  const std::vector<double> frequencies = polylex_support::SweepPoints(twoSites);
+  const auto sweep = [&](polylex::Method method) {
+    const polylex::SweepSolver solver(system, two.Cells(), two.FixedUnknowns(), frequencies,
+                                      polylex_support::Forced(method));
+    std::vector<double> signal(frequencies.size());
+    solver.Evaluate(frequencies, signal);
+    return signal;
+  };
+  const std::vector<double> dense = sweep(polylex::Method::Dense);
+  for (const polylex::Method method : {polylex::Method::Schur, polylex::Method::PoleExpansion}) {
+    EXPECT_LT(RelativeDeviation(sweep(method), dense), 1e-10) << polylex::MethodName(method);
+  }
+
   engine::Observation populations = polylex_support::AllPopulations(3);
   for (std::size_t k = 0, count = populations.elements.size(); k < count; ++k) {
     populations.elements.push_back(populations.elements[k] + "B");
