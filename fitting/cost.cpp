@@ -205,6 +205,22 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
   return centre_ ? &*centre_ : nullptr;
 }
 
+std::optional<std::vector<std::vector<double>>> StageResiduals::DerivativesAt(std::span<const double> theta) const {
+  if (!SameBits(theta, derivativeTheta_)) return std::nullopt;
+  std::vector<std::vector<double>> columns;
+  for (const auto& derivative : derivatives_) {
+    if (!derivative) return std::nullopt;
+    columns.push_back(*derivative);
+  }
+  return columns;
+}
+
+void StageResiduals::Adopt(std::span<const double> theta, const std::vector<std::vector<double>>& derivatives) {
+  if (derivatives.size() != parameters_.size()) return;
+  derivativeTheta_.emplace(theta.begin(), theta.end());
+  derivatives_.assign(derivatives.begin(), derivatives.end());
+}
+
 // Forward differences, backward at an upper bound or where the run refuses
 // the forward step. The step is so small against a line's width (a
 // thousandth of the point spacing for a frequency) that the difference of

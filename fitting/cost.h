@@ -141,6 +141,15 @@ class StageResiduals : public ceres::CostFunction {
   // The simulation at theta (nullptr: refused or cancelled).
   const std::vector<double>* Simulated(std::span<const double> theta) const;
 
+  // Every parameter's derivative column at theta, where the last Jacobian
+  // asked for was computed there in full; nullopt otherwise.
+  std::optional<std::vector<std::vector<double>>> DerivativesAt(std::span<const double> theta) const;
+  // Takes the derivative columns that another stage on the same points
+  // computed at theta (DerivativesAt): the Jacobian there is then not
+  // simulated again. The same inputs give the same bits, so nothing changes
+  // but the cost.
+  void Adopt(std::span<const double> theta, const std::vector<std::vector<double>>& derivatives);
+
   const StageData& Data() const { return data_; }
 
  private:

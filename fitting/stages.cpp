@@ -316,6 +316,7 @@ class Descent {
         const std::string why = NotConverged(attempt.summary, simulator_);
         if (attempt.summary.termination_type != ceres::USER_SUCCESS) attempt.failure = why;
         best_.Offer(state, 2 * attempt.cost, why.empty(), why);
+        best_.KeepDerivatives(stage.Residuals());
       } else {
         State full = state;
         const double rss = best_.Rss(full);
@@ -355,9 +356,19 @@ double Best::Rss(State& state, const std::vector<double>& simulated) const {
   return rss;
 }
 
+// Through the simulator's kept spectra: the next stage, on these points,
+// usually starts where this one is judged.
 double Best::Rss(State& state) {
-  const std::optional<std::vector<double>> simulated = simulator_.At(state.Theta(), data_.x, 0);
+  const std::optional<std::vector<double>> simulated = simulator_.Centre(state.Theta(), data_.x, 0);
   return simulated ? Rss(state, *simulated) : std::numeric_limits<double>::infinity();
+}
+
+void Best::KeepDerivatives(const StageResiduals& residuals) {
+  if (residuals.Data().broadening != 0 || residuals.Data().x.size() != data_.x.size()) return;
+  if (auto columns = residuals.DerivativesAt(state_.Theta())) {
+    derivativeTheta_.assign(state_.Theta().begin(), state_.Theta().end());
+    derivatives_ = std::move(columns);
+  }
 }
 
 void Best::Offer(const State& state, double rss, bool converged, const std::string& why) {
@@ -452,6 +463,7 @@ void Refine(std::span<const FitParameter> parameters, const Points& points, cons
       Minimise(stage, state, options, simulator, progress, points.yUnit, kLastIterations, true);
   const std::string why = NotConverged(summary, simulator);
   best.Offer(state, 2 * cost, why.empty(), why);
+  best.KeepDerivatives(stage.Residuals());
   best.NotConvergedBecause(why);
 }
 

@@ -3,7 +3,11 @@
 // further starts while no start explains the data. Internal to nmr_fitting.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -86,6 +90,15 @@ class Best {
   };
   const std::vector<End>& Ends() const { return ends_; }
 
+  // Keeps the derivative columns that `residuals` (a stage on the points as
+  // measured) computed at the best values, if it computed them all there:
+  // the errors at the end need that Jacobian, and it is dear.
+  void KeepDerivatives(const StageResiduals& residuals);
+  // Those columns at Values(), or nullptr.
+  const std::vector<std::vector<double>>* Derivatives() const {
+    return derivatives_ && SameTheta(derivativeTheta_, state_.Theta()) ? &*derivatives_ : nullptr;
+  }
+
   const State& Values() const { return state_; }
   double Residual() const { return rss_; }
   bool Converged() const { return converged_; }
@@ -106,6 +119,13 @@ class Best {
   bool converged_ = false;
   std::string why_;
   std::vector<End> ends_;
+  std::vector<double> derivativeTheta_;
+  std::optional<std::vector<std::vector<double>>> derivatives_;
+  static bool SameTheta(const std::vector<double>& a, std::span<const double> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+             return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+           });
+  }
 };
 
 // The descent through the stages from one start.
