@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace fitting::detail {
 
@@ -15,6 +17,16 @@ constexpr std::size_t kRefined = 2;
 constexpr int kRefineIterations = 30;
 
 }  // namespace
+
+bool SameSpectrum(std::span<const double> a, std::span<const double> b) {
+  if (a.size() != b.size()) return false;
+  double largest = 0, difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    largest = std::max(largest, std::abs(a[i]));
+    difference = std::max(difference, std::abs(a[i] - b[i]));
+  }
+  return difference <= kExact * largest;
+}
 
 bool SameSolution(std::span<const FitParameter> parameters, std::span<const double> a, std::span<const double> b,
                   double spacing) {
@@ -53,21 +65,44 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     }
   }
 
+  // The fit's own spectrum, to tell a try that is only its mirror image.
+  const std::optional<std::vector<double>> fitSpectrum = simulator.Centre(fit, best.Data().x, 0);
+  if (simulator.Cancelled()) throw FitCancelled();
   std::vector<Candidate> judged;
+  std::vector<bool> mirror;
   for (const std::vector<double>& theta : tries) {
     if (simulator.Exhausted()) break;
     Candidate candidate{State(theta), 0};
-    candidate.rss = best.Rss(candidate.state);
+    const std::optional<std::vector<double>> spectrum = simulator.At(theta, best.Data().x, 0);
     if (simulator.Cancelled()) throw FitCancelled();
-    if (std::isfinite(candidate.rss)) judged.push_back(std::move(candidate));
+    if (!spectrum) continue;
+    candidate.rss = best.Rss(candidate.state, *spectrum);
+    if (!std::isfinite(candidate.rss)) continue;
+    mirror.push_back(fitSpectrum && SameSpectrum(*spectrum, *fitSpectrum));
+    judged.push_back(std::move(candidate));
   }
-  std::stable_sort(judged.begin(), judged.end(), [](const auto& a, const auto& b) { return a.rss < b.rss; });
+  std::vector<std::size_t> order(judged.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return judged[a].rss < judged[b].rss; });
+  {
+    std::vector<Candidate> sorted;
+    std::vector<bool> sortedMirror;
+    for (std::size_t i : order) {
+      sorted.push_back(std::move(judged[i]));
+      sortedMirror.push_back(mirror[i]);
+    }
+    judged = std::move(sorted);
+    mirror = std::move(sortedMirror);
+  }
   const double n = static_cast<double>(points.x.size());
   const double close = 4 * std::max(best.Residual(), noise * noise * n);
   const double margin = kIndistinguishable * std::max(noise * noise, best.Residual() / (n - blockCount));
   for (std::size_t c = 0; c < std::min(kRefined, judged.size()) && !simulator.Exhausted(); ++c) {
     Candidate& candidate = judged[c];
     if (!(candidate.rss <= close)) break;
+    // The fit's mirror image (every coupling with the other sign) has the
+    // fit's spectrum: it is a minimum as the fit is, with nothing to refine.
+    if (mirror[c]) continue;
     Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
     const FitProgress progress{1, 1, 0, 0, 0, 0, static_cast<int>(c) + 1, static_cast<int>(kRefined)};
     const auto [summary, cost] =
@@ -78,6 +113,7 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     if (candidate.rss < best.Residual() - margin) {
       const bool converged = summary.termination_type == ceres::CONVERGENCE;
       best.Offer(candidate.state, candidate.rss, converged, converged ? "" : "it did not converge");
+      best.KeepDerivatives(stage.Residuals());
     }
   }
   return judged;

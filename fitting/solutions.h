@@ -29,6 +29,11 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
                                            double noise, int blockCount, const FitOptions& options,
                                            Simulator& simulator, Best& best);
 
+// Whether two simulated spectra at the same points are the same to the
+// rounding of the simulation (kExact of the larger's largest magnitude):
+// values that no data can tell apart.
+bool SameSpectrum(std::span<const double> a, std::span<const double> b);
+
 // Whether two sets of values (the minimiser's coordinates) are the same
 // solution: every value within a hundred derivative steps of the other.
 bool SameSolution(std::span<const FitParameter> parameters, std::span<const double> a, std::span<const double> b,
