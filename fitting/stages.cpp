@@ -93,8 +93,13 @@ StageData Broadened(const Points& points, double w, int parameterCount) {
     stage.mass.assign(points.x.size(), 1.0);
     return stage;
   }
-  // Points a quarter of the half width apart, enough of them for the fit.
-  const double spacing = std::min(w / 4, points.span / (4.0 * parameterCount + 8));
+  // Points half the half width apart, enough of them for the fit. The
+  // stage's cost is a sum of squares over these points; for spectra
+  // broadened by w, whose Fourier transforms fall off as exp(-2 pi w |t|),
+  // that sum at spacing h differs from the integral it stands for by terms
+  // of relative size exp(-2 pi w / h) (Poisson summation): 3.5e-6 at
+  // h = w / 2, far below what a coarse stage resolves.
+  const double spacing = std::min(w / 2, points.span / (4.0 * parameterCount + 8));
   for (std::size_t i = 0; i < points.x.size(); ++i) {
     if (stage.x.empty() || points.x[i] - stage.x.back() >= spacing || i + 1 == points.x.size()) {
       stage.x.push_back(points.x[i]);
