@@ -15,6 +15,7 @@ namespace {
 // solution or not at all.
 constexpr std::size_t kRefined = 2;
 constexpr int kRefineIterations = 30;
+constexpr double kChiSquareSettled = 0.1;
 
 }  // namespace
 
@@ -105,14 +106,21 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     if (mirror[c]) continue;
     Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
     const FitProgress progress{1, 1, 0, 0, 0, 0, static_cast<int>(c) + 1, static_cast<int>(kRefined)};
-    const auto [summary, cost] =
-        Minimise(stage, candidate.state, options, simulator, progress, points.yUnit, kRefineIterations, true);
+    // Refined until a step changes its chi-square by less than
+    // kChiSquareSettled: enough to tell how far the data prefer the fit,
+    // in units where kIndistinguishable is 9, and it spares the last
+    // Jacobian that a relative change of 1e-8 asks for. (The cost is half
+    // the sum of squares, about n variances.)
+    const double settled = kChiSquareSettled / n;
+    const auto [summary, cost] = Minimise(stage, candidate.state, options, simulator, progress, points.yUnit,
+                                          kRefineIterations, true, settled);
     candidate.rss = 2 * cost;
     // Among solutions the data cannot tell apart the fit keeps the one its
     // search found, nearest the start (its signs, its labels).
+    // One the data prefer becomes the fit, settled in a last stage of its
+    // own (Refine) since it was only refined far enough to be judged.
     if (candidate.rss < best.Residual() - margin) {
-      const bool converged = summary.termination_type == ceres::CONVERGENCE;
-      best.Offer(candidate.state, candidate.rss, converged, converged ? "" : "it did not converge");
+      best.Offer(candidate.state, candidate.rss, false, "it did not converge");
       best.KeepDerivatives(stage.Residuals());
     }
   }

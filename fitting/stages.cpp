@@ -217,7 +217,7 @@ class ProgressCallback : public ceres::IterationCallback {
 
 std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, const FitOptions& options,
                                                    Simulator& simulator, const FitProgress& progress, double yUnit,
-                                                   int iterations, bool last) {
+                                                   int iterations, bool last, double functionTolerance) {
   stage.Build(state);
   ProgressCallback callback(options, simulator, progress, stage.Data().x.size(), yUnit);
   ceres::Solver::Options solver;
@@ -229,7 +229,7 @@ std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, c
   solver.minimizer_progress_to_stdout = false;
   // The coarse stages only need to bring the fit near; the last one settles it.
   solver.max_num_iterations = iterations;
-  solver.function_tolerance = last ? 1e-8 : 1e-5;
+  solver.function_tolerance = functionTolerance > 0 ? functionTolerance : last ? 1e-8 : 1e-5;
   solver.parameter_tolerance = last ? 1e-10 : 1e-6;
   solver.gradient_tolerance = last ? 1e-12 : 1e-8;
   solver.max_num_consecutive_invalid_steps = 10;

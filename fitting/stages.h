@@ -32,7 +32,7 @@ double TallestLineHalfWidth(const Points& points, std::span<const double> spectr
 std::vector<double> BroadeningSchedule(const Points& points, std::span<const double> start);
 
 // What the stage of broadening w compares: for w > 0 the measured spectrum
-// convolved with a Lorentzian of half width w, at points a quarter of w
+// convolved with a Lorentzian of half width w, at points half of w
 // apart (enough of them for `parameterCount` values); for w = 0 the points
 // as measured. The convolution is the trapezoid rule over each window of
 // the points: a gap more than twice the usual spacing (between two windows
@@ -142,12 +142,14 @@ struct Attempt {
 
 // Minimises one stage from `state`, `iterations` at most (a last stage
 // asks for full convergence), reporting `progress` after each iteration.
+// `functionTolerance`, where above 0, ends it once a step changes the cost
+// by less than that fraction (instead of the stage's own tolerance).
 // Returns Ceres's summary and the cost where `state` now stands: the last
 // iterate it accepted, whatever stopped it (infinity when not even the
 // start could be evaluated). Throws FitCancelled.
 std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, const FitOptions& options,
                                                    Simulator& simulator, const FitProgress& progress, double yUnit,
-                                                   int iterations, bool last);
+                                                   int iterations, bool last, double functionTolerance = 0);
 
 // The search from the caller's start theta, whose spectrum at the points is
 // `start`, on points whose noise is `noise`: coarse to fine from each start
