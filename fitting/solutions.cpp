@@ -19,6 +19,23 @@ constexpr double kChiSquareSettled = 0.1;
 
 }  // namespace
 
+std::vector<std::vector<double>> Relabellings(std::span<const FitParameter> parameters, std::span<const double> fit) {
+  double coupling = 0;
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    if (parameters[k].rule.trySign) coupling = std::max(coupling, std::abs(fit[k]));
+  }
+  std::vector<std::vector<double>> tries;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    for (std::size_t j = i + 1; j < parameters.size(); ++j) {
+      if (!parameters[i].rule.shift || !parameters[j].rule.shift || fit[i] == fit[j]) continue;
+      if (!(std::abs(fit[i] - fit[j]) <= kRelabelReach * coupling)) continue;
+      tries.emplace_back(fit.begin(), fit.end());
+      std::swap(tries.back()[i], tries.back()[j]);
+    }
+  }
+  return tries;
+}
+
 bool SameSpectrum(std::span<const double> a, std::span<const double> b) {
   if (a.size() != b.size()) return false;
   double largest = 0, difference = 0;
@@ -48,7 +65,9 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
   // The relative signs of couplings show only in fine detail of a strongly
   // coupled spectrum, their absolute signs not at all, and a coupling's
   // lines may be those of another one; so the assignments next door.
-  std::vector<std::vector<double>> tries;
+  // Relabellings come first: their spectra are kept to recognise a renaming.
+  std::vector<std::vector<double>> tries = Relabellings(parameters, fit);
+  const std::size_t relabellings = tries.size();
   for (std::size_t k : couplings) {
     if (fit[k] == 0) continue;
     tries.push_back(fit);
@@ -69,32 +88,41 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
   // The fit's own spectrum, to tell a try that is only its mirror image.
   const std::optional<std::vector<double>> fitSpectrum = simulator.Centre(fit, best.Data().x, 0);
   if (simulator.Cancelled()) throw FitCancelled();
-  std::vector<Candidate> judged;
-  std::vector<bool> mirror;
-  for (const std::vector<double>& theta : tries) {
-    if (simulator.Exhausted()) break;
-    Candidate candidate{State(theta), 0};
-    const std::optional<std::vector<double>> spectrum = simulator.At(theta, best.Data().x, 0);
+  struct Judged {
+    Candidate candidate;
+    bool mirror;              // the fit's spectrum to rounding
+    std::vector<double> kept;  // a relabelling's spectrum
+    bool renaming = false;     // a relabelling that gives another try's spectrum (or the fit's)
+  };
+  std::vector<Judged> all;
+  for (std::size_t t = 0; t < tries.size() && !simulator.Exhausted(); ++t) {
+    const std::optional<std::vector<double>> spectrum = simulator.At(tries[t], best.Data().x, 0);
     if (simulator.Cancelled()) throw FitCancelled();
     if (!spectrum) continue;
+    Candidate candidate{State(tries[t]), 0};
     candidate.rss = best.Rss(candidate.state, *spectrum);
     if (!std::isfinite(candidate.rss)) continue;
-    mirror.push_back(fitSpectrum && SameSpectrum(*spectrum, *fitSpectrum));
-    judged.push_back(std::move(candidate));
-  }
-  std::vector<std::size_t> order(judged.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return judged[a].rss < judged[b].rss; });
-  {
-    std::vector<Candidate> sorted;
-    std::vector<bool> sortedMirror;
-    for (std::size_t i : order) {
-      sorted.push_back(std::move(judged[i]));
-      sortedMirror.push_back(mirror[i]);
+    const bool mirror = fitSpectrum && SameSpectrum(*spectrum, *fitSpectrum);
+    // Two spins relabelled with all they have (their couplings to the
+    // others, their relaxation) are the same system under other names: the
+    // same spectrum, no other solution. Where the couplings to the others
+    // are tried swapped as well, that try is the relabelling's renaming.
+    for (Judged& judged : all) {
+      if (!judged.kept.empty() && SameSpectrum(*spectrum, judged.kept)) judged.renaming = true;
     }
-    judged = std::move(sorted);
-    mirror = std::move(sortedMirror);
+    Judged judged{std::move(candidate), mirror, {}, t < relabellings && mirror};
+    if (t < relabellings) judged.kept = *spectrum;
+    all.push_back(std::move(judged));
   }
+  std::erase_if(all, [](const Judged& j) { return j.renaming; });
+  std::stable_sort(all.begin(), all.end(), [](const Judged& a, const Judged& b) { return a.candidate.rss < b.candidate.rss; });
+  std::vector<Candidate> judged;
+  std::vector<bool> mirror;
+  for (Judged& j : all) {
+    judged.push_back(std::move(j.candidate));
+    mirror.push_back(j.mirror);
+  }
+  all.clear();
   const double n = static_cast<double>(points.x.size());
   const double close = 4 * std::max(best.Residual(), noise * noise * n);
   const double margin = kIndistinguishable * std::max(noise * noise, best.Residual() / (n - blockCount));
