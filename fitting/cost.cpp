@@ -206,7 +206,7 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
 }
 
 std::optional<std::vector<std::vector<double>>> StageResiduals::DerivativesAt(std::span<const double> theta) const {
-  if (!SameBits(theta, derivativeTheta_)) return std::nullopt;
+  if (!SameBits(theta, derivativeTheta_) || !fromDifferences_) return std::nullopt;
   std::vector<std::vector<double>> columns;
   for (const auto& derivative : derivatives_) {
     if (!derivative) return std::nullopt;
@@ -219,6 +219,43 @@ void StageResiduals::Adopt(std::span<const double> theta, const std::vector<std:
   if (derivatives.size() != parameters_.size()) return;
   derivativeTheta_.emplace(theta.begin(), theta.end());
   derivatives_.assign(derivatives.begin(), derivatives.end());
+  fromDifferences_ = true;
+  derivativeCentre_.clear();
+}
+
+// Broyden's update J + (dI - J s) (W s)^T / (s^T W s), s the step and dI
+// the change of the spectrum, is the least change of J (in the norm that W
+// weighs) that maps s to dI. W = diag(1 / h_k^2), h_k the derivative
+// steps, makes it independent of the parameters' units.
+bool StageResiduals::SecantUpdate(const std::vector<double>& theta) const {
+  if (!derivativeTheta_ || derivativeCentre_.empty() || centre_ == std::nullopt ||
+      derivativeCentre_.size() != centre_->size()) {
+    return false;
+  }
+  for (const auto& derivative : derivatives_) {
+    if (!derivative) return false;
+  }
+  const std::size_t m = theta.size();
+  std::vector<double> s(m), ws(m);
+  double sws = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    s[k] = theta[k] - (*derivativeTheta_)[k];
+    const double h = DerivativeStep(parameters_[k].rule, theta[k], spacing_);
+    ws[k] = s[k] / (h * h);
+    sws += s[k] * ws[k];
+  }
+  if (!(sws > 0) || !std::isfinite(sws)) return false;
+  const std::vector<double>& now = *centre_;
+  for (std::size_t r = 0; r < now.size(); ++r) {
+    double predicted = 0;
+    for (std::size_t k = 0; k < m; ++k) predicted += (*derivatives_[k])[r] * s[k];
+    const double miss = (now[r] - derivativeCentre_[r] - predicted) / sws;
+    for (std::size_t k = 0; k < m; ++k) (*derivatives_[k])[r] += miss * ws[k];
+  }
+  derivativeTheta_ = theta;
+  derivativeCentre_ = now;
+  fromDifferences_ = false;
+  return true;
 }
 
 // Forward differences, backward at an upper bound or where the run refuses
@@ -231,9 +268,12 @@ void StageResiduals::Adopt(std::span<const double> theta, const std::vector<std:
 // steps, then the backward ones that refusals call for) are simulated all
 // at once.
 bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const {
-  if (!SameBits(theta, derivativeTheta_)) {
+  if (!SameBits(theta, derivativeTheta_) && secant_ && SecantUpdate(theta)) return true;
+  if (!SameBits(theta, derivativeTheta_) || (!secant_ && !fromDifferences_)) {
     derivativeTheta_ = theta;
     derivatives_.assign(parameters_.size(), std::nullopt);
+    fromDifferences_ = true;
+    derivativeCentre_.clear();
   }
   struct Plan {
     std::size_t k;
@@ -285,6 +325,7 @@ bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::ve
     for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plan.spectrum)[i] - f0[i]) / plan.step;
     derivatives_[plan.k] = std::move(d);
   }
+  derivativeCentre_ = f0;
   return all;
 }
 

@@ -152,7 +152,20 @@ class StageResiduals : public ceres::CostFunction {
 
   const StageData& Data() const { return data_; }
 
+  // With `on`, a Jacobian asked for at new values, where one in full was
+  // had at the values before, is that one updated by Broyden's rank-one
+  // secant formula from the change of the spectrum between the two (no
+  // spectrum simulated), instead of differences. Its steps are poorer
+  // than those of differences: it serves a minimisation whose end need
+  // only be known to its cost, and what it ends at is to be settled with
+  // differences before it counts as converged. DerivativesAt gives only
+  // columns from differences.
+  void UseSecant(bool on) { secant_ = on; }
+
  private:
+  // The secant update of the columns from derivativeTheta_ to theta, after
+  // Simulated(theta); false where it cannot be had.
+  bool SecantUpdate(const std::vector<double>& theta) const;
   // dI/d theta_k at theta for every k with wanted[k], after Simulated(theta);
   // false when one of them cannot be had (the run refuses both sides, or the
   // fit is cancelled).
@@ -177,6 +190,9 @@ class StageResiduals : public ceres::CostFunction {
   mutable std::optional<std::vector<double>> centre_;
   mutable std::optional<std::vector<double>> derivativeTheta_;
   mutable std::vector<std::optional<std::vector<double>>> derivatives_;
+  bool secant_ = false;
+  mutable bool fromDifferences_ = true;           // derivatives_ are differences, not a secant update
+  mutable std::vector<double> derivativeCentre_;  // the spectrum at derivativeTheta_
 };
 
 // Where the minimiser is: the varied parameters in its coordinates, then the

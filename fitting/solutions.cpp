@@ -133,6 +133,10 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     // fit's spectrum: it is a minimum as the fit is, with nothing to refine.
     if (mirror[c]) continue;
     Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
+    // Its rms is what counts here, not where exactly it ends: the Jacobians
+    // after the first are secant updates (one the data prefer is settled
+    // on differences by Refine before it becomes the fit).
+    stage.Residuals().UseSecant(true);
     const FitProgress progress{1, 1, 0, 0, 0, 0, static_cast<int>(c) + 1, static_cast<int>(kRefined)};
     // Refined until a step changes its chi-square by less than
     // kChiSquareSettled: enough to tell how far the data prefer the fit,
