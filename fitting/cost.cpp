@@ -116,10 +116,19 @@ std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, 
   return spectrum;
 }
 
+namespace {
+// A stage's trials and the point it stands on, the last stage's end.
+constexpr std::size_t kKept = 8;
+}  // namespace
+
+void Simulator::Keep(std::span<const double> theta, std::span<const double> x, double broadening,
+                     std::vector<double> spectrum) {
+  if (kept_.size() == kKept) kept_.erase(kept_.begin());
+  kept_.push_back({{theta.begin(), theta.end()}, {x.begin(), x.end()}, broadening, std::move(spectrum)});
+}
+
 std::optional<std::vector<double>> Simulator::Centre(std::span<const double> theta, std::span<const double> x,
                                                      double broadening) {
-  // A stage's trials and the point it stands on, the last stage's end.
-  constexpr std::size_t kKept = 8;
   for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
     if (SameBits(theta, std::span<const double>(kept->theta)) && broadening == kept->broadening &&
         SameBits(x, std::span<const double>(kept->x))) {
@@ -129,10 +138,7 @@ std::optional<std::vector<double>> Simulator::Centre(std::span<const double> the
     }
   }
   std::optional<std::vector<double>> spectrum = At(theta, x, broadening);
-  if (spectrum) {
-    if (kept_.size() == kKept) kept_.erase(kept_.begin());
-    kept_.push_back({{theta.begin(), theta.end()}, {x.begin(), x.end()}, broadening, *spectrum});
-  }
+  if (spectrum) Keep(theta, x, broadening, *spectrum);
   return spectrum;
 }
 

@@ -63,6 +63,10 @@ class Simulator {
   std::optional<std::vector<double>> Centre(std::span<const double> theta, std::span<const double> x,
                                             double broadening);
 
+  // Keeps a spectrum that At gave for these inputs, for Centre to give again.
+  void Keep(std::span<const double> theta, std::span<const double> x, double broadening,
+            std::vector<double> spectrum);
+
   bool Cancelled();
   // Whether the search has used up options.maxSeconds or
   // options.maxEvaluations; Stopped() then says which.

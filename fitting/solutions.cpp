@@ -93,6 +93,22 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     bool mirror;              // the fit's spectrum to rounding
     std::vector<double> kept;  // a relabelling's spectrum
     bool renaming = false;     // a relabelling that gives another try's spectrum (or the fit's)
+    std::vector<double> spectrum;  // of one that may be refined: where the refinement starts
+  };
+  const double n = static_cast<double>(points.x.size());
+  const double close = 4 * std::max(best.Residual(), noise * noise * n);
+  // The spectra of the closest tries, which the refinement would otherwise
+  // simulate again; only as many as it may refine.
+  const auto keepClosest = [](std::vector<Judged>& all) {
+    std::vector<Judged*> holding;
+    for (Judged& j : all) {
+      if (!j.spectrum.empty()) holding.push_back(&j);
+    }
+    if (holding.size() <= kRefined) return;
+    const auto worst = std::max_element(holding.begin(), holding.end(), [](const Judged* a, const Judged* b) {
+      return a->candidate.rss < b->candidate.rss;
+    });
+    (*worst)->spectrum = {};
   };
   std::vector<Judged> all;
   for (std::size_t t = 0; t < tries.size() && !simulator.Exhausted(); ++t) {
@@ -110,21 +126,23 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     for (Judged& judged : all) {
       if (!judged.kept.empty() && SameSpectrum(*spectrum, judged.kept)) judged.renaming = true;
     }
-    Judged judged{std::move(candidate), mirror, {}, t < relabellings && mirror};
+    Judged judged{std::move(candidate), mirror, {}, t < relabellings && mirror, {}};
     if (t < relabellings) judged.kept = *spectrum;
+    if (!mirror && judged.candidate.rss <= close) judged.spectrum = *spectrum;
     all.push_back(std::move(judged));
+    keepClosest(all);
   }
   std::erase_if(all, [](const Judged& j) { return j.renaming; });
   std::stable_sort(all.begin(), all.end(), [](const Judged& a, const Judged& b) { return a.candidate.rss < b.candidate.rss; });
   std::vector<Candidate> judged;
   std::vector<bool> mirror;
+  std::vector<std::vector<double>> spectra;
   for (Judged& j : all) {
     judged.push_back(std::move(j.candidate));
     mirror.push_back(j.mirror);
+    spectra.push_back(std::move(j.spectrum));
   }
   all.clear();
-  const double n = static_cast<double>(points.x.size());
-  const double close = 4 * std::max(best.Residual(), noise * noise * n);
   const double margin = kIndistinguishable * std::max(noise * noise, best.Residual() / (n - blockCount));
   for (std::size_t c = 0; c < std::min(kRefined, judged.size()) && !simulator.Exhausted(); ++c) {
     Candidate& candidate = judged[c];
@@ -132,6 +150,7 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     // The fit's mirror image (every coupling with the other sign) has the
     // fit's spectrum: it is a minimum as the fit is, with nothing to refine.
     if (mirror[c]) continue;
+    if (!spectra[c].empty()) simulator.Keep(candidate.state.Theta(), best.Data().x, 0, std::move(spectra[c]));
     Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
     // Its rms is what counts here, not where exactly it ends: the Jacobians
     // after the first are secant updates (one the data prefer is settled
