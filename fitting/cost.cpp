@@ -229,6 +229,15 @@ void StageResiduals::Adopt(std::span<const double> theta, const std::vector<std:
   derivativeCentre_.clear();
 }
 
+void StageResiduals::StartSecant(std::span<const double> theta, const std::vector<std::vector<double>>& columns) {
+  const std::vector<double>* spectrum = Simulated(theta);
+  if (spectrum == nullptr || columns.size() != parameters_.size()) return;
+  derivativeTheta_.emplace(theta.begin(), theta.end());
+  derivatives_.assign(columns.begin(), columns.end());
+  fromDifferences_ = false;
+  derivativeCentre_ = *spectrum;
+}
+
 // Broyden's update J + (dI - J s) (W s)^T / (s^T W s), s the step and dI
 // the change of the spectrum, is the least change of J (in the norm that W
 // weighs) that maps s to dI. W = diag(1 / h_k^2), h_k the derivative

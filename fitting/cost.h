@@ -165,6 +165,12 @@ class StageResiduals : public ceres::CostFunction {
   // differences before it counts as converged. DerivativesAt gives only
   // columns from differences.
   void UseSecant(bool on) { secant_ = on; }
+  // Starts the secant updates at theta from these columns instead of
+  // differences there: an estimate (another solution's Jacobian, its
+  // columns mapped as the values were), which the updates then correct
+  // along the steps taken. Needs the spectrum at theta; without it,
+  // nothing changes.
+  void StartSecant(std::span<const double> theta, const std::vector<std::vector<double>>& columns);
 
  private:
   // The secant update of the columns from derivativeTheta_ to theta, after

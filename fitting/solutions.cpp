@@ -54,6 +54,34 @@ bool SameSolution(std::span<const FitParameter> parameters, std::span<const doub
   return true;
 }
 
+namespace {
+
+// The fit's derivative columns mapped as a try maps the fit's values: a
+// value with the other sign takes its column with the other sign, a value
+// taken from another key takes that key's column. The try's spectrum is
+// close to the fit's wherever it is worth refining, and so, roughly, are
+// its derivatives.
+std::vector<std::vector<double>> MappedColumns(std::span<const double> fit, std::span<const double> tried,
+                                               const std::vector<std::vector<double>>& columns) {
+  std::vector<std::vector<double>> mapped = columns;
+  for (std::size_t k = 0; k < fit.size(); ++k) {
+    if (tried[k] == fit[k]) continue;
+    if (tried[k] == -fit[k]) {
+      for (double& v : mapped[k]) v = -v;
+      continue;
+    }
+    for (std::size_t j = 0; j < fit.size(); ++j) {
+      if (tried[k] == fit[j]) {
+        mapped[k] = columns[j];
+        break;
+      }
+    }
+  }
+  return mapped;
+}
+
+}  // namespace
+
 std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> parameters, const Points& points,
                                            double noise, int blockCount, const FitOptions& options,
                                            Simulator& simulator, Best& best) {
@@ -156,6 +184,9 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     // after the first are secant updates (one the data prefer is settled
     // on differences by Refine before it becomes the fit).
     stage.Residuals().UseSecant(true);
+    if (const auto* columns = best.Derivatives()) {
+      stage.Residuals().StartSecant(candidate.state.Theta(), MappedColumns(fit, candidate.state.Theta(), *columns));
+    }
     const FitProgress progress{1, 1, 0, 0, 0, 0, static_cast<int>(c) + 1, static_cast<int>(kRefined)};
     // Refined until a step changes its chi-square by less than
     // kChiSquareSettled: enough to tell how far the data prefer the fit,
