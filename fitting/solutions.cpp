@@ -194,16 +194,15 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     // Jacobian that a relative change of 1e-8 asks for. (The cost is half
     // the sum of squares, about n variances.)
     const double settled = kChiSquareSettled / n;
-    const auto [summary, cost] = Minimise(stage, candidate.state, options, simulator, progress, points.yUnit,
-                                          kRefineIterations, true, settled);
-    candidate.rss = 2 * cost;
+    candidate.rss = 2 * Minimise(stage, candidate.state, options, simulator, progress, points.yUnit,
+                                 kRefineIterations, true, settled)
+                            .second;
     // Among solutions the data cannot tell apart the fit keeps the one its
     // search found, nearest the start (its signs, its labels).
     // One the data prefer becomes the fit, settled in a last stage of its
     // own (Refine) since it was only refined far enough to be judged.
     if (candidate.rss < best.Residual() - margin) {
       best.Offer(candidate.state, candidate.rss, false, "it did not converge");
-      best.KeepDerivatives(stage.Residuals());
     }
   }
   return judged;
