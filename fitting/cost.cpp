@@ -116,10 +116,19 @@ std::optional<std::vector<double>> Simulator::At(std::span<const double> theta, 
   return spectrum;
 }
 
+namespace {
+// A stage's trials and the point it stands on, the last stage's end.
+constexpr std::size_t kKept = 8;
+}  // namespace
+
+void Simulator::Keep(std::span<const double> theta, std::span<const double> x, double broadening,
+                     std::vector<double> spectrum) {
+  if (kept_.size() == kKept) kept_.erase(kept_.begin());
+  kept_.push_back({{theta.begin(), theta.end()}, {x.begin(), x.end()}, broadening, std::move(spectrum)});
+}
+
 std::optional<std::vector<double>> Simulator::Centre(std::span<const double> theta, std::span<const double> x,
                                                      double broadening) {
-  // A stage's trials and the point it stands on, the last stage's end.
-  constexpr std::size_t kKept = 8;
   for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
     if (SameBits(theta, std::span<const double>(kept->theta)) && broadening == kept->broadening &&
         SameBits(x, std::span<const double>(kept->x))) {
@@ -129,10 +138,7 @@ std::optional<std::vector<double>> Simulator::Centre(std::span<const double> the
     }
   }
   std::optional<std::vector<double>> spectrum = At(theta, x, broadening);
-  if (spectrum) {
-    if (kept_.size() == kKept) kept_.erase(kept_.begin());
-    kept_.push_back({{theta.begin(), theta.end()}, {x.begin(), x.end()}, broadening, *spectrum});
-  }
+  if (spectrum) Keep(theta, x, broadening, *spectrum);
   return spectrum;
 }
 
@@ -205,6 +211,68 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
   return centre_ ? &*centre_ : nullptr;
 }
 
+std::optional<std::vector<std::vector<double>>> StageResiduals::DerivativesAt(std::span<const double> theta) const {
+  if (!SameBits(theta, derivativeTheta_) || !fromDifferences_) return std::nullopt;
+  std::vector<std::vector<double>> columns;
+  for (const auto& derivative : derivatives_) {
+    if (!derivative) return std::nullopt;
+    columns.push_back(*derivative);
+  }
+  return columns;
+}
+
+void StageResiduals::Adopt(std::span<const double> theta, const std::vector<std::vector<double>>& derivatives) {
+  if (derivatives.size() != parameters_.size()) return;
+  derivativeTheta_.emplace(theta.begin(), theta.end());
+  derivatives_.assign(derivatives.begin(), derivatives.end());
+  fromDifferences_ = true;
+  derivativeCentre_.clear();
+}
+
+void StageResiduals::StartSecant(std::span<const double> theta, const std::vector<std::vector<double>>& columns) {
+  const std::vector<double>* spectrum = Simulated(theta);
+  if (spectrum == nullptr || columns.size() != parameters_.size()) return;
+  derivativeTheta_.emplace(theta.begin(), theta.end());
+  derivatives_.assign(columns.begin(), columns.end());
+  fromDifferences_ = false;
+  derivativeCentre_ = *spectrum;
+}
+
+// Broyden's update J + (dI - J s) (W s)^T / (s^T W s), s the step and dI
+// the change of the spectrum, is the least change of J (in the norm that W
+// weighs) that maps s to dI. W = diag(1 / h_k^2), h_k the derivative
+// steps, makes it independent of the parameters' units.
+bool StageResiduals::SecantUpdate(const std::vector<double>& theta) const {
+  if (!derivativeTheta_ || derivativeCentre_.empty() || centre_ == std::nullopt ||
+      derivativeCentre_.size() != centre_->size()) {
+    return false;
+  }
+  for (const auto& derivative : derivatives_) {
+    if (!derivative) return false;
+  }
+  const std::size_t m = theta.size();
+  std::vector<double> s(m), ws(m);
+  double sws = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    s[k] = theta[k] - (*derivativeTheta_)[k];
+    const double h = DerivativeStep(parameters_[k].rule, theta[k], spacing_);
+    ws[k] = s[k] / (h * h);
+    sws += s[k] * ws[k];
+  }
+  if (!(sws > 0) || !std::isfinite(sws)) return false;
+  const std::vector<double>& now = *centre_;
+  for (std::size_t r = 0; r < now.size(); ++r) {
+    double predicted = 0;
+    for (std::size_t k = 0; k < m; ++k) predicted += (*derivatives_[k])[r] * s[k];
+    const double miss = (now[r] - derivativeCentre_[r] - predicted) / sws;
+    for (std::size_t k = 0; k < m; ++k) (*derivatives_[k])[r] += miss * ws[k];
+  }
+  derivativeTheta_ = theta;
+  derivativeCentre_ = now;
+  fromDifferences_ = false;
+  return true;
+}
+
 // Forward differences, backward at an upper bound or where the run refuses
 // the forward step. The step is so small against a line's width (a
 // thousandth of the point spacing for a frequency) that the difference of
@@ -215,9 +283,12 @@ const std::vector<double>* StageResiduals::Simulated(std::span<const double> the
 // steps, then the backward ones that refusals call for) are simulated all
 // at once.
 bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::vector<bool>& wanted) const {
-  if (!SameBits(theta, derivativeTheta_)) {
+  if (!SameBits(theta, derivativeTheta_) && secant_ && SecantUpdate(theta)) return true;
+  if (!SameBits(theta, derivativeTheta_) || (!secant_ && !fromDifferences_)) {
     derivativeTheta_ = theta;
     derivatives_.assign(parameters_.size(), std::nullopt);
+    fromDifferences_ = true;
+    derivativeCentre_.clear();
   }
   struct Plan {
     std::size_t k;
@@ -269,6 +340,7 @@ bool StageResiduals::Derivatives(const std::vector<double>& theta, const std::ve
     for (std::size_t i = 0; i < d.size(); ++i) d[i] = ((*plan.spectrum)[i] - f0[i]) / plan.step;
     derivatives_[plan.k] = std::move(d);
   }
+  derivativeCentre_ = f0;
   return all;
 }
 

@@ -63,6 +63,10 @@ class Simulator {
   std::optional<std::vector<double>> Centre(std::span<const double> theta, std::span<const double> x,
                                             double broadening);
 
+  // Keeps a spectrum that At gave for these inputs, for Centre to give again.
+  void Keep(std::span<const double> theta, std::span<const double> x, double broadening,
+            std::vector<double> spectrum);
+
   bool Cancelled();
   // Whether the search has used up options.maxSeconds or
   // options.maxEvaluations; Stopped() then says which.
@@ -141,9 +145,37 @@ class StageResiduals : public ceres::CostFunction {
   // The simulation at theta (nullptr: refused or cancelled).
   const std::vector<double>* Simulated(std::span<const double> theta) const;
 
+  // Every parameter's derivative column at theta, where the last Jacobian
+  // asked for was computed there in full; nullopt otherwise.
+  std::optional<std::vector<std::vector<double>>> DerivativesAt(std::span<const double> theta) const;
+  // Takes the derivative columns that another stage on the same points
+  // computed at theta (DerivativesAt): the Jacobian there is then not
+  // simulated again. The same inputs give the same bits, so nothing changes
+  // but the cost.
+  void Adopt(std::span<const double> theta, const std::vector<std::vector<double>>& derivatives);
+
   const StageData& Data() const { return data_; }
 
+  // With `on`, a Jacobian asked for at new values, where one in full was
+  // had at the values before, is that one updated by Broyden's rank-one
+  // secant formula from the change of the spectrum between the two (no
+  // spectrum simulated), instead of differences. Its steps are poorer
+  // than those of differences: it serves a minimisation whose end need
+  // only be known to its cost, and what it ends at is to be settled with
+  // differences before it counts as converged. DerivativesAt gives only
+  // columns from differences.
+  void UseSecant(bool on) { secant_ = on; }
+  // Starts the secant updates at theta from these columns instead of
+  // differences there: an estimate (another solution's Jacobian, its
+  // columns mapped as the values were), which the updates then correct
+  // along the steps taken. Needs the spectrum at theta; without it,
+  // nothing changes.
+  void StartSecant(std::span<const double> theta, const std::vector<std::vector<double>>& columns);
+
  private:
+  // The secant update of the columns from derivativeTheta_ to theta, after
+  // Simulated(theta); false where it cannot be had.
+  bool SecantUpdate(const std::vector<double>& theta) const;
   // dI/d theta_k at theta for every k with wanted[k], after Simulated(theta);
   // false when one of them cannot be had (the run refuses both sides, or the
   // fit is cancelled).
@@ -168,6 +200,9 @@ class StageResiduals : public ceres::CostFunction {
   mutable std::optional<std::vector<double>> centre_;
   mutable std::optional<std::vector<double>> derivativeTheta_;
   mutable std::vector<std::optional<std::vector<double>>> derivatives_;
+  bool secant_ = false;
+  mutable bool fromDifferences_ = true;           // derivatives_ are differences, not a secant update
+  mutable std::vector<double> derivativeCentre_;  // the spectrum at derivativeTheta_
 };
 
 // Where the minimiser is: the varied parameters in its coordinates, then the

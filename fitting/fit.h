@@ -71,7 +71,8 @@ struct FittedValue {
 };
 
 // Another assignment that the fit tried from its solution (a coupling's
-// sign flipped, two couplings swapped), refined where it came close.
+// sign flipped, two couplings swapped, two close spins relabelled),
+// refined where it came close.
 struct Solution {
   std::vector<double> values;      // of the varied keys, in their order
   double rms = 0;                  // as FitResult::rms
@@ -157,6 +158,7 @@ struct ParameterRule {
   double upper = std::numeric_limits<double>::infinity();
   double typical = 1;  // Amount: the size below which values count as small
   bool trySign = false;  // a coupling among several: a fit that leaves more than the noise tries its other sign
+  bool shift = false;    // a spin's chemical shift: two close ones may be assigned the other way round
 };
 
 // One varied parameter as the model-independent fit sees it.

@@ -69,6 +69,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   State state = best.Values();
   Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
   stage.Build(state);
+  if (const auto* derivatives = best.Derivatives()) stage.Residuals().Adopt(state.Theta(), *derivatives);
 
   // The residuals at the solution.
   const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());

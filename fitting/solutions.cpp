@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace fitting::detail {
 
@@ -13,8 +15,36 @@ namespace {
 // solution or not at all.
 constexpr std::size_t kRefined = 2;
 constexpr int kRefineIterations = 30;
+constexpr double kChiSquareSettled = 0.1;
 
 }  // namespace
+
+std::vector<std::vector<double>> Relabellings(std::span<const FitParameter> parameters, std::span<const double> fit) {
+  double coupling = 0;
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    if (parameters[k].rule.trySign) coupling = std::max(coupling, std::abs(fit[k]));
+  }
+  std::vector<std::vector<double>> tries;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    for (std::size_t j = i + 1; j < parameters.size(); ++j) {
+      if (!parameters[i].rule.shift || !parameters[j].rule.shift || fit[i] == fit[j]) continue;
+      if (!(std::abs(fit[i] - fit[j]) <= kRelabelReach * coupling)) continue;
+      tries.emplace_back(fit.begin(), fit.end());
+      std::swap(tries.back()[i], tries.back()[j]);
+    }
+  }
+  return tries;
+}
+
+bool SameSpectrum(std::span<const double> a, std::span<const double> b) {
+  if (a.size() != b.size()) return false;
+  double largest = 0, difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    largest = std::max(largest, std::abs(a[i]));
+    difference = std::max(difference, std::abs(a[i] - b[i]));
+  }
+  return difference <= kExact * largest;
+}
 
 bool SameSolution(std::span<const FitParameter> parameters, std::span<const double> a, std::span<const double> b,
                   double spacing) {
@@ -23,6 +53,34 @@ bool SameSolution(std::span<const FitParameter> parameters, std::span<const doub
   }
   return true;
 }
+
+namespace {
+
+// The fit's derivative columns mapped as a try maps the fit's values: a
+// value with the other sign takes its column with the other sign, a value
+// taken from another key takes that key's column. The try's spectrum is
+// close to the fit's wherever it is worth refining, and so, roughly, are
+// its derivatives.
+std::vector<std::vector<double>> MappedColumns(std::span<const double> fit, std::span<const double> tried,
+                                               const std::vector<std::vector<double>>& columns) {
+  std::vector<std::vector<double>> mapped = columns;
+  for (std::size_t k = 0; k < fit.size(); ++k) {
+    if (tried[k] == fit[k]) continue;
+    if (tried[k] == -fit[k]) {
+      for (double& v : mapped[k]) v = -v;
+      continue;
+    }
+    for (std::size_t j = 0; j < fit.size(); ++j) {
+      if (tried[k] == fit[j]) {
+        mapped[k] = columns[j];
+        break;
+      }
+    }
+  }
+  return mapped;
+}
+
+}  // namespace
 
 std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> parameters, const Points& points,
                                            double noise, int blockCount, const FitOptions& options,
@@ -35,7 +93,9 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
   // The relative signs of couplings show only in fine detail of a strongly
   // coupled spectrum, their absolute signs not at all, and a coupling's
   // lines may be those of another one; so the assignments next door.
-  std::vector<std::vector<double>> tries;
+  // Relabellings come first: their spectra are kept to recognise a renaming.
+  std::vector<std::vector<double>> tries = Relabellings(parameters, fit);
+  const std::size_t relabellings = tries.size();
   for (std::size_t k : couplings) {
     if (fit[k] == 0) continue;
     tries.push_back(fit);
@@ -53,31 +113,96 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     }
   }
 
-  std::vector<Candidate> judged;
-  for (const std::vector<double>& theta : tries) {
-    if (simulator.Exhausted()) break;
-    Candidate candidate{State(theta), 0};
-    candidate.rss = best.Rss(candidate.state);
-    if (simulator.Cancelled()) throw FitCancelled();
-    if (std::isfinite(candidate.rss)) judged.push_back(std::move(candidate));
-  }
-  std::stable_sort(judged.begin(), judged.end(), [](const auto& a, const auto& b) { return a.rss < b.rss; });
+  // The fit's own spectrum, to tell a try that is only its mirror image.
+  const std::optional<std::vector<double>> fitSpectrum = simulator.Centre(fit, best.Data().x, 0);
+  if (simulator.Cancelled()) throw FitCancelled();
+  struct Judged {
+    Candidate candidate;
+    bool mirror;              // the fit's spectrum to rounding
+    std::vector<double> kept;  // a relabelling's spectrum
+    bool renaming = false;     // a relabelling that gives another try's spectrum (or the fit's)
+    std::vector<double> spectrum;  // of one that may be refined: where the refinement starts
+  };
   const double n = static_cast<double>(points.x.size());
   const double close = 4 * std::max(best.Residual(), noise * noise * n);
+  // The spectra of the closest tries, which the refinement would otherwise
+  // simulate again; only as many as it may refine.
+  const auto keepClosest = [](std::vector<Judged>& all) {
+    std::vector<Judged*> holding;
+    for (Judged& j : all) {
+      if (!j.spectrum.empty()) holding.push_back(&j);
+    }
+    if (holding.size() <= kRefined) return;
+    const auto worst = std::max_element(holding.begin(), holding.end(), [](const Judged* a, const Judged* b) {
+      return a->candidate.rss < b->candidate.rss;
+    });
+    (*worst)->spectrum = {};
+  };
+  std::vector<Judged> all;
+  for (std::size_t t = 0; t < tries.size() && !simulator.Exhausted(); ++t) {
+    const std::optional<std::vector<double>> spectrum = simulator.At(tries[t], best.Data().x, 0);
+    if (simulator.Cancelled()) throw FitCancelled();
+    if (!spectrum) continue;
+    Candidate candidate{State(tries[t]), 0};
+    candidate.rss = best.Rss(candidate.state, *spectrum);
+    if (!std::isfinite(candidate.rss)) continue;
+    const bool mirror = fitSpectrum && SameSpectrum(*spectrum, *fitSpectrum);
+    // Two spins relabelled with all they have (their couplings to the
+    // others, their relaxation) are the same system under other names: the
+    // same spectrum, no other solution. Where the couplings to the others
+    // are tried swapped as well, that try is the relabelling's renaming.
+    for (Judged& judged : all) {
+      if (!judged.kept.empty() && SameSpectrum(*spectrum, judged.kept)) judged.renaming = true;
+    }
+    Judged judged{std::move(candidate), mirror, {}, t < relabellings && mirror, {}};
+    if (t < relabellings) judged.kept = *spectrum;
+    if (!mirror && judged.candidate.rss <= close) judged.spectrum = *spectrum;
+    all.push_back(std::move(judged));
+    keepClosest(all);
+  }
+  std::erase_if(all, [](const Judged& j) { return j.renaming; });
+  std::stable_sort(all.begin(), all.end(), [](const Judged& a, const Judged& b) { return a.candidate.rss < b.candidate.rss; });
+  std::vector<Candidate> judged;
+  std::vector<bool> mirror;
+  std::vector<std::vector<double>> spectra;
+  for (Judged& j : all) {
+    judged.push_back(std::move(j.candidate));
+    mirror.push_back(j.mirror);
+    spectra.push_back(std::move(j.spectrum));
+  }
+  all.clear();
   const double margin = kIndistinguishable * std::max(noise * noise, best.Residual() / (n - blockCount));
   for (std::size_t c = 0; c < std::min(kRefined, judged.size()) && !simulator.Exhausted(); ++c) {
     Candidate& candidate = judged[c];
     if (!(candidate.rss <= close)) break;
+    // The fit's mirror image (every coupling with the other sign) has the
+    // fit's spectrum: it is a minimum as the fit is, with nothing to refine.
+    if (mirror[c]) continue;
+    if (!spectra[c].empty()) simulator.Keep(candidate.state.Theta(), best.Data().x, 0, std::move(spectra[c]));
     Stage stage(parameters, best.Data(), points.spacing, options.baseline, simulator);
+    // Its rms is what counts here, not where exactly it ends: the Jacobians
+    // after the first are secant updates (one the data prefer is settled
+    // on differences by Refine before it becomes the fit).
+    stage.Residuals().UseSecant(true);
+    if (const auto* columns = best.Derivatives()) {
+      stage.Residuals().StartSecant(candidate.state.Theta(), MappedColumns(fit, candidate.state.Theta(), *columns));
+    }
     const FitProgress progress{1, 1, 0, 0, 0, 0, static_cast<int>(c) + 1, static_cast<int>(kRefined)};
-    const auto [summary, cost] =
-        Minimise(stage, candidate.state, options, simulator, progress, points.yUnit, kRefineIterations, true);
-    candidate.rss = 2 * cost;
+    // Refined until a step changes its chi-square by less than
+    // kChiSquareSettled: enough to tell how far the data prefer the fit,
+    // in units where kIndistinguishable is 9, and it spares the last
+    // Jacobian that a relative change of 1e-8 asks for. (The cost is half
+    // the sum of squares, about n variances.)
+    const double settled = kChiSquareSettled / n;
+    candidate.rss = 2 * Minimise(stage, candidate.state, options, simulator, progress, points.yUnit,
+                                 kRefineIterations, true, settled)
+                            .second;
     // Among solutions the data cannot tell apart the fit keeps the one its
     // search found, nearest the start (its signs, its labels).
+    // One the data prefer becomes the fit, settled in a last stage of its
+    // own (Refine) since it was only refined far enough to be judged.
     if (candidate.rss < best.Residual() - margin) {
-      const bool converged = summary.termination_type == ceres::CONVERGENCE;
-      best.Offer(candidate.state, candidate.rss, converged, converged ? "" : "it did not converge");
+      best.Offer(candidate.state, candidate.rss, false, "it did not converge");
     }
   }
   return judged;

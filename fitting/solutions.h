@@ -1,5 +1,6 @@
 // Other assignments that may explain the data as well as the fit: couplings
-// with the other sign, couplings swapped. Internal to nmr_fitting.
+// with the other sign, couplings swapped, close spins relabelled. Internal
+// to nmr_fitting.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,10 @@ namespace fitting::detail {
 using Candidate = Best::End;
 
 // From the best values: each coupling (a parameter that tries its sign)
-// with its sign flipped, all of them flipped, each pair of them swapped;
-// each judged at full resolution with its own scale. Those that come close
+// with its sign flipped, all of them flipped, each pair of them swapped,
+// and the Relabellings; each judged at full resolution with its own scale.
+// A relabelling whose spectrum is the fit's, or another try's, is only a
+// renaming of it and is left out. Those that come close
 // to the fit (an rms within twice the fit's or the noise's) are refined in
 // a last stage, two at most; one the data prefer to the fit (beyond
 // kIndistinguishable) becomes the best.
@@ -28,6 +31,21 @@ using Candidate = Best::End;
 std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> parameters, const Points& points,
                                            double noise, int blockCount, const FitOptions& options,
                                            Simulator& simulator, Best& best);
+
+// Two spins whose shifts are both varied and lie close, strongly coupled
+// (no further apart than kRelabelReach times the largest varied coupling),
+// may be assigned the other way round: their lines mix, and which of them
+// couples more to a third spin shows only in the details. The fit's values
+// with the two shifts exchanged (their couplings to the others thereby
+// exchanged too), one for each such pair. None where no coupling is varied.
+std::vector<std::vector<double>> Relabellings(std::span<const FitParameter> parameters, std::span<const double> fit);
+
+inline constexpr double kRelabelReach = 3;
+
+// Whether two simulated spectra at the same points are the same to the
+// rounding of the simulation (kExact of the larger's largest magnitude):
+// values that no data can tell apart.
+bool SameSpectrum(std::span<const double> a, std::span<const double> b);
 
 // Whether two sets of values (the minimiser's coordinates) are the same
 // solution: every value within a hundred derivative steps of the other.

@@ -29,8 +29,11 @@ std::string KeyList(const engine::ParameterSet& values) {
 }  // namespace
 
 ParameterRule RuleOf(const engine::Parameter& parameter) {
-  return {parameter.key, QuantityOf(parameter.quantity), parameter.lower, parameter.upper, parameter.typical,
-          parameter.trySign};
+  // A varied key that is a place on the frequency axis is a spin's shift
+  // (the sweep's ends cannot vary; duolex's one such key, the pair's
+  // centre, has no other to be swapped with).
+  return {parameter.key,   QuantityOf(parameter.quantity), parameter.lower, parameter.upper, parameter.typical,
+          parameter.trySign, parameter.onAxis && parameter.quantity == engine::Quantity::Frequency};
 }
 
 std::vector<std::string> VariableKeys(const engine::ParameterSet& values) {

@@ -93,8 +93,13 @@ StageData Broadened(const Points& points, double w, int parameterCount) {
     stage.mass.assign(points.x.size(), 1.0);
     return stage;
   }
-  // Points a quarter of the half width apart, enough of them for the fit.
-  const double spacing = std::min(w / 4, points.span / (4.0 * parameterCount + 8));
+  // Points half the half width apart, enough of them for the fit. The
+  // stage's cost is a sum of squares over these points; for spectra
+  // broadened by w, whose Fourier transforms fall off as exp(-2 pi w |t|),
+  // that sum at spacing h differs from the integral it stands for by terms
+  // of relative size exp(-2 pi w / h) (Poisson summation): 3.5e-6 at
+  // h = w / 2, far below what a coarse stage resolves.
+  const double spacing = std::min(w / 2, points.span / (4.0 * parameterCount + 8));
   for (std::size_t i = 0; i < points.x.size(); ++i) {
     if (stage.x.empty() || points.x[i] - stage.x.back() >= spacing || i + 1 == points.x.size()) {
       stage.x.push_back(points.x[i]);
@@ -212,7 +217,7 @@ class ProgressCallback : public ceres::IterationCallback {
 
 std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, const FitOptions& options,
                                                    Simulator& simulator, const FitProgress& progress, double yUnit,
-                                                   int iterations, bool last) {
+                                                   int iterations, bool last, double functionTolerance) {
   stage.Build(state);
   ProgressCallback callback(options, simulator, progress, stage.Data().x.size(), yUnit);
   ceres::Solver::Options solver;
@@ -224,7 +229,7 @@ std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, c
   solver.minimizer_progress_to_stdout = false;
   // The coarse stages only need to bring the fit near; the last one settles it.
   solver.max_num_iterations = iterations;
-  solver.function_tolerance = last ? 1e-8 : 1e-5;
+  solver.function_tolerance = functionTolerance > 0 ? functionTolerance : last ? 1e-8 : 1e-5;
   solver.parameter_tolerance = last ? 1e-10 : 1e-6;
   solver.gradient_tolerance = last ? 1e-12 : 1e-8;
   solver.max_num_consecutive_invalid_steps = 10;
@@ -316,6 +321,7 @@ class Descent {
         const std::string why = NotConverged(attempt.summary, simulator_);
         if (attempt.summary.termination_type != ceres::USER_SUCCESS) attempt.failure = why;
         best_.Offer(state, 2 * attempt.cost, why.empty(), why);
+        best_.KeepDerivatives(stage.Residuals());
       } else {
         State full = state;
         const double rss = best_.Rss(full);
@@ -355,9 +361,19 @@ double Best::Rss(State& state, const std::vector<double>& simulated) const {
   return rss;
 }
 
+// Through the simulator's kept spectra: the next stage, on these points,
+// usually starts where this one is judged.
 double Best::Rss(State& state) {
-  const std::optional<std::vector<double>> simulated = simulator_.At(state.Theta(), data_.x, 0);
+  const std::optional<std::vector<double>> simulated = simulator_.Centre(state.Theta(), data_.x, 0);
   return simulated ? Rss(state, *simulated) : std::numeric_limits<double>::infinity();
+}
+
+void Best::KeepDerivatives(const StageResiduals& residuals) {
+  if (residuals.Data().broadening != 0 || residuals.Data().x.size() != data_.x.size()) return;
+  if (auto columns = residuals.DerivativesAt(state_.Theta())) {
+    derivativeTheta_.assign(state_.Theta().begin(), state_.Theta().end());
+    derivatives_ = std::move(columns);
+  }
 }
 
 void Best::Offer(const State& state, double rss, bool converged, const std::string& why) {
@@ -452,6 +468,7 @@ void Refine(std::span<const FitParameter> parameters, const Points& points, cons
       Minimise(stage, state, options, simulator, progress, points.yUnit, kLastIterations, true);
   const std::string why = NotConverged(summary, simulator);
   best.Offer(state, 2 * cost, why.empty(), why);
+  best.KeepDerivatives(stage.Residuals());
   best.NotConvergedBecause(why);
 }
 

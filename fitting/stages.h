@@ -3,7 +3,11 @@
 // further starts while no start explains the data. Internal to nmr_fitting.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,7 +32,7 @@ double TallestLineHalfWidth(const Points& points, std::span<const double> spectr
 std::vector<double> BroadeningSchedule(const Points& points, std::span<const double> start);
 
 // What the stage of broadening w compares: for w > 0 the measured spectrum
-// convolved with a Lorentzian of half width w, at points a quarter of w
+// convolved with a Lorentzian of half width w, at points half of w
 // apart (enough of them for `parameterCount` values); for w = 0 the points
 // as measured. The convolution is the trapezoid rule over each window of
 // the points: a gap more than twice the usual spacing (between two windows
@@ -86,6 +90,15 @@ class Best {
   };
   const std::vector<End>& Ends() const { return ends_; }
 
+  // Keeps the derivative columns that `residuals` (a stage on the points as
+  // measured) computed at the best values, if it computed them all there:
+  // the errors at the end need that Jacobian, and it is dear.
+  void KeepDerivatives(const StageResiduals& residuals);
+  // Those columns at Values(), or nullptr.
+  const std::vector<std::vector<double>>* Derivatives() const {
+    return derivatives_ && SameTheta(derivativeTheta_, state_.Theta()) ? &*derivatives_ : nullptr;
+  }
+
   const State& Values() const { return state_; }
   double Residual() const { return rss_; }
   bool Converged() const { return converged_; }
@@ -106,6 +119,13 @@ class Best {
   bool converged_ = false;
   std::string why_;
   std::vector<End> ends_;
+  std::vector<double> derivativeTheta_;
+  std::optional<std::vector<std::vector<double>>> derivatives_;
+  static bool SameTheta(const std::vector<double>& a, std::span<const double> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+             return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+           });
+  }
 };
 
 // The descent through the stages from one start.
@@ -122,12 +142,14 @@ struct Attempt {
 
 // Minimises one stage from `state`, `iterations` at most (a last stage
 // asks for full convergence), reporting `progress` after each iteration.
+// `functionTolerance`, where above 0, ends it once a step changes the cost
+// by less than that fraction (instead of the stage's own tolerance).
 // Returns Ceres's summary and the cost where `state` now stands: the last
 // iterate it accepted, whatever stopped it (infinity when not even the
 // start could be evaluated). Throws FitCancelled.
 std::pair<ceres::Solver::Summary, double> Minimise(Stage& stage, State& state, const FitOptions& options,
                                                    Simulator& simulator, const FitProgress& progress, double yUnit,
-                                                   int iterations, bool last);
+                                                   int iterations, bool last, double functionTolerance = 0);
 
 // The search from the caller's start theta, whose spectrum at the points is
 // `start`, on points whose noise is `noise`: coarse to fine from each start

@@ -114,6 +114,74 @@ TEST(FitCost, JacobianByDifferencesInsideAndAtTheBounds) {
   }
 }
 
+// A secant Jacobian costs no sweep and maps the step taken to the change of
+// the spectrum (the secant condition, which a wrong sign or weight breaks);
+// only a Jacobian of differences is handed on, and a stage that takes one
+// over gives it without a sweep, to the bit.
+TEST(FitCost, SecantJacobianAndOneHandedOn) {
+  const fitting::FitOptions options;
+  const fitting::SpectrumFunction spectrum = [](std::span<const double> values, std::span<const double> x, double) {
+    std::vector<double> y;
+    for (double xi : x) y.push_back((1 + values[1] * values[1]) * Line(xi, values[0]));
+    return y;
+  };
+  StageData data;
+  for (int k = -100; k <= 100; ++k) data.x.push_back(0.05 * k);
+  data.measured.assign(data.x.size(), 0.1);
+  data.mass.assign(data.x.size(), 1.0);
+  const std::size_t n = data.x.size();
+  Simulator simulator(kParameters, spectrum, options);
+  StageResiduals residuals(kParameters, data, 0.05, false, simulator);
+  residuals.UseSecant(true);
+
+  const double scale = 1;
+  std::vector<std::vector<double>> jacobian(3, std::vector<double>(n));
+  std::vector<double> r(n);
+  double* jacobians[3] = {jacobian[0].data(), jacobian[1].data(), jacobian[2].data()};
+  const auto evaluate = [&](const double (&theta)[2]) {
+    const double* blocks[3] = {&theta[0], &theta[1], &scale};
+    return residuals.Evaluate(blocks, r.data(), jacobians);
+  };
+  const double first[2] = {0.3, 0.5}, second[2] = {0.32, 0.45};
+  ASSERT_TRUE(evaluate(first));
+  const std::vector<std::vector<double>> before = jacobian;
+  const auto differences = residuals.DerivativesAt(first);
+  ASSERT_TRUE(differences);
+  const std::vector<double> spectrumBefore(r.begin(), r.end());  // scale 1, no baseline: I - 0.1
+
+  const int evaluations = simulator.Evaluations();
+  ASSERT_TRUE(evaluate(second));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 1);  // the spectrum there, no differences
+  double worst = 0, moved = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double change = r[i] - spectrumBefore[i];
+    const double mapped = jacobian[0][i] * (second[0] - first[0]) + jacobian[1][i] * (second[1] - first[1]);
+    worst = std::max(worst, std::abs(mapped - change));
+    moved = std::max(moved, std::abs(jacobian[0][i] - before[0][i]));
+  }
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_GT(moved, 1e-3);
+  EXPECT_FALSE(residuals.DerivativesAt(second));
+
+  // Off again: differences at the new values.
+  residuals.UseSecant(false);
+  ASSERT_TRUE(evaluate(second));
+  EXPECT_EQ(simulator.Evaluations(), evaluations + 3);
+  EXPECT_TRUE(residuals.DerivativesAt(second));
+
+  // Handed on to another stage on the same points.
+  StageResiduals next(kParameters, data, 0.05, false, simulator);
+  next.Adopt(first, *differences);
+  std::vector<std::vector<double>> again(3, std::vector<double>(n));
+  double* againColumns[3] = {again[0].data(), again[1].data(), again[2].data()};
+  const double* blocks[3] = {&first[0], &first[1], &scale};
+  const int beforeNext = simulator.Evaluations();
+  ASSERT_TRUE(next.Evaluate(blocks, r.data(), againColumns));
+  EXPECT_LE(simulator.Evaluations(), beforeNext + 1);  // at most the spectrum itself
+  EXPECT_EQ(again[0], before[0]);
+  EXPECT_EQ(again[1], before[1]);
+}
+
 // A point the run refuses is no residual at all: Ceres rejects the step.
 TEST(FitCost, APointTheRunRefusesHasNoResiduals) {
   const fitting::FitOptions options;

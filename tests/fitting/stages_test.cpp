@@ -60,7 +60,7 @@ TEST(FitStages, BroadenedSpectrumIsTheConvolution) {
   EXPECT_EQ(stage.broadening, w);
   EXPECT_EQ(stage.x.front(), points.x.front());
   EXPECT_EQ(stage.x.back(), points.x.back());
-  for (std::size_t i = 1; i < stage.x.size(); ++i) EXPECT_LE(stage.x[i] - stage.x[i - 1], w / 4 + step);
+  for (std::size_t i = 1; i < stage.x.size(); ++i) EXPECT_LE(stage.x[i] - stage.x[i - 1], w / 2 + 1.5 * step);
 
   const double G = g + w;
   std::size_t inside = 0;
