@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/model.h"
@@ -54,6 +55,7 @@ struct SeriesSpectrum {
 
 // What a series fit starts from.
 struct SeriesInput {
+  explicit SeriesInput(engine::ParameterSet start) : start(std::move(start)) {}
   // The model, its observation and the start values of every key (the
   // rate key's value is replaced by k(T) at each temperature).
   engine::ParameterSet start;
