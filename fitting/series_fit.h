@@ -68,12 +68,12 @@ struct SeriesInput {
   double enthalpyStart = 50;  // kJ/mol
   double entropyStart = 0;    // J/(mol K)
   // Also fit each spectrum on its own with its rate varied (and the keys of
-  // `vary`), for the points of the Eyring plot.
+  // `vary`), from the global fit's values, for the points of the Eyring plot.
   bool separateFits = true;
 };
 
-// Where a series fit is: which fit runs (the separate fits first, then the
-// global one) and that fit's own progress.
+// Where a series fit is: which fit runs (the global one first, then the
+// separate fits from its values) and that fit's own progress.
 struct SeriesProgress {
   int fit = 1;      // 1 .. fits
   int fits = 1;     // the separate fits and the global one
