@@ -132,6 +132,12 @@ EyringLine EyringLineOf(double enthalpy, double entropy) {
   return {LogBoltzmannOverPlanck() + entropy / kGasConstant, -enthalpy * kJoulesPerKilojoule / kGasConstant};
 }
 
+void CheckSeriesKeys(const engine::ParameterSet& start, const std::string& rateKey,
+                     std::span<const std::string> vary) {
+  RateParameter(start, rateKey, vary);
+  ResolveVary(start, vary);
+}
+
 SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
   const engine::ParameterSet& start = input.start;
   const engine::Parameter& rate = RateParameter(start, input.rateKey, input.vary);

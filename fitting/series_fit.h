@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,11 @@ struct SeriesResult {
   double correlation = 0;
   std::vector<SeriesSpectrumResult> spectra;  // in the order given
 };
+
+// Throws VaryError, as FitSeries does, for a rate key or keys to vary that
+// the series cannot take, before any spectrum is read.
+void CheckSeriesKeys(const engine::ParameterSet& start, const std::string& rateKey,
+                     std::span<const std::string> vary);
 
 // Fits the series. Throws VaryError (a key that cannot vary, the rate key
 // among `vary`, a rate key that is not a rate or mean life of the model),
