@@ -210,12 +210,13 @@ SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
     part.fitted = spectrum.fitted;
   }
 
-  // The points of the Eyring plot: each spectrum alone, its rate varied with
-  // the shared keys, from the global fit's values (a rate far off, in fast
-  // exchange, hardly changes the spectrum: a start there would stay).
+  // The points of the Eyring plot: each spectrum alone, its rate varied and
+  // every other value the global fit's. A rate far off, in fast exchange,
+  // hardly changes the spectrum, so the rate starts from the global one; and
+  // a shift difference varied beside it would trade against the rate where
+  // the lines have merged, so the shared keys stay.
   if (input.separateFits) {
-    std::vector<std::string> vary = input.vary;
-    vary.push_back(rate.key);
+    const std::vector<std::string> vary{rate.key};
     for (std::size_t j = 0; j < count; ++j) {
       SeriesSpectrumResult& part = result.spectra[j];
       FitOptions alone = fitOptions;
