@@ -121,6 +121,33 @@ TEST(PolylexScan, TheMembersOfAGroupGoWithTheScannedKey) {
             "V2 = 612 disagrees with V1 = 615: the spins of EQ = 12 are equivalent and share it");
 }
 
+// Scans run through the exchange's rates and population, each run the run
+// of its value; site B's keys without values of their own go with a scan
+// through site A's, those given values keep them.
+TEST(PolylexScan, ThroughTheExchangeAndSiteAsKeys) {
+  const KeyTexts twoSites = {{"SITES", "2"}, {"KAB", "5"}, {"PB", "0.4"}, {"V1B", "612"}, {"XPERM", "21"}};
+  const engine::ParameterSet values = Small(2, twoSites);
+  for (const auto& [key, value] : {std::pair{"XRATE", 30.0}, {"KAB", 80.0}, {"PB", 0.25}}) {
+    const auto runs = engine::RunScan(values, key, std::vector<double>{value});
+    ASSERT_TRUE(runs[0].Completed()) << key << ": " << runs[0].failure;
+    KeyTexts typed = twoSites;
+    typed.emplace_back(key, engine::ShortestValueText(value));
+    EXPECT_EQ(runs[0].result->intensity, engine::Run(Small(2, typed), {1}).intensity) << key;
+  }
+  // V2B follows V2 through the scan; V1B keeps 612 while V1 moves.
+  const auto runs = engine::RunScan(values, "V2", std::vector<double>{625});
+  ASSERT_TRUE(runs[0].Completed()) << runs[0].failure;
+  KeyTexts moved = twoSites;
+  moved.insert(moved.end(), {{"V2", "625"}, {"V2B", "625"}});
+  EXPECT_EQ(runs[0].result->intensity, engine::Run(Small(2, moved), {1}).intensity);
+  EXPECT_EQ(engine::RunScan(values, "V1", std::vector<double>{615})[0].result->intensity,
+            engine::Run(Small(2, {{"SITES", "2"}, {"KAB", "5"}, {"PB", "0.4"}, {"V1B", "612"}, {"V1", "615"}}), {1})
+                .intensity);
+  // A scan value that is no permutation is refused by name in its run.
+  EXPECT_EQ(engine::RunScan(values, "MAP", std::vector<double>{3})[0].failure,
+            "MAP = 3 is no permutation of spins: give it as text, such as 2143");
+}
+
 // A file keeps every spin's keys, whatever N, and reads back to itself; N is
 // a whole number.
 TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
@@ -187,6 +214,27 @@ class TextPage final : public display::Canvas {
  private:
   int points_ = 0;
 };
+
+// Files keep the exchange's texts as typed: a permutation, and site B's
+// keys without texts, which follow site A's keys when read.
+TEST(PolylexFiles, ExchangeKeysFollowSiteAUnlessGiven) {
+  const engine::Model& NSpin = Polylex().model();
+  // A file that gives V1 and no V1B, or V1B without a text, reads the same.
+  const formats::ParameterSchema schema = formats::SchemaOf(NSpin);
+  for (const char* line : {"", "V1B = \n"}) {
+    const formats::ParameterSet file = formats::ParseParameterFile(
+        std::string("# polylex parameters, version 2\nN = 3\nSITES = 2\nXPERM = 321\nV1 = 700\n") + line + "# end\n",
+        "run.par", schema);
+    engine::ParameterSet read(NSpin);
+    for (const auto& [key, text] : file.values) read.Set(key, engine::ValueOfText(*NSpin.Find(key), text));
+    EXPECT_EQ(polylex::RunParametersOf(read).VB[0], 700) << line;
+    EXPECT_EQ(polylex::RunParametersOf(read).XPERM, (engine::SpinPermutation{3, 2, 1})) << line;
+  }
+  EXPECT_NE(ErrorOf([&] {
+              formats::ParseParameterFile("# polylex parameters, version 2\nMAP = 2a\n# end\n", "run.par", schema);
+            }).find("run.par, line 2: MAP = \"2a\" is no permutation of the spins"),
+            std::string::npos);
+}
 
 TEST(PolylexListing, FamilyWordingForTheSpinsAndPairsOfTheRun) {
   engine::ParameterSet values(Polylex().model());
