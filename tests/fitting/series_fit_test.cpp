@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "models/polylex/description.h"
 #include "tests/fitting/synthetic.h"
 
 namespace {
@@ -136,6 +137,30 @@ TEST(SeriesFit, RecoversTheActivationParametersFromAFarStart) {
   EXPECT_NE(report.find("DS = " + fitting::ValueWithError(ds, fit) + "\n"), std::string::npos) << report;
   EXPECT_NE(report.find("DG(298.15 K) = "), std::string::npos) << report;
   EXPECT_NE(report.find("T303 at 303 K: k = "), std::string::npos) << report;
+}
+
+// A rate key that is a rate, not a mean life: polylex's mutual exchange of
+// two uncoupled spins, noise-free, gives DH and DS back exactly.
+TEST(SeriesFit, ARateKeyTakesTheRateItself) {
+  const engine::ParameterSet pair = testing_support::Values(
+      polylex::NSpin(), {{"N", "2"}, {"V1", "600"}, {"V2", "620"}, {"J12", "0"}, {"XPERM", "21"}, {"DV", "0.3"},
+                         {"FMIN", "580"}, {"FMAX", "640"}});
+  SeriesInput input(pair);
+  input.rateKey = "XRATE";
+  input.enthalpyStart = 55;
+  input.separateFits = false;
+  for (const double t : {280.0, 300.0, 330.0}) {
+    engine::ParameterSet values = pair;
+    values.Set("XRATE", fitting::EyringRate(kEnthalpy, kEntropy, t));
+    fitting::SeriesSpectrum spectrum{"T", {}, t};
+    for (int k = 0; k <= 300; ++k) spectrum.data.x.push_back(580 + 0.2 * k);
+    spectrum.data.y = engine::Simulate(values, spectrum.data.x, 1);
+    input.spectra.push_back(std::move(spectrum));
+  }
+  const SeriesResult result = fitting::FitSeries(input, {});
+  EXPECT_EQ(result.rateQuantity, engine::Quantity::Rate);
+  EXPECT_NEAR(result.fit.parameters[0].value, kEnthalpy, 1e-6);
+  EXPECT_NEAR(result.fit.parameters[1].value, kEntropy, 1e-5);
 }
 
 // The reported errors against the spread of DH, DS and DG over 20 noise
