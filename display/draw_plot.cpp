@@ -52,7 +52,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
 
   const ScaledTraces scaled = ScaleTraces(traces, settings.Normalise, inputs.stacked);
   if (!scaled.traces.empty()) p.frame.divisor = scaled.traces.front().divisor;
-  const VerticalRange range = VerticalRangeOf(scaled.extent, scaled.traces.size(), settings.Normalise, inputs);
+  const VerticalRange range = VerticalRangeOf(scaled.extent, inputs.stacked ? scaled.rows : scaled.traces.size(), settings.Normalise, inputs);
 
   // The plot area between the texts above it and those below it, and the
   // values at its edges.
@@ -75,7 +75,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   // A scale beyond the range of a double is reported as the overflow it is,
   // before anything is worked out from it.
   engine::CheckArithmetic(&p);
-  p.axisRow = AxisRow(frame, range.baseline, inputs.view.has_value());
+  p.axisRow = inputs.axisAtBottom ? frame.bottom : AxisRow(frame, range.baseline, inputs.view.has_value());
 
   // The texts in the order of their claims on the space: captions and
   // legend first, then tick labels, then the marks.

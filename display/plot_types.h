@@ -38,6 +38,9 @@ struct Trace {
   std::string legend;       // its legend entry; none when empty
   bool normalise = true;    // divided by its own largest magnitude when the plot normalises
   bool onTop = false;       // drawn over the spectrum (a fit), not under it
+  // In a stack: on the row of the trace before, divided by its divisor (a
+  // fit over the spectrum it fits), with no label of its own.
+  bool sameRow = false;
 };
 
 // A marked peak: drawn as a small triangle above it with its frequency and height.
@@ -81,6 +84,9 @@ struct PlotInputs {
   // A stack: every trace scaled to the same height and set above the one
   // before, labelled with its legend text (a scan through a parameter).
   bool stacked = false;
+  // The horizontal axis along the bottom of the plot area even where the
+  // values cross zero (a plot of other quantities than a spectrum's).
+  bool axisAtBottom = false;
 };
 
 // The distance between the base lines of a stack, in units of its traces' height.

@@ -143,7 +143,7 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
     const std::optional<std::vector<double>> spectrum = simulator.At(tries[t], best.Data().x, 0);
     if (simulator.Cancelled()) throw FitCancelled();
     if (!spectrum) continue;
-    Candidate candidate{State(tries[t]), 0};
+    Candidate candidate{State(tries[t], best.Values().Spectra()), 0};
     candidate.rss = best.Rss(candidate.state, *spectrum);
     if (!std::isfinite(candidate.rss)) continue;
     const bool mirror = fitSpectrum && SameSpectrum(*spectrum, *fitSpectrum);
