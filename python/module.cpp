@@ -108,6 +108,8 @@ namespace {
   } catch (...) {
   }
   if (message.empty()) message = cwnmr::ErrorMessage(error);
+  // The line breaks of the window's message boxes (CR LF) as Python's.
+  for (std::size_t at = 0; (at = message.find("\r\n", at)) != std::string::npos;) message.erase(at, 1);
   PyErr_SetString(type, message.c_str());
   throw py::error_already_set();
 }
@@ -135,7 +137,17 @@ void Warn(const std::string& message) {
 std::string ValueTextOf(const std::string& key, py::handle value) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
   if (!py::isinstance<py::bool_>(value)) {
-    if (PyIndex_Check(value.ptr())) return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())));
+    if (PyIndex_Check(value.ptr())) {
+      // A whole number as the double nearest to it, as its digits would read.
+      const py::int_ whole = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+      const double nearest = PyLong_AsDouble(whole.ptr());
+      if (nearest == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw cwnmr::UsageError{key + ": a whole number of " + std::to_string(py::len(py::str(py::object(whole)))) +
+                                " digits is beyond the range of a double"};
+      }
+      return engine::ShortestValueText(nearest);
+    }
     if (PyFloat_Check(value.ptr()) || py::hasattr(value, "__float__")) {
       return engine::ShortestValueText(py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>());
     }
@@ -412,12 +424,25 @@ FitResult Fit(const std::string& model, py::handle frequency, py::handle intensi
     // The measured points stand where cwnmr names its file.
     constexpr std::string_view kSpectrum = "the spectrum";
     Command command{{"fit", model, std::string(kSpectrum)}, {}};
-    if (!arguments.start.is_none()) AddKeys(command.args, py::dict(arguments.start), false);
-    command.args.push_back("--vary");
-    command.args.push_back(ListText("vary", arguments.vary));
+    if (!arguments.start.is_none()) {
+      if (!py::isinstance<py::dict>(arguments.start)) {
+        throw cwnmr::UsageError{"start is a dict of keys and their start values, not " +
+                                std::string(py::repr(arguments.start))};
+      }
+      AddKeys(command.args, arguments.start.cast<py::dict>(), false);
+    }
+    const std::string vary = ListText("vary", arguments.vary);
+    if (vary.empty()) throw cwnmr::UsageError{"vary needs at least one key"};
+    command.args.insert(command.args.end(), {"--vary", vary});
     if (!arguments.range.is_none()) {
+      if (!py::isinstance<py::str>(arguments.range) && !py::isinstance<py::sequence>(arguments.range)) {
+        throw cwnmr::UsageError{"range is a window (LO, HI) or \"LO:HI\", or a list of windows; not " +
+                                std::string(py::repr(arguments.range))};
+      }
+      // One window: "LO:HI", or (LO, HI) of numbers or texts; else a list of windows.
+      const auto windowEnd = [](py::handle end) { return py::isinstance<py::str>(end) || !py::isinstance<py::sequence>(end); };
       const bool one = py::isinstance<py::str>(arguments.range) ||
-                       (py::len(arguments.range) == 2 && !py::isinstance<py::sequence>(arguments.range[py::int_(0)]));
+                       (py::len(arguments.range) == 2 && windowEnd(arguments.range[py::int_(0)]));
       if (one) {
         command.args.insert(command.args.end(), {"--range", RangeText(arguments.range)});
       } else {
@@ -639,6 +664,9 @@ void WriteParameters(const std::string& path, const std::string& model, py::obje
 
 PYBIND11_MODULE(cwnmr, m) {
   using namespace cwnmr_python;
+  // Each function's docstring starts with its signature, written for Python.
+  py::options options;
+  options.disable_function_signatures();
   m.doc() =
       "The engine of duolex, trilex and polylex: continuous-wave NMR spectra of coupled spins-1/2, scans, fits "
       "and the programs' files.\n\n"

@@ -120,6 +120,10 @@ def test_fit_recovers_a_mean_life_and_reports_as_cwnmr(tmp_path):
     assert fit.correlation_names == ["RT", "DELTA", "scale"]
     assert fit.covariance[0, 0] == pytest.approx(fit.errors["RT"] ** 2)
     assert same_bits(fit.frequency, x) and fit.fitted.shape == x.shape
+    # Windows in Hz or ppm texts take the points between them, as --range does.
+    windows = cwnmr.fit("duolex", x, y, vary="RT", start={"AJB": 0, "SF": 100, "DELTA": 6}, local=True,
+                        range=[(-20.025, -0.475), ("0.00525ppm", "0.19975ppm")])
+    assert same_bits(windows.frequency, x[((x > -20.025) & (x < -0.475)) | ((x > 0.525) & (x < 19.975))])
     assert fit.parameters["RT"] == fit.values["RT"] and fit.parameters["AJB"] == 0
 
     # The same fit by cwnmr from the same points in a file prints the same report.
@@ -166,6 +170,11 @@ def test_bad_inputs_of_the_module_itself(tmp_path):
     cases = [
         (ValueError, lambda: cwnmr.fit("duolex", x, y, vary=["FMIN"]), "FMIN"),
         (ValueError, lambda: cwnmr.fit("duolex", x, y[:-1], vary=["RT"]), "frequencies but"),
+        (ValueError, lambda: cwnmr.fit("duolex", x, y, vary=[]), "vary needs at least one key"),
+        (ValueError, lambda: cwnmr.fit("duolex", x, y, vary="RT", start=5), "start is a dict"),
+        (ValueError, lambda: cwnmr.fit("duolex", x, y, vary="RT", range=5), "range is a window"),
+        (ValueError, lambda: cwnmr.fit("duolex", x, y, vary="RT", range=(100, 200)), "No measured point lies in the range 100:200"),
+        (ValueError, lambda: cwnmr.simulate("duolex", WO=10**400), "WO: a whole number of 401 digits"),
         (ValueError, lambda: cwnmr.simulate("duolex", VA=[1]), "VA: a value is a number or a text"),
         (ValueError, lambda: cwnmr.simulate("duolex", PENSIZE=3), "option of the plot"),
         (ValueError, lambda: cwnmr.simulate("duolex", threads=0), "--threads needs a whole number"),
