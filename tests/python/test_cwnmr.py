@@ -3,6 +3,7 @@
 Run by ctest with PYTHONPATH at the built module and CWNMR naming the built
 cwnmr executable.
 """
+import ast
 import os
 import subprocess
 import threading
@@ -84,6 +85,10 @@ def test_models_are_described_from_the_engine():
             assert f"    {key} (" in cwnmr.simulate.__doc__
             assert f"{key}: Value = ..." in cwnmr._stub()
     assert "VA (Hz, default " in cwnmr.simulate.__doc__
+    # The stub is Python, with a typed overload of each model.
+    stub = ast.parse(cwnmr._stub())
+    overloads = [f for f in stub.body if isinstance(f, ast.FunctionDef) and f.name == "simulate"]
+    assert [f.args.args[0].annotation.slice.value for f in overloads] == list(models)
 
 
 def test_scan_gives_each_run_bit_for_bit_and_reports_failures():
