@@ -239,12 +239,15 @@ def test_parameter_files_round_trip_and_match_cwnmr(tmp_path):
 
 
 def test_runs_release_the_interpreter():
-    """Two threads each running a sweep on one core take clearly less than two
-    sweeps one after the other.
+    """Two threads each running sweeps on one core take clearly less than
+    twice the time of one thread running them.
 
-    The machine may be busy with other work: each timing is the best of three,
-    and the bound (1.6 times one sweep) lies far from both outcomes, 1 when
-    the runs overlap and 2 when the interpreter lock serialises them.
+    With the interpreter lock held the two would take turns, twice the time
+    however calm the machine: a bound of 1.6 never lets that pass. Other work
+    on the machine slows the pair, which needs two free cores, more than a
+    single thread, so a busy moment can fail a round: the rounds alternate
+    one thread and two, each timing keeps its best, and up to five rounds
+    are tried before the check fails.
     """
     if len(os.sched_getaffinity(0)) < 2:
         pytest.skip("needs two cores")
@@ -254,24 +257,24 @@ def test_runs_release_the_interpreter():
 
     start = time.perf_counter()
     sweep()
-    once = time.perf_counter() - start
-    repeat = max(1, round(0.3 / once))
+    repeat = max(1, round(0.3 / (time.perf_counter() - start)))
 
     def work():
         for _ in range(repeat):
             sweep()
 
     def timed(parallel):
-        best = float("inf")
-        for _ in range(3):
-            threads = [threading.Thread(target=work) for _ in range(parallel)]
-            start = time.perf_counter()
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
-            best = min(best, time.perf_counter() - start)
-        return best
+        threads = [threading.Thread(target=work) for _ in range(parallel)]
+        start = time.perf_counter()
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        return time.perf_counter() - start
 
-    one, two = timed(1), timed(2)
-    assert two < 1.6 * one, (one, two)
+    one = two = float("inf")
+    for _ in range(5):
+        one, two = min(one, timed(1)), min(two, timed(2))
+        if two < 1.6 * one:
+            return
+    pytest.fail(f"two threads took {two:.3f} s, one {one:.3f} s: the runs did not overlap")
