@@ -678,6 +678,8 @@ PYBIND11_MODULE(cwnmr, m) {
       "and fits release the GIL.\n\n"
       "polylex runs OpenBLAS on the calling thread (its sweeps use the cores themselves): using it sets the "
       "process's OpenBLAS to one thread, as cwnmr does.";
+  // The results are NumPy arrays: without NumPy the module says so at once.
+  py::module_::import("numpy");
   BindResults(m);
 
   static const std::string simulateDoc = KeysDoc(

@@ -66,6 +66,8 @@ Spectrum SpectrumOf(std::string model, engine::RunResult&& result) {
   return spectrum;
 }
 
+// Every result pickles, so that it can cross to another process (a worker
+// of a process pool or of a distributed scheduler) whole.
 void BindResults(py::module_& m) {
   py::class_<Spectrum>(m, "Spectrum", "The spectrum of one run.")
       .def_readonly("model", &Spectrum::model, "The model's name.")
@@ -81,7 +83,17 @@ void BindResults(py::module_& m) {
       .def_readonly("solver_report", &Spectrum::solver_report, "polylex: the solver's report line; else None.")
       .def("__repr__", [](const Spectrum& s) {
         return "<cwnmr.Spectrum " + s.model + ": " + std::to_string(s.frequency.size()) + " points>";
-      });
+      })
+      .def(py::pickle(
+          [](const Spectrum& s) {
+            return py::make_tuple(s.model, s.frequency, s.intensity, s.parameters, s.observe, s.method,
+                                  s.error_estimate, s.solver_report);
+          },
+          [](const py::tuple& t) {
+            return Spectrum{t[0].cast<std::string>(), t[1].cast<py::array_t<double>>(),
+                            t[2].cast<py::array_t<double>>(), t[3].cast<py::dict>(), t[4].cast<std::string>(),
+                            t[5], t[6], t[7]};
+          }));
 
   py::class_<ScanRun>(m, "ScanRun", "One run of a scan.")
       .def_readonly("value", &ScanRun::value)
@@ -90,7 +102,11 @@ void BindResults(py::module_& m) {
       .def_readonly("failure", &ScanRun::failure, "Why the run failed, or None.")
       .def("__repr__", [](const ScanRun& r) {
         return "<cwnmr.ScanRun " + r.value_text + (r.failure.is_none() ? std::string() : " (failed)") + ">";
-      });
+      })
+      .def(py::pickle([](const ScanRun& r) { return py::make_tuple(r.value, r.value_text, r.spectrum, r.failure); },
+                      [](const py::tuple& t) {
+                        return ScanRun{t[0].cast<double>(), t[1].cast<std::string>(), t[2], t[3]};
+                      }));
 
   py::class_<ScanResult>(m, "ScanResult", "A scan through one key.")
       .def_readonly("model", &ScanResult::model)
@@ -106,7 +122,15 @@ void BindResults(py::module_& m) {
       .def("__repr__", [](const ScanResult& s) {
         return "<cwnmr.ScanResult " + s.model + " " + s.key + ": " + std::to_string(s.completed.size()) + " of " +
                std::to_string(s.values.size()) + " runs>";
-      });
+      })
+      .def(py::pickle(
+          [](const ScanResult& s) {
+            return py::make_tuple(s.model, s.key, s.values, s.runs, s.frequency, s.intensity, s.completed);
+          },
+          [](const py::tuple& t) {
+            return ScanResult{t[0].cast<std::string>(), t[1].cast<std::string>(), t[2].cast<py::array_t<double>>(),
+                              t[3].cast<py::list>(), t[4], t[5], t[6].cast<py::array_t<double>>()};
+          }));
 
   py::class_<FitResult>(m, "FitResult", "A fit of a model's spectrum to a measured one.")
       .def_readonly("model", &FitResult::model)
@@ -140,7 +164,38 @@ void BindResults(py::module_& m) {
                     "Every key of the start with the fitted values put in, for simulate().")
       .def_readonly("report", &FitResult::report, "The report, as cwnmr fit prints it.")
       .def("__repr__", [](const FitResult& f) { return "<cwnmr.FitResult " + f.model + ">\n" + f.report; })
-      .def("__str__", [](const FitResult& f) { return f.report; });
+      .def("__str__", [](const FitResult& f) { return f.report; })
+      .def(py::pickle(
+          [](const FitResult& f) {
+            return py::make_tuple(f.model, f.values, f.errors, f.correlation_names, f.correlation, f.covariance,
+                                  py::make_tuple(f.rms, f.start_rms, f.noise, f.points, f.evaluations,
+                                                 f.explains_data, f.converged),
+                                  f.stopped, f.frequency, f.measured, f.fitted, f.parameters, f.report);
+          },
+          [](const py::tuple& t) {
+            FitResult f;
+            f.model = t[0].cast<std::string>();
+            f.values = t[1].cast<py::dict>();
+            f.errors = t[2].cast<py::dict>();
+            f.correlation_names = t[3].cast<py::list>();
+            f.correlation = t[4].cast<py::array_t<double>>();
+            f.covariance = t[5].cast<py::array_t<double>>();
+            const py::tuple numbers = t[6].cast<py::tuple>();
+            f.rms = numbers[0].cast<double>();
+            f.start_rms = numbers[1].cast<double>();
+            f.noise = numbers[2].cast<double>();
+            f.points = numbers[3].cast<int>();
+            f.evaluations = numbers[4].cast<int>();
+            f.explains_data = numbers[5].cast<bool>();
+            f.converged = numbers[6].cast<bool>();
+            f.stopped = t[7];
+            f.frequency = t[8].cast<py::array_t<double>>();
+            f.measured = t[9].cast<py::array_t<double>>();
+            f.fitted = t[10].cast<py::array_t<double>>();
+            f.parameters = t[11].cast<py::dict>();
+            f.report = t[12].cast<std::string>();
+            return f;
+          }));
 
   py::class_<MeasuredSpectrum>(m, "MeasuredSpectrum", "A spectrum read from a file.")
       .def_readonly("frequency", &MeasuredSpectrum::frequency, "Hz, in file order (ppm files converted at sf).")
@@ -150,7 +205,13 @@ void BindResults(py::module_& m) {
       .def_readonly("note", &MeasuredSpectrum::note, "What the reader has to say (\"\" mostly).")
       .def("__repr__", [](const MeasuredSpectrum& s) {
         return "<cwnmr.MeasuredSpectrum " + std::to_string(s.frequency.size()) + " points>";
-      });
+      })
+      .def(py::pickle(
+          [](const MeasuredSpectrum& s) { return py::make_tuple(s.frequency, s.intensity, s.sf, s.nucleus, s.note); },
+          [](const py::tuple& t) {
+            return MeasuredSpectrum{t[0].cast<py::array_t<double>>(), t[1].cast<py::array_t<double>>(),
+                                    t[2].cast<double>(), t[3].cast<std::string>(), t[4].cast<std::string>()};
+          }));
 
   py::class_<ParameterFile>(m, "ParameterFile", "A parameter file of one of the programs.")
       .def_readonly("model", &ParameterFile::model)
@@ -160,7 +221,15 @@ void BindResults(py::module_& m) {
       .def_readonly("title", &ParameterFile::title)
       .def_readonly("x_label", &ParameterFile::x_label)
       .def_readonly("y_label", &ParameterFile::y_label)
-      .def("__repr__", [](const ParameterFile& f) { return "<cwnmr.ParameterFile " + f.model + ">"; });
+      .def("__repr__", [](const ParameterFile& f) { return "<cwnmr.ParameterFile " + f.model + ">"; })
+      .def(py::pickle(
+          [](const ParameterFile& f) {
+            return py::make_tuple(f.model, f.keys, f.texts, f.observe, f.title, f.x_label, f.y_label);
+          },
+          [](const py::tuple& t) {
+            return ParameterFile{t[0].cast<std::string>(), t[1].cast<py::dict>(), t[2].cast<py::dict>(), t[3], t[4],
+                                 t[5], t[6]};
+          }));
 }
 
 }  // namespace cwnmr_python

@@ -5,6 +5,7 @@ cwnmr executable.
 """
 import ast
 import os
+import pickle
 import subprocess
 import threading
 import time
@@ -68,6 +69,12 @@ def test_arrays_own_the_engine_vectors_and_threads_keep_the_bits():
     # Handed over, not copied: the array's memory belongs to another object.
     assert one.intensity.base is not None and not one.intensity.flags.owndata
     assert one.parameters["VA"] == cwnmr.models()["trilex"]["parameters"]["VA"]["default"]
+    # Results cross to other processes whole.
+    for result in (cwnmr.simulate("polylex", N=3), cwnmr.scan("duolex", "RT", [0.1, 1], FINC=0.5)):
+        back = pickle.loads(pickle.dumps(result))
+        assert same_bits(back.intensity, result.intensity) and repr(back) == repr(result)
+    back = pickle.loads(pickle.dumps(cwnmr.simulate("polylex", N=3)))
+    assert back.parameters["N"] == 3 and back.error_estimate == cwnmr.simulate("polylex", N=3).error_estimate
 
 
 def test_models_are_described_from_the_engine():
@@ -130,6 +137,8 @@ def test_fit_recovers_a_mean_life_and_reports_as_cwnmr(tmp_path):
                         range=[(-20.025, -0.475), ("0.00525ppm", "0.19975ppm")])
     assert same_bits(windows.frequency, x[((x > -20.025) & (x < -0.475)) | ((x > 0.525) & (x < 19.975))])
     assert fit.parameters["RT"] == fit.values["RT"] and fit.parameters["AJB"] == 0
+    back = pickle.loads(pickle.dumps(fit))
+    assert back.report == fit.report and back.errors == fit.errors and same_bits(back.fitted, fit.fitted)
 
     # The same fit by cwnmr from the same points in a file prints the same report.
     path = tmp_path / "measured.csv"
