@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -468,12 +469,26 @@ FitResult Fit(const std::string& model, py::handle frequency, py::handle intensi
     std::optional<fitting::FitResult> result;
     std::string report;
     std::vector<std::string> notes;
-    {
+    // Ctrl-C (or a signal handler's exception) stops the fit at its next
+    // report: Python's handlers run on the main thread, which is the
+    // fitting thread when the fit was called there.
+    std::atomic<bool> cancel = false;
+    std::optional<py::error_already_set> interrupted;
+    const auto checkSignals = [&](const fitting::FitProgress&) {
+      const py::gil_scoped_acquire acquire;
+      if (!interrupted && PyErr_CheckSignals() != 0) {
+        interrupted.emplace();  // takes the exception the handler raised
+        cancel = true;
+      }
+    };
+    try {
       py::gil_scoped_release release;
       const QuietWhileFitting quiet;
       // Keys that cannot vary are told before anything is computed.
       fitting::ResolveVary(values.run.values, line.fit.vary);
       fitting::FitOptions fitOptions = cwnmr::FitOptionsOf(line);
+      fitOptions.progress = checkSignals;
+      fitOptions.cancel = &cancel;
       for (const engine::FrequencyRangeText& text : line.fit.ranges) {
         const cwnmr::HertzRange window = cwnmr::RangeInHertz(text, data.x, kSpectrum, sf);
         if (!window.note.empty()) notes.push_back(window.note);
@@ -481,6 +496,9 @@ FitResult Fit(const std::string& model, py::handle frequency, py::handle intensi
       }
       result = fitting::FitSpectrum(values.run.values, data, line.fit.vary, fitOptions);
       report = fitting::FormatFitReport(*result);
+    } catch (const fitting::FitCancelled&) {
+      if (interrupted) throw std::move(*interrupted);
+      throw;
     }
     for (const std::string& note : notes) Warn(note);
 

@@ -8,6 +8,7 @@ import os
 import pickle
 import subprocess
 import threading
+import _thread
 import time
 
 import numpy as np
@@ -146,6 +147,17 @@ def test_fit_recovers_a_mean_life_and_reports_as_cwnmr(tmp_path):
     done = run_cwnmr("fit", "duolex", str(path), "RT=0.1", "DELTA=5", "AJB=0", "--vary", "RT,DELTA")
     assert done.returncode == 0, done.stderr
     assert done.stdout == fit.report if fit.report.endswith("\n") else done.stdout == fit.report + "\n"
+
+
+def test_ctrl_c_stops_a_fit():
+    x, y = noisy_exchange_spectrum()
+    threading.Timer(0.2, _thread.interrupt_main).start()
+    start = time.perf_counter()
+    with pytest.raises(KeyboardInterrupt):
+        # Far from the truth and never satisfied: it would run for a minute.
+        cwnmr.fit("trilex", x, y, vary="VA,VB,VC,JAB,JAC,JBC", start={"VA": -20, "VB": 0, "VC": 20},
+                  max_time=60)
+    assert time.perf_counter() - start < 10
 
 
 def cwnmr_message(*args):
