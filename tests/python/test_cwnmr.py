@@ -260,42 +260,35 @@ def test_parameter_files_round_trip_and_match_cwnmr(tmp_path):
 
 
 def test_runs_release_the_interpreter():
-    """Two threads each running sweeps on one core take clearly less than
-    twice the time of one thread running them.
+    """While a thread runs a sweep, other Python threads go on running.
 
-    With the interpreter lock held the two would take turns, twice the time
-    however calm the machine: a bound of 1.6 never lets that pass. Other work
-    on the machine slows the pair, which needs two free cores, more than a
-    single thread, so a busy moment can fail a round: the rounds alternate
-    one thread and two, each timing keeps its best, and up to five rounds
-    are tried before the check fails.
+    Timing two threads against one measures the load of the machine as much
+    as the interpreter lock (on a busy machine the pair lacks its second
+    core). This check does not depend on the load: the main thread takes the
+    time over and over while another thread runs sweeps. Held through a
+    sweep, the lock stops the main thread for the whole sweep; released, the
+    main thread's readings follow each other within a scheduler's delay,
+    milliseconds against a sweep of a few tenths of a second.
     """
-    if len(os.sched_getaffinity(0)) < 2:
-        pytest.skip("needs two cores")
-
     def sweep():
-        cwnmr.simulate("trilex", FMIN=550, FMAX=700, FINC=0.01, threads=1)
+        cwnmr.simulate("trilex", FMIN=550, FMAX=700, FINC=0.02, threads=1)
 
-    start = time.perf_counter()
-    sweep()
-    repeat = max(1, round(0.3 / (time.perf_counter() - start)))
+    sweeps = []
 
     def work():
-        for _ in range(repeat):
+        for _ in range(3):
+            start = time.perf_counter()
             sweep()
+            sweeps.append((start, time.perf_counter()))
 
-    def timed(parallel):
-        threads = [threading.Thread(target=work) for _ in range(parallel)]
-        start = time.perf_counter()
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        return time.perf_counter() - start
-
-    one = two = float("inf")
-    for _ in range(5):
-        one, two = min(one, timed(1)), min(two, timed(2))
-        if two < 1.6 * one:
-            return
-    pytest.fail(f"two threads took {two:.3f} s, one {one:.3f} s: the runs did not overlap")
+    worker = threading.Thread(target=work)
+    readings = []
+    worker.start()
+    while worker.is_alive():
+        readings.append(time.perf_counter())
+    worker.join()
+    readings = np.array(readings)
+    for start, end in sweeps:
+        inside = readings[(readings > start) & (readings < end)]
+        stops = np.diff(np.concatenate(([start], inside, [end])))
+        assert stops.max() < 0.5 * (end - start), (stops.max(), end - start)
