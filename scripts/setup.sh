@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
           poppler-utils libeigen3-dev liblapack-dev clang-14 libclang-rt-14-dev
-          libceres-dev liblapacke-dev libopenblas-dev locales)
+          libceres-dev liblapacke-dev libopenblas-dev locales
+          pybind11-dev python3-dev python3-numpy python3-pytest)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
