@@ -22,10 +22,12 @@ py::dict ParametersOf(const engine::ParameterSet& values) {
   py::dict dict;
   for (const engine::Parameter& parameter : values.GetModel().Parameters()) {
     if (!values.Exists(parameter)) continue;
-    const double value = values[parameter.key];
+    // A key that follows another without a value of its own (site B's
+    // shifts) is given the value the run used, which gives the same run.
+    const double value = engine::ValueInUse(values, parameter);
     if (parameter.quantity == engine::Quantity::Count) {
       dict[py::str(parameter.key)] = py::int_(static_cast<long long>(value));
-    } else if (parameter.quantity == engine::Quantity::Groups) {
+    } else if (parameter.quantity == engine::Quantity::Groups || parameter.quantity == engine::Quantity::Permutation) {
       dict[py::str(parameter.key)] = py::str(engine::ValueText(parameter, value));
     } else {
       dict[py::str(parameter.key)] = py::float_(value);

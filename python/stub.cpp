@@ -37,13 +37,17 @@ std::string_view QuantityName(engine::Quantity quantity) {
     case engine::Quantity::Amount: return "amount";
     case engine::Quantity::Count: return "count";
     case engine::Quantity::Groups: return "groups";
+    case engine::Quantity::Permutation: return "permutation";
   }
   return "";
 }
 
 // The value a key's default text gives.
 py::object DefaultValue(const engine::Parameter& parameter) {
-  if (parameter.quantity == engine::Quantity::Groups) return py::str(parameter.defaultText);
+  if (parameter.quantity == engine::Quantity::Groups || parameter.quantity == engine::Quantity::Permutation ||
+      !parameter.follows.empty()) {
+    return py::str(parameter.defaultText);
+  }
   const double value = engine::ValueOfText(parameter, parameter.defaultText);
   if (parameter.quantity == engine::Quantity::Count) return py::int_(static_cast<long long>(value));
   return py::float_(value);

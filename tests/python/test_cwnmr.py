@@ -39,6 +39,9 @@ RUNS = [
     ("trilex", {"VA": 612.5, "JAB": 7.1, "JAC": -2.5, "FMIN": 600, "FMAX": 640, "FINC": 0.05}),
     ("polylex", {"N": 5, "EQ": "123,45", "J14": 7.2, "FMIN": 590, "FMAX": 700, "FINC": 0.1}),
     ("polylex", {"N": 3, "SF": 100, "V1": "6.1ppm", "J12": 6.5}),
+    # Exchange: a permutation text, and site B's keys following site A's.
+    ("polylex", {"N": 2, "XPERM": "21", "XRATE": 30, "SITES": 2, "PB": 0.3, "KAB": 50, "V2B": 655,
+                 "FMIN": 580, "FMAX": 680, "FINC": 0.2}),
 ]
 
 
