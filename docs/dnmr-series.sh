@@ -32,4 +32,5 @@ done
 "$cwnmr" duolex --csv /dev/null --save-params "$work/captions.par" 2>/dev/null
 sed -i -e 's/^XLABEL = .*/XLABEL = Frequency (Hz)/' -e 's/^YLABEL = .*/YLABEL = Intensity/' "$work/captions.par"
 "$cwnmr" fit duolex --params "$work/captions.par" --series "$work/series.txt" --eyring RT $pair DH=45 DS=0 \
-    --plot docs/eyring.png --plot-spectra docs/dnmr-series.png
+    --plot docs/eyring.png --plot-spectra docs/dnmr-series.png --csv "$work/table.csv"
+cat "$work/table.csv"
