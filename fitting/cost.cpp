@@ -163,7 +163,7 @@ bool Simulator::Cancelled() {
 StageResiduals::StageResiduals(std::span<const FitParameter> parameters, const StageData& data, double spacing,
                                bool baseline, Simulator& simulator)
     : parameters_(parameters), data_(data), spacing_(spacing), baseline_(baseline), simulator_(simulator) {
-  for (std::size_t k = 0; k < parameters.size() + (baseline ? 2 : 1); ++k) {
+  for (std::size_t k = 0; k < parameters.size() + (baseline ? 2 : 1) * data.Spectra(); ++k) {
     mutable_parameter_block_sizes()->push_back(1);
   }
   set_num_residuals(static_cast<int>(data.x.size()));
@@ -171,29 +171,47 @@ StageResiduals::StageResiduals(std::span<const FitParameter> parameters, const S
 
 bool StageResiduals::Evaluate(double const* const* blocks, double* residuals, double** jacobians) const {
   const std::size_t m = parameters_.size();
+  const std::size_t spectra = data_.Spectra();
   std::vector<double> theta(m);
   for (std::size_t k = 0; k < m; ++k) theta[k] = blocks[k][0];
-  const double scale = blocks[m][0];
-  const double baseline = baseline_ ? blocks[m + 1][0] : 0.0;
 
   const std::vector<double>* simulated = Simulated(theta);
   if (simulated == nullptr) return false;
-  const std::size_t rows = data_.x.size();
-  for (std::size_t r = 0; r < rows; ++r) {
-    residuals[r] = scale * (*simulated)[r] + baseline * data_.mass[r] - data_.measured[r];
+  for (std::size_t j = 0; j < spectra; ++j) {
+    const double scale = blocks[m + j][0];
+    const double baseline = baseline_ ? blocks[m + spectra + j][0] : 0.0;
+    for (std::size_t r = data_.Begin(j); r < data_.End(j); ++r) {
+      residuals[r] = scale * (*simulated)[r] + baseline * data_.mass[r] - data_.measured[r];
+    }
   }
   if (jacobians == nullptr) return true;
 
   std::vector<bool> wanted(m);
   for (std::size_t k = 0; k < m; ++k) wanted[k] = jacobians[k] != nullptr;
   if (!Derivatives(theta, wanted)) return false;
-  for (std::size_t k = 0; k < m; ++k) {
-    if (jacobians[k] == nullptr) continue;
-    const std::vector<double>& derivative = *derivatives_[k];
-    for (std::size_t r = 0; r < rows; ++r) jacobians[k][r] = scale * derivative[r];
+  const std::size_t rows = data_.x.size();
+  for (std::size_t j = 0; j < spectra; ++j) {
+    const double scale = blocks[m + j][0];
+    for (std::size_t k = 0; k < m; ++k) {
+      if (jacobians[k] == nullptr) continue;
+      const std::vector<double>& derivative = *derivatives_[k];
+      for (std::size_t r = data_.Begin(j); r < data_.End(j); ++r) jacobians[k][r] = scale * derivative[r];
+    }
   }
-  if (jacobians[m] != nullptr) std::copy(simulated->begin(), simulated->end(), jacobians[m]);
-  if (baseline_ && jacobians[m + 1] != nullptr) std::copy(data_.mass.begin(), data_.mass.end(), jacobians[m + 1]);
+  // A spectrum's scale and baseline act on its own rows only.
+  for (std::size_t j = 0; j < spectra; ++j) {
+    const std::size_t begin = data_.Begin(j), end = data_.End(j);
+    if (double* column = jacobians[m + j]; column != nullptr) {
+      std::fill(column, column + rows, 0.0);
+      std::copy(simulated->begin() + begin, simulated->begin() + end, column + begin);
+    }
+    if (baseline_) {
+      if (double* column = jacobians[m + spectra + j]; column != nullptr) {
+        std::fill(column, column + rows, 0.0);
+        std::copy(data_.mass.begin() + begin, data_.mass.begin() + end, column + begin);
+      }
+    }
+  }
   return true;
 }
 
@@ -297,23 +315,26 @@ std::vector<std::optional<std::vector<double>>> StageResiduals::Neighbours(const
 
 // ---------------------------------------------------------------------------
 
-std::optional<std::pair<double, double>> LinearScale(const std::vector<double>& simulated, const StageData& data,
-                                                     bool baseline) {
-  double ss = 0, sy = 0, sm = 0, my = 0, mm = 0;
-  for (std::size_t r = 0; r < simulated.size(); ++r) {
-    ss += simulated[r] * simulated[r];
-    sy += simulated[r] * data.measured[r];
-    sm += simulated[r] * data.mass[r];
-    my += data.mass[r] * data.measured[r];
-    mm += data.mass[r] * data.mass[r];
+bool LinearScale(const std::vector<double>& simulated, const StageData& data, bool baseline, State& state) {
+  for (std::size_t j = 0; j < data.Spectra(); ++j) {
+    double ss = 0, sy = 0, sm = 0, my = 0, mm = 0;
+    for (std::size_t r = data.Begin(j); r < data.End(j); ++r) {
+      ss += simulated[r] * simulated[r];
+      sy += simulated[r] * data.measured[r];
+      sm += simulated[r] * data.mass[r];
+      my += data.mass[r] * data.measured[r];
+      mm += data.mass[r] * data.mass[r];
+    }
+    if (!baseline) {
+      if (!(ss > 0)) return false;
+      state.SetScale(j, sy / ss, 0.0);
+      continue;
+    }
+    const double det = ss * mm - sm * sm;
+    if (!(det > 1e-12 * ss * mm)) return false;
+    state.SetScale(j, (sy * mm - sm * my) / det, (ss * my - sm * sy) / det);
   }
-  if (!baseline) {
-    if (!(ss > 0)) return std::nullopt;
-    return std::pair{sy / ss, 0.0};
-  }
-  const double det = ss * mm - sm * sm;
-  if (!(det > 1e-12 * ss * mm)) return std::nullopt;
-  return std::pair{(sy * mm - sm * my) / det, (ss * my - sm * sy) / det};
+  return true;
 }
 
 Stage::Stage(std::span<const FitParameter> parameters, StageData data, double spacing, bool baseline,

@@ -116,11 +116,18 @@ struct StageData {
   std::vector<double> measured;  // the measured spectrum there (broadened)
   std::vector<double> mass;      // the baseline's column
   double noiseFactor = 1;        // variance of broadened white noise over that of the noise
+  // The measured spectra one after another: the row after the last of each;
+  // none: one spectrum, every row.
+  std::vector<std::size_t> ends;
+  std::size_t Spectra() const { return ends.empty() ? 1 : ends.size(); }
+  std::size_t Begin(std::size_t spectrum) const { return spectrum == 0 ? 0 : ends[spectrum - 1]; }
+  std::size_t End(std::size_t spectrum) const { return ends.empty() ? x.size() : ends[spectrum]; }
 };
 
-// The residuals of one stage, scale * I(theta) + baseline * mass - measured.
+// The residuals of one stage, scale * I(theta) + baseline * mass - measured,
+// with the scale and baseline of the spectrum each row belongs to.
 // Parameter blocks of one value each: one per varied parameter, then the
-// scale, then the baseline when fitted.
+// scale of each spectrum, then the baseline of each when fitted.
 //
 // The Jacobian is computed here rather than by ceres::NumericDiffCostFunction:
 // the scale and baseline columns are exact (I and the mass) instead of two
@@ -171,40 +178,44 @@ class StageResiduals : public ceres::CostFunction {
 };
 
 // Where the minimiser is: the varied parameters in its coordinates, then the
-// scale and the baseline, in one array that Ceres works on. Ceres's
-// covariance orders its parameter blocks by their addresses and reads each
-// correlation from one triangle of a matrix that rounding leaves a little
-// asymmetric; in one array that order is the blocks' own, so that a
-// correlation does not depend on where the heap put the scale.
+// scale of each measured spectrum, then the baseline of each, in one array
+// that Ceres works on. Ceres's covariance orders its parameter blocks by
+// their addresses and reads each correlation from one triangle of a matrix
+// that rounding leaves a little asymmetric; in one array that order is the
+// blocks' own, so that a correlation does not depend on where the heap put
+// the scale.
 class State {
  public:
-  explicit State(std::span<const double> theta = {}) : values_(theta.begin(), theta.end()) {
-    values_.resize(theta.size() + 2);
+  explicit State(std::span<const double> theta = {}, std::size_t spectra = 1)
+      : values_(theta.begin(), theta.end()), spectra_(spectra) {
+    values_.resize(theta.size() + 2 * spectra);
   }
-  std::span<const double> Theta() const { return {values_.data(), values_.size() - 2}; }
-  double Scale() const { return values_[values_.size() - 2]; }
-  double Baseline() const { return values_.back(); }
-  void SetScale(double scale, double baseline) {
-    values_[values_.size() - 2] = scale;
-    values_.back() = baseline;
+  std::span<const double> Theta() const { return {values_.data(), values_.size() - 2 * spectra_}; }
+  std::size_t Spectra() const { return spectra_; }
+  double Scale(std::size_t spectrum = 0) const { return values_[Theta().size() + spectrum]; }
+  double Baseline(std::size_t spectrum = 0) const { return values_[Theta().size() + spectra_ + spectrum]; }
+  void SetScale(std::size_t spectrum, double scale, double baseline) {
+    values_[Theta().size() + spectrum] = scale;
+    values_[Theta().size() + spectra_ + spectrum] = baseline;
   }
-  // The parameter blocks, one value each: the varied parameters, the scale,
-  // and the baseline when it is fitted.
+  // The parameter blocks, one value each: the varied parameters, the
+  // scales, and the baselines when they are fitted.
   std::vector<double*> Blocks(bool baseline) {
     std::vector<double*> blocks;
-    for (std::size_t k = 0; k < values_.size() - (baseline ? 0 : 1); ++k) blocks.push_back(&values_[k]);
+    for (std::size_t k = 0; k < values_.size() - (baseline ? 0 : spectra_); ++k) blocks.push_back(&values_[k]);
     return blocks;
   }
 
  private:
   std::vector<double> values_;
+  std::size_t spectra_;
 };
 
-// Scale and baseline that fit the simulation best, by linear least squares;
-// nullopt when the simulation cannot be scaled to the data (no signal in the
-// fitted points, or with a baseline, nothing a constant could not do).
-std::optional<std::pair<double, double>> LinearScale(const std::vector<double>& simulated, const StageData& data,
-                                                     bool baseline);
+// Scale and baseline of each spectrum that fit the simulation best, by
+// linear least squares, into `state`; false when the simulation cannot be
+// scaled to the data (no signal in a spectrum's fitted points, or with a
+// baseline, nothing a constant could not do).
+bool LinearScale(const std::vector<double>& simulated, const StageData& data, bool baseline, State& state);
 
 // One stage's problem on Ceres: its residuals on a State's storage, with the
 // bounds of the parameters.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -32,6 +33,7 @@ namespace fitting {
 // file), and the intensity at each.
 struct MeasuredData {
   std::vector<double> x, y;
+  std::string name;  // for messages about one of several spectra fitted together (its file); may be empty
 };
 
 // Where a fit is, reported after every iteration of the minimiser.
@@ -85,18 +87,31 @@ enum class Misfit {
   Structured,  // neighbouring residuals correlate well beyond what noise gives: a systematic misfit
 };
 
-struct FitResult {
-  std::vector<FittedValue> parameters;  // the varied keys, in the order given
+// One measured spectrum of a fit, as the fit leaves it.
+struct SpectrumFit {
   FittedValue scale;
   std::optional<FittedValue> baseline;
-  std::vector<std::string> correlationNames;       // the varied keys, then "scale", then "baseline"
+  double rms = 0;                             // of this spectrum's points
+  int points = 0;
+  std::vector<double> x, measured, fitted;    // as FitResult's, of this spectrum alone
+};
+
+struct FitResult {
+  std::vector<FittedValue> parameters;  // the varied keys, in the order given
+  FittedValue scale;                    // of the first spectrum (of the only one but in a fit of several)
+  std::optional<FittedValue> baseline;
+  // The varied keys, then "scale", then "baseline"; in a fit of several
+  // spectra "scale 1" ... "scale K", then "baseline 1" ... "baseline K".
+  std::vector<std::string> correlationNames;
   std::vector<std::vector<double>> correlation;    // NaN in the row and column of a value not determined
   double rms = 0;                                  // sqrt(sum of squared residuals / points)
   double startRms = 0;                             // the same for the start values (scale and baseline fitted)
   int points = 0;                                  // points fitted
   int evaluations = 0;                             // simulated spectra, every stage and start included
   int failedEvaluations = 0;                       // trial values the run refused (rejected steps)
-  std::vector<double> x, measured, fitted;         // the points fitted (range applied, file order), scale*I+baseline there
+  std::vector<double> x, measured, fitted;         // the points fitted (range applied, file order), scale*I+baseline there;
+                                                   // of several spectra, one after another
+  std::vector<SpectrumFit> spectra;                // each measured spectrum's part, in the order given
 
   // Whether the model explains the measured points (see Misfit), and the
   // numbers that tell. The errors assume a model that explains the data;
@@ -178,6 +193,21 @@ using SpectrumFunction = std::function<std::vector<double>(std::span<const doubl
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
                         const MeasuredData& data, const FitOptions& options);
 
+// The simulated spectrum number `spectrum` (0-based, in the order of the
+// measured spectra) at its frequencies x, as SpectrumFunction: the values
+// are shared by all spectra; what differs between them (a temperature) is
+// the function's to know.
+using SpectraFunction = std::function<std::vector<double>(
+    std::span<const double> values, std::size_t spectrum, std::span<const double> x, double broadening)>;
+
+// The same fit of several measured spectra at once: the varied parameters
+// shared, each spectrum with its own scale (and baseline when asked for),
+// the windows of options.ranges applied to each; every spectrum's points
+// weigh alike, as points of the same noise do. One spectrum gives exactly
+// the fit above.
+FitResult FitParameters(std::span<const FitParameter> parameters, const SpectraFunction& spectra,
+                        std::span<const MeasuredData> data, const FitOptions& options);
+
 // The report of a fit, one line per varied key in order ("KEY = " and
 // ValueWithError), then scale, baseline when fitted, the correlation matrix,
 // "rms = R (start S), noise = σ, points = N, evaluations = E", the other
@@ -186,6 +216,10 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
 // lines of FitStop and FitVerdict where they have something to say. Every
 // number is written with the decimal point whatever the locale.
 std::string FormatFitReport(const FitResult& result);
+
+// "rms = R (start S), noise = σ, points = N, evaluations = E", the report's
+// line on the residual.
+std::string FitSummary(const FitResult& result);
 
 // "VALUE ± ERROR" of one fitted value of `result`, as the report writes it:
 // both to the error's precision (two significant digits of the error),

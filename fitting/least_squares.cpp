@@ -22,13 +22,60 @@
 
 namespace fitting {
 
+namespace {
+
+// The spectra on the points' one axis: the rows of each spectrum (its points
+// among x, which a stage takes from the points) simulated at their own
+// frequencies.
+SpectrumFunction OnOneAxis(const SpectraFunction& spectra, const detail::Points& points) {
+  if (points.ends.size() == 1) {
+    return [&spectra](std::span<const double> values, std::span<const double> x, double broadening) {
+      return spectra(values, 0, x, broadening);
+    };
+  }
+  return [&spectra, &points](std::span<const double> values, std::span<const double> x, double broadening) {
+    std::vector<double> result;
+    result.reserve(x.size());
+    std::size_t row = 0;
+    while (row < x.size()) {
+      const auto at = std::lower_bound(points.x.begin(), points.x.end(), x[row]);
+      if (at == points.x.end() || *at != x[row]) throw FitError("A stage asked for a frequency between the points");
+      const auto point = static_cast<std::size_t>(at - points.x.begin());
+      std::size_t spectrum = 0;
+      while (point >= points.ends[spectrum]) ++spectrum;
+      const double last = points.x[points.ends[spectrum] - 1];
+      std::vector<double> frequency;
+      for (; row < x.size() && x[row] <= last; ++row) {
+        const auto i = static_cast<std::size_t>(std::lower_bound(points.x.begin(), points.x.end(), x[row]) -
+                                                points.x.begin());
+        frequency.push_back(points.frequency[i]);
+      }
+      const std::vector<double> part = spectra(values, spectrum, frequency, broadening);
+      if (part.size() != frequency.size()) throw FitError("The simulation returned the wrong number of points");
+      result.insert(result.end(), part.begin(), part.end());
+    }
+    return result;
+  };
+}
+
+}  // namespace
+
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectrumFunction& spectrum,
                         const MeasuredData& data, const FitOptions& options) {
+  const SpectraFunction one = [&spectrum](std::span<const double> values, std::size_t, std::span<const double> x,
+                                          double broadening) { return spectrum(values, x, broadening); };
+  return FitParameters(parameters, one, std::span<const MeasuredData>(&data, 1), options);
+}
+
+FitResult FitParameters(std::span<const FitParameter> parameters, const SpectraFunction& spectra,
+                        std::span<const MeasuredData> data, const FitOptions& options) {
   using namespace detail;
   const std::size_t m = parameters.size();
-  const int blockCount = static_cast<int>(m) + (options.baseline ? 2 : 1);
+  const std::size_t count = data.size();
+  const int blockCount = static_cast<int>(m + (options.baseline ? 2 : 1) * std::max<std::size_t>(count, 1));
   for (const FitParameter& p : parameters) CheckStart(p);
   const Points points = PreparePoints(data, options, blockCount);
+  const SpectrumFunction spectrum = OnOneAxis(spectra, points);
 
   Simulator simulator(parameters, spectrum, options);
   std::vector<double> theta;
@@ -45,7 +92,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   Best best(points, options.baseline, simulator);
   double startRss = 0;
   {
-    State state(theta);
+    State state(theta, count);
     startRss = best.Rss(state, *start);
     if (!std::isfinite(startRss)) {
       throw FitError(
@@ -73,12 +120,15 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   // The residuals at the solution.
   const std::vector<double>* simulated = stage.Residuals().Simulated(state.Theta());
   if (simulated == nullptr) throw FitError("The run refuses the values the fit ended at: " + simulator.LastFailure());
-  std::vector<double> fitted(n), residual(n);
+  std::vector<double> fitted(n), residual(n), spectrumRss(count);
   double rss = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    fitted[i] = state.Scale() * (*simulated)[i] + state.Baseline();
-    residual[i] = fitted[i] - points.y[i];
-    rss += residual[i] * residual[i];
+  for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t i = points.Begin(j); i < points.ends[j]; ++i) {
+      fitted[i] = state.Scale(j) * (*simulated)[i] + state.Baseline(j);
+      residual[i] = fitted[i] - points.y[i];
+      rss += residual[i] * residual[i];
+      spectrumRss[j] += residual[i] * residual[i];
+    }
   }
 
   // The errors, of the values the data determine; none where the run
@@ -91,7 +141,9 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   } catch (const FitError&) {
     if (simulator.Cancelled()) throw FitCancelled();
   }
-  if (undetermined && (*undetermined)[m]) {
+  if (undetermined && std::any_of(undetermined->begin() + static_cast<std::ptrdiff_t>(m),
+                                  undetermined->begin() + static_cast<std::ptrdiff_t>(m + count),
+                                  [](bool u) { return u; })) {
     throw FitError(
         "The fit is singular: the simulated spectrum has no signal in the fitted points that a baseline could not "
         "account for as well, so its scale is not determined");
@@ -101,7 +153,7 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
     std::vector<double> limits(blocks, std::numeric_limits<double>::infinity());
     for (std::size_t k = 0; k < m; ++k) {
       limits[k] =
-          LargestMeaningfulError(parameters[k].rule, ToValue(parameters[k].rule, state.Theta()[k]), points.span);
+          LargestMeaningfulError(parameters[k].rule, ToValue(parameters[k].rule, state.Theta()[k]), points.widest);
     }
     uncertainty = Errors(stage.Problem(), stage.Blocks(), *undetermined, limits, n, rss);
   } else {
@@ -123,12 +175,24 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
     if (!e) return std::nullopt;
     return *e * points.yUnit;
   };
-  result.scale = {"scale", state.Scale() * points.yUnit, inUnits(uncertainty.error[m])};
-  result.correlationNames.push_back("scale");
-  if (options.baseline) {
-    result.baseline = FittedValue{"baseline", state.Baseline() * points.yUnit, inUnits(uncertainty.error[m + 1])};
-    result.correlationNames.push_back("baseline");
+  const auto named = [&](const char* name, std::size_t j) {
+    return count == 1 ? std::string(name) : std::string(name) + " " + std::to_string(j + 1);
+  };
+  for (std::size_t j = 0; j < count; ++j) {
+    SpectrumFit part;
+    part.scale = {"scale", state.Scale(j) * points.yUnit, inUnits(uncertainty.error[m + j])};
+    result.correlationNames.push_back(named("scale", j));
+    if (options.baseline) {
+      part.baseline = FittedValue{"baseline", state.Baseline(j) * points.yUnit,
+                                  inUnits(uncertainty.error[m + count + j])};
+    }
+    part.points = static_cast<int>(points.ends[j] - points.Begin(j));
+    part.rms = std::sqrt(spectrumRss[j] / part.points) * points.yUnit;
+    result.spectra.push_back(std::move(part));
   }
+  for (std::size_t j = 0; options.baseline && j < count; ++j) result.correlationNames.push_back(named("baseline", j));
+  result.scale = result.spectra.front().scale;
+  result.baseline = result.spectra.front().baseline;
   result.correlation = uncertainty.correlation;
   result.rms = std::sqrt(rss / static_cast<double>(n)) * points.yUnit;
   result.startRms = std::sqrt(startRss / static_cast<double>(n)) * points.yUnit;
@@ -149,14 +213,21 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
   others.insert(others.end(), best.Ends().begin(), best.Ends().end());
   DescribeSolutions(parameters, points, others, state, rss, noise, blockCount, result);
 
-  // The points back in the caller's order.
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return points.index[a] < points.index[b]; });
-  for (std::size_t i : order) {
-    result.x.push_back(points.x[i]);
-    result.measured.push_back(data.y[points.index[i]]);
-    result.fitted.push_back(fitted[i] * points.yUnit);
+  // The points back in the caller's order, spectrum by spectrum.
+  for (std::size_t j = 0; j < count; ++j) {
+    std::vector<std::size_t> order(points.ends[j] - points.Begin(j));
+    std::iota(order.begin(), order.end(), points.Begin(j));
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return points.index[a] < points.index[b]; });
+    SpectrumFit& part = result.spectra[j];
+    for (std::size_t i : order) {
+      part.x.push_back(points.frequency[i]);
+      part.measured.push_back(data[j].y[points.index[i]]);
+      part.fitted.push_back(fitted[i] * points.yUnit);
+    }
+    result.x.insert(result.x.end(), part.x.begin(), part.x.end());
+    result.measured.insert(result.measured.end(), part.measured.begin(), part.measured.end());
+    result.fitted.insert(result.fitted.end(), part.fitted.begin(), part.fitted.end());
   }
   return result;
 }

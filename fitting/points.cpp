@@ -14,7 +14,10 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-Points PreparePoints(const MeasuredData& data, const FitOptions& options, int parameterCount) {
+namespace {
+
+// One spectrum's points in the windows, rising, unscaled.
+Points Restrict(const MeasuredData& data, const FitOptions& options) {
   const std::size_t n = data.x.size();
   if (data.y.size() != n) {
     throw FitError("The measured spectrum has " + std::to_string(n) + " frequencies but " +
@@ -62,11 +65,57 @@ Points PreparePoints(const MeasuredData& data, const FitOptions& options, int pa
     points.y.push_back(data.y[k]);
     points.index.push_back(k);
   }
+  return points;
+}
+
+}  // namespace
+
+Points PreparePoints(const MeasuredData& data, const FitOptions& options, int parameterCount) {
+  return PreparePoints(std::span<const MeasuredData>(&data, 1), options, parameterCount);
+}
+
+Points PreparePoints(std::span<const MeasuredData> spectra, const FitOptions& options, int parameterCount) {
+  if (spectra.empty()) throw FitError("The fit has no measured spectrum");
+  std::vector<Points> parts;
+  double widest = 0;
+  for (const MeasuredData& data : spectra) {
+    try {
+      parts.push_back(Restrict(data, options));
+    } catch (const FitError& error) {
+      if (spectra.size() == 1 || data.name.empty()) throw;
+      throw FitError(data.name + ": " + error.what());
+    }
+    widest = std::max(widest, parts.back().x.back() - parts.back().x.front());
+  }
+  Points points;
+  if (parts.size() == 1) {
+    points = std::move(parts.front());
+    points.frequency = points.x;
+  } else {
+    // Side by side, each a thousand widths of the widest clear of the one
+    // before: a Lorentzian's tail across that gap is below 1e-6 of its top
+    // for any broadening the stages use.
+    const double gap = 1000 * std::max(widest, 1.0);
+    double offset = 0;
+    for (Points& part : parts) {
+      offset = points.x.empty() ? 0 : points.x.back() + gap - part.x.front();
+      for (std::size_t i = 0; i < part.x.size(); ++i) {
+        points.x.push_back(part.x[i] + offset);
+        points.frequency.push_back(part.x[i]);
+        points.y.push_back(part.y[i]);
+        points.index.push_back(part.index[i]);
+      }
+      points.ends.push_back(points.x.size());
+    }
+  }
+  if (points.ends.empty()) points.ends.push_back(points.x.size());
   if (static_cast<int>(points.x.size()) <= parameterCount) {
     throw FitError("The fit has " + std::to_string(parameterCount) + " parameters but only " +
                    std::to_string(points.x.size()) + (points.x.size() == 1 ? " measured point" : " measured points") +
                    (options.ranges.empty() ? "" : " in the range") + "; it needs more points than parameters");
   }
+  // One unit for all spectra: their points weigh alike, as points of the
+  // same noise do.
   double largest = 0;
   for (double v : points.y) largest = std::max(largest, std::abs(v));
   if (largest == 0) throw FitError("The measured spectrum is zero at every point fitted");
@@ -77,6 +126,7 @@ Points PreparePoints(const MeasuredData& data, const FitOptions& options, int pa
   for (std::size_t k = 1; k < points.x.size(); ++k) gaps.push_back(points.x[k] - points.x[k - 1]);
   points.spacing = Median(gaps);
   points.span = points.x.back() - points.x.front();
+  points.widest = widest;
   return points;
 }
 

@@ -118,6 +118,11 @@ std::string FitVerdict(const FitResult& result) {
   return "The fit does not explain the data: " + why + "; the errors are not meaningful";
 }
 
+std::string FitSummary(const FitResult& result) {
+  return "rms = " + Short(result.rms, 4) + " (start " + Short(result.startRms, 4) + "), noise = " + Short(result.noise) +
+         ", points = " + std::to_string(result.points) + ", evaluations = " + std::to_string(result.evaluations);
+}
+
 std::string FormatFitReport(const FitResult& result) {
   std::string report;
   for (const FittedValue& value : result.parameters) report += ValueLine(value, result);
@@ -142,9 +147,7 @@ std::string FormatFitReport(const FitResult& result) {
     report.append(1, '\n');
   }
 
-  report += "rms = " + Short(result.rms, 4) + " (start " + Short(result.startRms, 4) + "), noise = " + Short(result.noise) +
-            ", points = " + std::to_string(result.points) + ", evaluations = " + std::to_string(result.evaluations) +
-            "\n";
+  report += FitSummary(result) + "\n";
 
   // Other assignments, each by the values in which it differs from the fit
   // by more than the fit's error.

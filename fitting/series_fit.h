@@ -19,7 +19,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/model.h"
@@ -54,6 +56,7 @@ struct SeriesSpectrum {
 
 // What a series fit starts from.
 struct SeriesInput {
+  explicit SeriesInput(engine::ParameterSet start) : start(std::move(start)) {}
   // The model, its observation and the start values of every key (the
   // rate key's value is replaced by k(T) at each temperature).
   engine::ParameterSet start;
@@ -66,12 +69,12 @@ struct SeriesInput {
   double enthalpyStart = 50;  // kJ/mol
   double entropyStart = 0;    // J/(mol K)
   // Also fit each spectrum on its own with its rate varied (and the keys of
-  // `vary`), for the points of the Eyring plot.
+  // `vary`), from the global fit's values, for the points of the Eyring plot.
   bool separateFits = true;
 };
 
-// Where a series fit is: which fit runs (the separate fits first, then the
-// global one) and that fit's own progress.
+// Where a series fit is: which fit runs (the global one first, then the
+// separate fits from its values) and that fit's own progress.
 struct SeriesProgress {
   int fit = 1;      // 1 .. fits
   int fits = 1;     // the separate fits and the global one
@@ -127,6 +130,11 @@ struct SeriesResult {
   double correlation = 0;
   std::vector<SeriesSpectrumResult> spectra;  // in the order given
 };
+
+// Throws VaryError, as FitSeries does, for a rate key or keys to vary that
+// the series cannot take, before any spectrum is read.
+void CheckSeriesKeys(const engine::ParameterSet& start, const std::string& rateKey,
+                     std::span<const std::string> vary);
 
 // Fits the series. Throws VaryError (a key that cannot vary, the rate key
 // among `vary`, a rate key that is not a rate or mean life of the model),

@@ -56,7 +56,7 @@ std::vector<Candidate> TryOtherAssignments(std::span<const FitParameter> paramet
   std::vector<Candidate> judged;
   for (const std::vector<double>& theta : tries) {
     if (simulator.Exhausted()) break;
-    Candidate candidate{State(theta), 0};
+    Candidate candidate{State(theta, best.Values().Spectra()), 0};
     candidate.rss = best.Rss(candidate.state);
     if (simulator.Cancelled()) throw FitCancelled();
     if (std::isfinite(candidate.rss)) judged.push_back(std::move(candidate));

@@ -77,34 +77,41 @@ std::vector<FitParameter> ResolveVary(const engine::ParameterSet& start, std::sp
   return parameters;
 }
 
-FitResult FitSpectrum(const engine::ParameterSet& start, const MeasuredData& data, std::span<const std::string> vary,
-                      const FitOptions& options) {
-  const std::vector<FitParameter> parameters = ResolveVary(start, vary);
-  start.GetModel().Check(start);
+std::vector<std::size_t> IndicesOf(const engine::ParameterSet& start, std::span<const FitParameter> parameters) {
   std::vector<std::size_t> indices;
   for (const FitParameter& parameter : parameters) {
     indices.push_back(static_cast<std::size_t>(start.GetModel().IndexOf(parameter.key)));
   }
+  return indices;
+}
+
+TrialSpectra::TrialSpectra(const engine::ParameterSet& start, std::vector<std::size_t> indices, int threads)
+    : start_(start), indices_(std::move(indices)), threads_(threads) {
   const engine::Model::LineWidth width = start.GetModel().Width();
-  const auto widthIndex = static_cast<std::size_t>(start.GetModel().IndexOf(width.key));
-  // The first spectrum's solver choice is confirmed by dense solves at a
-  // few points; the trial values rely on the solver's error estimate, which
-  // still turns to a safer method where lines come close to coalescing.
-  auto confirmed = std::make_shared<std::atomic<bool>>(false);
-  const int threads = options.threads;
-  const SpectrumFunction spectrum = [=](std::span<const double> values, std::span<const double> x,
-                                        double broadening) {
-    engine::ParameterSet run = start;
-    for (std::size_t k = 0; k < indices.size(); ++k) run.At(indices[k]) = values[k];
-    engine::FollowLeaders(run);
-    run.At(widthIndex) += width.perHalfWidth * broadening;
-    engine::SolveOptions solve;
-    solve.confirm = !confirmed->exchange(true);
-    // A difference of a Jacobian runs on a thread of the fit's loop: its
-    // sweep stays there, even where the model lives in a module whose pool
-    // does not know of that loop.
-    return engine::Simulate(run, x, engine::InsideParallelLoop() ? 1 : threads, solve);
-  };
+  widthIndex_ = static_cast<std::size_t>(start.GetModel().IndexOf(width.key));
+  perHalfWidth_ = width.perHalfWidth;
+}
+
+std::vector<double> TrialSpectra::operator()(engine::ParameterSet run, std::span<const double> values,
+                                             std::span<const double> x, double broadening) const {
+  for (std::size_t k = 0; k < indices_.size(); ++k) run.At(indices_[k]) = values[k];
+  engine::FollowLeaders(run);
+  run.At(widthIndex_) += perHalfWidth_ * broadening;
+  engine::SolveOptions solve;
+  solve.confirm = !confirmed_->exchange(true);
+  // A difference of a Jacobian runs on a thread of the fit's loop: its
+  // sweep stays there, even where the model lives in a module whose pool
+  // does not know of that loop.
+  return engine::Simulate(run, x, engine::InsideParallelLoop() ? 1 : threads_, solve);
+}
+
+FitResult FitSpectrum(const engine::ParameterSet& start, const MeasuredData& data, std::span<const std::string> vary,
+                      const FitOptions& options) {
+  const std::vector<FitParameter> parameters = ResolveVary(start, vary);
+  start.GetModel().Check(start);
+  const TrialSpectra trial(start, IndicesOf(start, parameters), options.threads);
+  const SpectrumFunction spectrum = [trial](std::span<const double> values, std::span<const double> x,
+                                            double broadening) { return trial(trial.Start(), values, x, broadening); };
   return FitParameters(parameters, spectrum, data, options);
 }
 

@@ -42,10 +42,19 @@ double TallestLineHalfWidth(const Points& points, std::span<const double> spectr
   for (std::size_t i = 0; i < spectrum.size(); ++i) {
     if (std::abs(spectrum[i]) > std::abs(spectrum[top])) top = i;
   }
+  // Within the measured spectrum the line is in.
+  std::size_t first = 0, end = spectrum.size();
+  for (std::size_t j = 0; j < points.ends.size(); ++j) {
+    if (top < points.ends[j]) {
+      first = points.Begin(j);
+      end = points.ends[j];
+      break;
+    }
+  }
   const double half = std::abs(spectrum[top]) / 2;
   std::size_t left = top, right = top;
-  while (left > 0 && std::abs(spectrum[left]) > half) --left;
-  while (right + 1 < spectrum.size() && std::abs(spectrum[right]) > half) ++right;
+  while (left > first && std::abs(spectrum[left]) > half) --left;
+  while (right + 1 < end && std::abs(spectrum[right]) > half) ++right;
   return std::max((points.x[right] - points.x[left]) / 2, points.spacing);
 }
 
@@ -55,11 +64,17 @@ double TallestLineHalfWidth(const Points& points, std::span<const double> spectr
 // about the narrowest line, which is where the broadening stops helping.
 std::vector<double> BroadeningSchedule(const Points& points, std::span<const double> start) {
   const double narrowest = TallestLineHalfWidth(points, start);
-  // The frequencies the points cover, the gaps between windows left out
-  // (as CellWidths leaves them out).
-  double covered = points.span;
-  for (std::size_t j = 1; j < points.x.size(); ++j) {
-    if (points.x[j] - points.x[j - 1] > 2 * points.spacing) covered -= points.x[j] - points.x[j - 1];
+  // The frequencies the points of a spectrum cover, the gaps between
+  // windows left out (as CellWidths leaves them out); of several spectra,
+  // the most any one covers.
+  double covered = 0;
+  for (std::size_t s = 0; s < points.ends.size(); ++s) {
+    const std::size_t begin = points.Begin(s), end = points.ends[s];
+    double part = points.x[end - 1] - points.x[begin];
+    for (std::size_t j = begin + 1; j < end; ++j) {
+      if (points.x[j] - points.x[j - 1] > 2 * points.spacing) part -= points.x[j] - points.x[j - 1];
+    }
+    covered = std::max(covered, part);
   }
   std::vector<double> schedule;
   for (double w = covered / 16; w > 2 * narrowest && w > 4 * points.spacing; w /= 2) schedule.push_back(w);
@@ -91,15 +106,24 @@ StageData Broadened(const Points& points, double w, int parameterCount) {
     stage.x = points.x;
     stage.measured = points.y;
     stage.mass.assign(points.x.size(), 1.0);
+    stage.ends = points.ends;
     return stage;
   }
-  // Points a quarter of the half width apart, enough of them for the fit.
+  // Points a quarter of the half width apart, enough of them for the fit;
+  // each spectrum's first point among them.
   const double spacing = std::min(w / 4, points.span / (4.0 * parameterCount + 8));
+  std::size_t spectrum = 0;
   for (std::size_t i = 0; i < points.x.size(); ++i) {
-    if (stage.x.empty() || points.x[i] - stage.x.back() >= spacing || i + 1 == points.x.size()) {
+    while (i == points.ends[spectrum]) {
+      stage.ends.push_back(stage.x.size());
+      ++spectrum;
+    }
+    const bool first = i == (spectrum == 0 ? 0 : points.ends[spectrum - 1]);
+    if (first || points.x[i] - stage.x.back() >= spacing || i + 1 == points.x.size()) {
       stage.x.push_back(points.x[i]);
     }
   }
+  stage.ends.push_back(stage.x.size());
   const std::vector<double> width = CellWidths(points);
   double squares = 0;
   for (double xi : stage.x) {
@@ -125,7 +149,7 @@ constexpr double kBroadenedFloor = 3e-4;
 }  // namespace
 
 std::vector<double> StagesThatHelp(std::span<const double> schedule, const Points& points,
-                                   std::span<const double> theta, std::span<const double> start, double scale,
+                                   std::span<const double> theta, std::span<const double> start, const State& scales,
                                    double noise, int parameterCount, Simulator& simulator) {
   std::vector<double> kept;
   for (double w : schedule) {
@@ -138,14 +162,24 @@ std::vector<double> StagesThatHelp(std::span<const double> schedule, const Point
     if (!widened) continue;
     const std::vector<double> convolved = Convolved(points, start, w, data.x);
     double squares = 0;
-    for (std::size_t i = 0; i < data.x.size(); ++i) {
-      const double d = scale * ((*widened)[i] - convolved[i]);
-      squares += d * d;
+    for (std::size_t j = 0; j < data.Spectra(); ++j) {
+      for (std::size_t i = data.Begin(j); i < data.End(j); ++i) {
+        const double d = scales.Scale(j) * ((*widened)[i] - convolved[i]);
+        squares += d * d;
+      }
     }
     const double allowed = noise * noise * data.noiseFactor + kBroadenedFloor * kBroadenedFloor;
     if (squares / static_cast<double>(data.x.size()) <= allowed) kept.push_back(w);
   }
   return kept;
+}
+
+std::vector<double> StagesThatHelp(std::span<const double> schedule, const Points& points,
+                                   std::span<const double> theta, std::span<const double> start, double scale,
+                                   double noise, int parameterCount, Simulator& simulator) {
+  State scales(theta);
+  scales.SetScale(0, scale, 0);
+  return StagesThatHelp(schedule, points, theta, start, scales, noise, parameterCount, simulator);
 }
 
 // In a strongly coupled system the relative signs of the couplings show only
@@ -300,12 +334,10 @@ class Descent {
         if (!simulator_.Exhausted()) attempt.failure = "the run refuses the values: " + simulator_.LastFailure();
         return;
       }
-      const auto linear = LinearScale(*simulated, stage.Data(), options_.baseline);
-      if (!linear) {
+      if (!LinearScale(*simulated, stage.Data(), options_.baseline, state)) {
         attempt.failure = "the simulated spectrum has no signal in the fitted points";
         return;
       }
-      state.SetScale(linear->first, linear->second);
       const FitProgress progress{static_cast<int>(s) + 1, static_cast<int>(schedule_.size()), schedule_[s], 0, 0, 0,
                                  attempt.start, starts_};
       std::tie(attempt.summary, attempt.cost) =
@@ -344,13 +376,13 @@ Best::Best(const Points& points, bool baseline, Simulator& simulator)
       rss_(std::numeric_limits<double>::infinity()) {}
 
 double Best::Rss(State& state, const std::vector<double>& simulated) const {
-  const auto linear = LinearScale(simulated, data_, baseline_);
-  if (!linear) return std::numeric_limits<double>::infinity();
-  state.SetScale(linear->first, linear->second);
+  if (!LinearScale(simulated, data_, baseline_, state)) return std::numeric_limits<double>::infinity();
   double rss = 0;
-  for (std::size_t i = 0; i < simulated.size(); ++i) {
-    const double r = linear->first * simulated[i] + linear->second - data_.measured[i];
-    rss += r * r;
+  for (std::size_t j = 0; j < data_.Spectra(); ++j) {
+    for (std::size_t i = data_.Begin(j); i < data_.End(j); ++i) {
+      const double r = state.Scale(j) * simulated[i] + state.Baseline(j) - data_.measured[i];
+      rss += r * r;
+    }
   }
   return rss;
 }
@@ -386,7 +418,7 @@ void Search(std::span<const FitParameter> parameters, const Points& points, doub
   std::vector<double> schedule{0};
   std::vector<std::vector<double>> starts{theta};
   if (!options.local) {
-    schedule = StagesThatHelp(BroadeningSchedule(points, start), points, theta, start, best.Values().Scale(), noise,
+    schedule = StagesThatHelp(BroadeningSchedule(points, start), points, theta, start, best.Values(), noise,
                               blockCount, simulator);
     starts = Starts(parameters, theta, schedule.front());
   }
@@ -414,7 +446,7 @@ void Search(std::span<const FitParameter> parameters, const Points& points, doub
   for (int a = 0; a < startCount && !found && !simulator.Exhausted(); ++a) {
     auto attempt = std::make_unique<Attempt>();
     attempt->start = a + 1;
-    attempt->state = State(starts[a]);
+    attempt->state = State(starts[a], points.ends.size());
     if (end > 1) {
       descent.Run(*attempt, 1, false);
       if (!attempt->failure.empty()) continue;
@@ -426,7 +458,7 @@ void Search(std::span<const FitParameter> parameters, const Points& points, doub
     // partner): before other starts, the caller's refined as it stands.
     if (a == 0 && !found && end > 1 && !simulator.Exhausted()) {
       Attempt local;
-      local.state = State(theta);
+      local.state = State(theta, points.ends.size());
       local.next = end - 1;
       descent.Run(local, end, false);
       ++lastStages;

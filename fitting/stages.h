@@ -45,10 +45,15 @@ std::vector<double> Convolved(const Points& points, std::span<const double> y, d
 // the fitted windows. A line at an edge of a window or in a gap between
 // windows has part of its area outside the points: the widened simulation
 // has it, the convolved measurement does not. The start shows how much: a
-// stage where its widened spectrum (times `scale`) and its spectrum
+// stage where its widened spectrum (times its scale) and its spectrum
 // convolved over the points differ by more than the noise as that stage
-// sees it misleads more than it helps, and is left out. The last stage
+// sees it misleads more than it helps, and is left out. `scales` holds
+// the start's scale of each spectrum. The last stage
 // (0) always stays.
+std::vector<double> StagesThatHelp(std::span<const double> schedule, const Points& points,
+                                   std::span<const double> theta, std::span<const double> start, const State& scales,
+                                   double noise, int parameterCount, Simulator& simulator);
+// The same for one spectrum of scale `scale`.
 std::vector<double> StagesThatHelp(std::span<const double> schedule, const Points& points,
                                    std::span<const double> theta, std::span<const double> start, double scale,
                                    double noise, int parameterCount, Simulator& simulator);

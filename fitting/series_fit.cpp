@@ -1,0 +1,289 @@
+// Activation parameters from a temperature series: transition-state theory
+// on the one fit of several spectra.
+#include "fitting/series_fit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/errors.h"
+#include "fitting/spectrum_fit.h"
+
+namespace fitting {
+
+namespace {
+
+constexpr double kJoulesPerKilojoule = 1000;
+
+// ln(k_B / h), ln(1/(s K)).
+double LogBoltzmannOverPlanck() { return std::log(kBoltzmann / kPlanck); }
+
+// DH and DS as the fit steps them: amounts of any sign, their derivative
+// steps and the size beyond which an error says nothing set by their
+// typical sizes (tens of kJ/mol, tens of J/(mol K)).
+FitParameter Enthalpy(double start) {
+  return {kEnthalpyKey, "activation enthalpy, kJ/mol",
+          ParameterRule{kEnthalpyKey, Quantity::Amount, -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity(), 10},
+          start};
+}
+FitParameter Entropy(double start) {
+  return {kEntropyKey, "activation entropy, J/(mol K)",
+          ParameterRule{kEntropyKey, Quantity::Amount, -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity(), 10},
+          start};
+}
+
+std::string Number(double value, int digits) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
+  return std::string(buffer, end);
+}
+
+std::string Fixed(double value, int decimals) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  return std::string(buffer, end);
+}
+
+// The rate key of the model: a rate or a mean life it can vary.
+const engine::Parameter& RateParameter(const engine::ParameterSet& start, const std::string& key,
+                                       std::span<const std::string> vary) {
+  const engine::Parameter* parameter = start.GetModel().Find(key);
+  if (parameter == nullptr || !parameter->Varies() ||
+      (parameter->quantity != engine::Quantity::Rate && parameter->quantity != engine::Quantity::Lifetime)) {
+    std::string keys;
+    for (const engine::Parameter& p : start.GetModel().Parameters()) {
+      if (p.Varies() && start.Exists(p) &&
+          (p.quantity == engine::Quantity::Rate || p.quantity == engine::Quantity::Lifetime)) {
+        keys += (keys.empty() ? "" : ", ") + p.key;
+      }
+    }
+    throw VaryError("\"" + key + "\" is not a rate or a mean life of the model" +
+                    (keys.empty() ? std::string("; it has none") : "; its rate keys are " + keys));
+  }
+  if (!start.Exists(*parameter)) {
+    throw VaryError(engine::MissingKeyMessage(start, *parameter) + ": it cannot be the rate of the series");
+  }
+  if (std::find(vary.begin(), vary.end(), key) != vary.end()) {
+    throw VaryError(key + " follows from DH and DS at each temperature: it cannot be varied as well");
+  }
+  for (const std::string& other : vary) {
+    if (other == kEnthalpyKey || other == kEntropyKey) {
+      throw VaryError(other + " is always fitted in a series: leave it out of the keys to vary");
+    }
+  }
+  return *parameter;
+}
+
+void CheckSpectra(std::span<const SeriesSpectrum> spectra) {
+  if (spectra.size() < 2) {
+    throw FitError("A temperature series needs at least two spectra; it has " + std::to_string(spectra.size()));
+  }
+  for (const SeriesSpectrum& spectrum : spectra) {
+    if (!(spectrum.kelvin > 0) || !std::isfinite(spectrum.kelvin)) {
+      throw FitError(spectrum.name + ": the temperature must be a positive number of kelvin; it is " +
+                     RoundTripText(spectrum.kelvin));
+    }
+  }
+  const double first = spectra.front().kelvin;
+  if (std::all_of(spectra.begin(), spectra.end(), [&](const SeriesSpectrum& s) { return s.kelvin == first; })) {
+    throw FitError("Every spectrum of the series is at " + RoundTripText(first) +
+                   " K: DH and DS need at least two temperatures");
+  }
+}
+
+// The standard error of a + b * DH + c * DS from the covariance of DH and
+// DS in `fit` (none where either is not determined).
+std::optional<double> LinearError(const FitResult& fit, double b, double c) {
+  const FittedValue& h = fit.parameters[0];
+  const FittedValue& s = fit.parameters[1];
+  const double r = fit.correlation[0][1];
+  if (!h.error || !s.error || std::isnan(r)) return std::nullopt;
+  const double variance = b * b * *h.error * *h.error + c * c * *s.error * *s.error + 2 * b * c * r * *h.error * *s.error;
+  return std::sqrt(std::max(variance, 0.0));
+}
+
+}  // namespace
+
+double EyringRate(double enthalpy, double entropy, double kelvin) {
+  const double exponent = LogBoltzmannOverPlanck() + std::log(kelvin) + entropy / kGasConstant -
+                          enthalpy * kJoulesPerKilojoule / (kGasConstant * kelvin);
+  if (!std::isfinite(exponent) || exponent > 700 || exponent < -700) {
+    throw engine::ArithmeticError("The Eyring rate at " + RoundTripText(kelvin) + " K of DH = " +
+                                  RoundTripText(enthalpy) + " kJ/mol, DS = " + RoundTripText(entropy) +
+                                  " J/(mol K) is beyond double precision (ln k = " + RoundTripText(exponent) + ")");
+  }
+  return std::exp(exponent);
+}
+
+double RateKeyValue(engine::Quantity quantity, double rate) {
+  return quantity == engine::Quantity::Lifetime ? 1 / rate : rate;
+}
+double RateOfKeyValue(engine::Quantity quantity, double value) {
+  return quantity == engine::Quantity::Lifetime ? 1 / value : value;
+}
+
+EyringLine EyringLineOf(double enthalpy, double entropy) {
+  return {LogBoltzmannOverPlanck() + entropy / kGasConstant, -enthalpy * kJoulesPerKilojoule / kGasConstant};
+}
+
+void CheckSeriesKeys(const engine::ParameterSet& start, const std::string& rateKey,
+                     std::span<const std::string> vary) {
+  RateParameter(start, rateKey, vary);
+  ResolveVary(start, vary);
+}
+
+SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
+  const engine::ParameterSet& start = input.start;
+  const engine::Parameter& rate = RateParameter(start, input.rateKey, input.vary);
+  CheckSpectra(input.spectra);
+  const std::vector<FitParameter> shared = ResolveVary(start, input.vary);
+  std::vector<FitParameter> parameters{Enthalpy(input.enthalpyStart), Entropy(input.entropyStart)};
+  parameters.insert(parameters.end(), shared.begin(), shared.end());
+  const std::size_t count = input.spectra.size();
+
+  // The start at each temperature, its rate from the start's DH and DS,
+  // must be one the model takes (CheckStart names a start that is not
+  // finite first).
+  for (const FitParameter& p : parameters) {
+    if (!std::isfinite(p.start)) {
+      throw FitError("The start value of " + p.key + " (" + p.meaning + ") is not a finite number");
+    }
+  }
+  for (const SeriesSpectrum& spectrum : input.spectra) {
+    engine::ParameterSet at = start;
+    at.Set(rate.key, RateKeyValue(rate.quantity, EyringRate(input.enthalpyStart, input.entropyStart, spectrum.kelvin)));
+    at.GetModel().Check(at);
+  }
+
+  const int fits = static_cast<int>(count) * (input.separateFits ? 1 : 0) + 1;
+  FitOptions fitOptions = options.fit;
+  if (options.cancel != nullptr) fitOptions.cancel = options.cancel;
+  const auto progressOf = [&](int fit, bool global) {
+    return [&options, fit, fits, global](const FitProgress& progress) {
+      if (options.progress) options.progress({fit, fits, global, progress});
+    };
+  };
+
+  SeriesResult result;
+  result.rateKey = rate.key;
+  result.rateQuantity = rate.quantity;
+  result.spectra.resize(count);
+
+  // The global fit: DH, DS and the shared keys; the rate key of spectrum j
+  // follows from DH and DS at its temperature.
+  std::vector<double> kelvin;
+  std::vector<MeasuredData> data;
+  for (const SeriesSpectrum& spectrum : input.spectra) {
+    kelvin.push_back(spectrum.kelvin);
+    data.push_back(spectrum.data);
+    if (data.back().name.empty()) data.back().name = spectrum.name;
+  }
+  const TrialSpectra trial(start, IndicesOf(start, shared), fitOptions.threads);
+  const auto rateIndex = static_cast<std::size_t>(start.GetModel().IndexOf(rate.key));
+  const engine::Quantity quantity = rate.quantity;
+  const SpectraFunction spectra = [trial, kelvin, rateIndex, quantity](std::span<const double> values,
+                                                                        std::size_t spectrum,
+                                                                        std::span<const double> x, double broadening) {
+    engine::ParameterSet run = trial.Start();
+    run.At(rateIndex) = RateKeyValue(quantity, EyringRate(values[0], values[1], kelvin[spectrum]));
+    return trial(std::move(run), values.subspan(2), x, broadening);
+  };
+  FitOptions global = fitOptions;
+  global.progress = progressOf(1, true);
+  result.fit = FitParameters(parameters, spectra, data, global);
+
+  const FitResult& fit = result.fit;
+  const double dh = fit.parameters[0].value, ds = fit.parameters[1].value;
+  const double t0 = kStandardTemperature / kJoulesPerKilojoule;
+  result.freeEnergy = {"DG", dh - t0 * ds, LinearError(fit, 1, -t0)};
+  result.correlation = fit.correlation[0][1];
+  for (std::size_t j = 0; j < count; ++j) {
+    SeriesSpectrumResult& part = result.spectra[j];
+    const SpectrumFit& spectrum = fit.spectra[j];
+    part.name = input.spectra[j].name;
+    part.kelvin = kelvin[j];
+    part.rate = EyringRate(dh, ds, kelvin[j]);
+    // ln k = ln(k_B T/h) + DS/R - DH/(R T): its error from the covariance.
+    if (const auto log = LinearError(fit, -kJoulesPerKilojoule / (kGasConstant * kelvin[j]), 1 / kGasConstant)) {
+      part.rateError = part.rate * *log;
+    }
+    part.scale = spectrum.scale;
+    part.baseline = spectrum.baseline;
+    part.rms = spectrum.rms;
+    part.points = spectrum.points;
+    part.x = spectrum.x;
+    part.measured = spectrum.measured;
+    part.fitted = spectrum.fitted;
+  }
+
+  // The points of the Eyring plot: each spectrum alone, its rate varied with
+  // the shared keys, from the global fit's values (a rate far off, in fast
+  // exchange, hardly changes the spectrum: a start there would stay).
+  if (input.separateFits) {
+    std::vector<std::string> vary = input.vary;
+    vary.push_back(rate.key);
+    for (std::size_t j = 0; j < count; ++j) {
+      SeriesSpectrumResult& part = result.spectra[j];
+      FitOptions alone = fitOptions;
+      alone.progress = progressOf(static_cast<int>(j) + 2, false);
+      try {
+        engine::ParameterSet at = WithFittedValues(start, result.fit);
+        at.Set(rate.key, RateKeyValue(rate.quantity, part.rate));
+        const FitResult single = FitSpectrum(at, input.spectra[j].data, vary, alone);
+        const FittedValue& fitted = single.parameters.back();
+        part.separateRate = RateOfKeyValue(rate.quantity, fitted.value);
+        // Fitted on a log scale: the relative error of the rate is that of its key.
+        if (fitted.error && single.ExplainsData()) part.separateRateError = *part.separateRate * *fitted.error / fitted.value;
+        part.separateExplainsData = single.ExplainsData();
+        if (!single.ExplainsData()) part.separateFailure = FitVerdict(single);
+      } catch (const FitError& error) {
+        part.separateFailure = error.what();
+      } catch (const engine::InputError& error) {
+        part.separateFailure = error.what();
+      }
+    }
+  }
+
+  return result;
+}
+
+std::string FormatSeriesReport(const SeriesResult& result) {
+  const FitResult& fit = result.fit;
+  std::string report;
+  for (const FittedValue& value : fit.parameters) report += value.key + " = " + ValueWithError(value, fit) + "\n";
+  report += "DG(" + Fixed(kStandardTemperature, 2) + " K) = " + ValueWithError(result.freeEnergy, fit) + "\n";
+  report += "(DH and DG in kJ/mol, DS in J/(mol K))\n";
+  report += "correlation of DH and DS = " + (std::isnan(result.correlation) ? std::string("n/d")
+                                                                           : Fixed(result.correlation, 3)) + "\n";
+  const char* unit = result.rateQuantity == engine::Quantity::Lifetime ? " (rate 1/" : " (";
+  report += std::string("rates in 1/s") + unit + result.rateKey + "), global fit and each spectrum alone:\n";
+  for (const SeriesSpectrumResult& part : result.spectra) {
+    const FittedValue global{"k", part.rate, part.rateError};
+    std::string line = "  " + part.name + " at " + RoundTripText(part.kelvin) + " K: k = " + ValueWithError(global, fit);
+    if (part.separateRate) {
+      const FittedValue alone{"k", *part.separateRate, part.separateRateError};
+      line += ", alone " + (part.separateRateError ? ValueWithError(alone, fit) : Number(*part.separateRate, 4));
+    } else if (!part.separateFailure.empty()) {
+      line += ", alone: no rate";
+    }
+    line += "; scale = " + Number(part.scale.value, 5);
+    if (part.baseline) line += ", baseline = " + Number(part.baseline->value, 3);
+    line += ", rms = " + Number(part.rms, 4) + "\n";
+    report += line;
+  }
+  for (const SeriesSpectrumResult& part : result.spectra) {
+    if (!part.separateFailure.empty()) report += "  " + part.name + " alone: " + part.separateFailure + "\n";
+  }
+  report += FitSummary(fit) + "\n";
+  if (const std::string stop = FitStop(fit); !stop.empty()) report += stop + "\n";
+  if (const std::string verdict = FitVerdict(fit); !verdict.empty()) report += verdict + "\n";
+  return report;
+}
+
+}  // namespace fitting
