@@ -52,7 +52,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
 
   const ScaledTraces scaled = ScaleTraces(traces, settings.Normalise, inputs.stacked);
   if (!scaled.traces.empty()) p.frame.divisor = scaled.traces.front().divisor;
-  const VerticalRange range = VerticalRangeOf(scaled.extent, scaled.traces.size(), settings.Normalise, inputs);
+  const VerticalRange range = VerticalRangeOf(scaled.extent, inputs.stacked ? scaled.rows : scaled.traces.size(), settings.Normalise, inputs);
 
   // The plot area between the texts above it and those below it, and the
   // values at its edges.

@@ -26,9 +26,12 @@ ScaledTraces ScaleTraces(std::span<const Trace> traces, bool normalise, bool sta
   for (const Trace& trace : traces) {
     const std::size_t n = std::min(trace.frequency.size(), trace.intensity.size());
     ScaledTrace v{trace.frequency.first(n), {}, trace.colour, trace.legend, 1, trace.onTop};
-    v.divisor = DivisorOf(trace, (normalise && trace.normalise) || stacked);
+    const bool sameRow = stacked && trace.sameRow && !scaled.traces.empty();
+    v.divisor = sameRow ? scaled.traces.back().divisor : DivisorOf(trace, (normalise && trace.normalise) || stacked);
+    v.row = sameRow ? scaled.traces.back().row : scaled.rows++;
+    v.sameRow = sameRow;
     v.intensity.resize(n);
-    const double offset = stacked ? kStackStep * static_cast<double>(scaled.traces.size()) : 0;
+    const double offset = stacked ? kStackStep * static_cast<double>(v.row) : 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double y = trace.intensity[i] / v.divisor + offset;
       v.intensity[i] = y;

@@ -31,6 +31,8 @@ struct ScaledTrace {
   std::string legend;
   double divisor = 1;
   bool onTop = false;
+  std::size_t row = 0;  // of a stack
+  bool sameRow = false;
 };
 
 // The extremes of the drawn traces, taken with strict comparisons from the
@@ -44,11 +46,13 @@ struct TraceExtent {
 struct ScaledTraces {
   std::vector<ScaledTrace> traces;
   TraceExtent extent;
+  std::size_t rows = 0;  // of a stack: the traces less those on the row before
 };
 
 // The traces as drawn. `normalise`: the plot's choice, for the traces that
 // take it; a stack normalises every trace and sets the i-th kStackStep × i
-// above zero.
+// above zero (a trace on the row before, Trace::sameRow, takes that row and
+// its divisor).
 ScaledTraces ScaleTraces(std::span<const Trace> traces, bool normalise, bool stacked);
 
 // Where the frequency axis runs on the plot: along its bottom under the

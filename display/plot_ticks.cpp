@@ -191,8 +191,9 @@ std::vector<double> PlaceIntensityLabels(const AxisTicks& ticks, const PlotFrame
 void PlaceStackLabels(std::span<const ScaledTrace> traces, const PlotFrame& frame, const PlotMetrics& m,
                       TextPlacer& texts) {
   for (std::size_t i = 0; i < traces.size(); ++i) {
+    if (traces[i].sameRow) continue;
     const auto extent = texts.Measure(m.fonts.scale, traces[i].legend);
-    texts.Place(frame.left + m.gap, frame.Y(kStackStep * static_cast<double>(i)) - extent.height - m.scale,
+    texts.Place(frame.left + m.gap, frame.Y(kStackStep * static_cast<double>(traces[i].row)) - extent.height - m.scale,
                 m.fonts.scale, traces[i].legend);
   }
 }

@@ -38,6 +38,9 @@ struct Trace {
   std::string legend;       // its legend entry; none when empty
   bool normalise = true;    // divided by its own largest magnitude when the plot normalises
   bool onTop = false;       // drawn over the spectrum (a fit), not under it
+  // In a stack: on the row of the trace before, divided by its divisor (a
+  // fit over the spectrum it fits), with no label of its own.
+  bool sameRow = false;
 };
 
 // A marked peak: drawn as a small triangle above it with its frequency and height.

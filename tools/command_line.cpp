@@ -222,6 +222,22 @@ bool ParseOption(std::string_view arg, const std::function<std::string_view()>& 
       throw UsageError{"--max-evaluations needs a whole number of spectra from 1 to 1000000000, not \"" +
                        std::string(text) + "\""};
     }
+  } else if (arg == "--series" && line.command == Command::Fit) {
+    line.fit.seriesPath = value();
+  } else if (arg == "--eyring" && line.command == Command::Fit) {
+    line.fit.eyringKey = value();
+  } else if (arg == "--plot-spectra" && line.command == Command::Fit) {
+    line.fit.spectraPlotPath = value();
+    if (!EndsWith(line.fit.spectraPlotPath, {".png", ".svg", ".pdf"})) {
+      throw UsageError{"--plot-spectra FILE must end in .png, .svg or .pdf: \"" + line.fit.spectraPlotPath + "\""};
+    }
+  } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-") &&
+                                            line.command == Command::Fit && model.Find(std::string(arg.substr(0, eq))) == nullptr &&
+                                            (arg.substr(0, eq) == "DH" || arg.substr(0, eq) == "DS")) {
+    // The start of an activation parameter: no key of the model.
+    auto& text = arg.substr(0, eq) == "DH" ? line.fit.enthalpyText : line.fit.entropyText;
+    if (text) throw UsageError{std::string(arg.substr(0, eq)) + " is given twice; give each key once"};
+    text = std::string(arg.substr(eq + 1));
   } else if (const auto eq = arg.find('='); eq != std::string_view::npos && !arg.starts_with("-")) {
     const std::string key(arg.substr(0, eq));
     if (model.Find(key) == nullptr && FindPlotOption(key) == nullptr) UnknownKey(model, key);
@@ -245,12 +261,18 @@ void ParseOptions(std::span<const std::string_view> args, CommandLine& line) {
     if (args.empty()) throw UsageError{"a scan needs KEY=FROM:TO:COUNT[:log] after the program"};
     line.scan = ParseScanRange(args[i++], line.program->model());
   }
-  if (line.command == Command::Fit) {
+  // A fit's measured spectrum, unless the fit is of a series.
+  const bool series = std::find(args.begin(), args.end(), "--series") != args.end();
+  if (line.command == Command::Fit && !series) {
     if (args.empty() || args[0].starts_with("-")) {
       throw UsageError{"a fit needs the measured spectrum after the program"};
     }
     if (args[0].empty()) throw UsageError{"a fit needs the measured spectrum after the program, not an empty name"};
     line.fit.measuredPath = args[i++];
+  } else if (line.command == Command::Fit && !args.empty() && !args[0].starts_with("-") &&
+             args[0].find('=') == std::string_view::npos) {
+    throw UsageError{"--series fits the spectra its list names: give no measured spectrum (\"" + std::string(args[0]) +
+                     "\") as well"};
   }
   bool varyGiven = false;
   std::vector<std::string_view> given;  // the options so far
@@ -287,8 +309,28 @@ void ParseOptions(std::span<const std::string_view> args, CommandLine& line) {
   if (line.column && line.command == Command::Run && pictures.overlayPath.empty()) {
     throw UsageError{"--column chooses the column of an --overlay"};
   }
-  if (line.command == Command::Fit && !varyGiven) throw UsageError{"a fit needs --vary KEY,KEY,..."};
-  if (line.command == Command::Fit && line.fit.vary.empty()) throw UsageError{"--vary needs at least one key"};
+  const auto& fit = line.fit;
+  if (fit.Series() && fit.eyringKey.empty()) {
+    throw UsageError{"--series needs --eyring KEY, the rate key whose value DH and DS give at each temperature"};
+  }
+  if (!fit.eyringKey.empty() && !fit.Series()) {
+    throw UsageError{"--eyring fits the spectra of a --series LIST (FILE TEMPERATURE_K lines), not one spectrum"};
+  }
+  if ((fit.enthalpyText || fit.entropyText) && !fit.Series()) {
+    throw UsageError{std::string(fit.enthalpyText ? "DH" : "DS") +
+                     " is the start of an activation parameter of a --series fit with --eyring"};
+  }
+  if (!fit.spectraPlotPath.empty() && !fit.Series()) {
+    throw UsageError{"--plot-spectra draws the spectra of a --series fit; one spectrum's fit is drawn by --plot"};
+  }
+  if (fit.Series() && (!line.peaksPath.empty() || !line.saveParamsPath.empty())) {
+    throw UsageError{std::string(line.peaksPath.empty() ? "--save-params" : "--peaks") +
+                     " acts on the fit of one spectrum, not on a --series"};
+  }
+  if (line.command == Command::Fit && !varyGiven && !fit.Series()) throw UsageError{"a fit needs --vary KEY,KEY,..."};
+  if (line.command == Command::Fit && varyGiven && line.fit.vary.empty()) {
+    throw UsageError{"--vary needs at least one key"};
+  }
   if (!line.jcampPath.empty() && !EndsWith(line.jcampPath, {".jdx", ".dx", ".jcamp"})) {
     throw UsageError{"--jcamp FILE must end in .jdx, .dx or .jcamp: \"" + line.jcampPath + "\""};
   }

@@ -69,6 +69,16 @@ struct FitOptions {
   bool local = false;       // --local
   double maxSeconds = 0;    // --max-time (0: none)
   int maxEvaluations = 0;   // --max-evaluations (0: none)
+  // A temperature series instead of one measured spectrum: --series LIST
+  // (FILE TEMPERATURE_K lines), fitted with the rate key of --eyring through
+  // DH and DS, whose start values DH=VALUE and DS=VALUE give (texts as
+  // given; none: the defaults). --plot-spectra draws the spectra with their
+  // fits, stacked.
+  std::string seriesPath;
+  std::string eyringKey;
+  std::optional<std::string> enthalpyText, entropyText;
+  std::string spectraPlotPath;
+  bool Series() const { return !seriesPath.empty(); }
 };
 
 struct CommandLine {

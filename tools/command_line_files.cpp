@@ -62,7 +62,9 @@ CommandFiles FilesOf(const CommandLine& line) {
   if (line.command == Command::Convert) return {{{"IN " + line.inPath, line.inPath}}, {{"OUT " + line.outPath, line.outPath}}};
   CommandFiles files;
   if (!line.paramsPath.empty()) files.inputs.push_back({"--params " + line.paramsPath, line.paramsPath});
-  if (line.command == Command::Fit) {
+  if (line.command == Command::Fit && line.fit.Series()) {
+    files.inputs.push_back({"--series " + line.fit.seriesPath, line.fit.seriesPath});
+  } else if (line.command == Command::Fit) {
     files.inputs.push_back({"the measured spectrum " + line.fit.measuredPath, line.fit.measuredPath});
   }
   const auto& pictures = line.pictures;
@@ -75,6 +77,7 @@ CommandFiles FilesOf(const CommandLine& line) {
   AddOutput(files, "--plot", pictures.plotPath);
   AddOutput(files, "--report", pictures.reportPath);
   AddOutput(files, "--peaks", line.peaksPath);
+  AddOutput(files, "--plot-spectra", line.fit.spectraPlotPath);
   const bool fileAsked = !line.csvPath.empty() || !line.jcampPath.empty() || !pictures.plotPath.empty() ||
                          !pictures.reportPath.empty() || !line.peaksPath.empty();
   if (line.command == Command::Fit) {

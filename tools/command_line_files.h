@@ -20,8 +20,9 @@ struct CommandFiles {
   std::vector<NamedFile> inputs, outputs;
 };
 
-// What the command reads and writes: --params, a fit's measured spectrum,
-// --overlay; --csv, --jcamp, --save-params, --plot, --report, the files of
+// What the command reads and writes: --params, a fit's measured spectrum
+// or --series list (the spectra it lists are added once it has been read),
+// --overlay; --csv, --jcamp, --save-params, --plot, --plot-spectra, --report, the files of
 // --dump DIR (NMR.csv and NMR.log), and standard output where the command
 // writes to it (the spectrum when no file is asked for, a fit's results
 // always); for convert, IN and OUT.

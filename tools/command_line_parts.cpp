@@ -29,7 +29,8 @@ bool WholeNumber(std::string_view digits, int& value, int least, int most) {
 
 bool IsFileOption(std::string_view option) {
   for (const std::string_view name :
-       {"--params", "--csv", "--jcamp", "--peaks", "--save-params", "--plot", "--report", "--overlay", "--dump"}) {
+       {"--params", "--csv", "--jcamp", "--peaks", "--save-params", "--plot", "--report", "--overlay", "--dump",
+        "--series", "--plot-spectra"}) {
     if (option == name) return true;
   }
   return false;

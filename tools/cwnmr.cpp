@@ -268,6 +268,47 @@ int Fit(const CommandLine& line) {
   return cwnmr::FitExitStatus(result);
 }
 
+// A temperature series: DH and DS through the rate key of --eyring.
+int FitSeries(const CommandLine& line) {
+  const cwnmr::RunTexts texts = cwnmr::GatherTexts(line);
+  const cwnmr::RunValues run = cwnmr::ValuesOf(texts, line);
+  const auto startOf = [](const std::optional<std::string>& text, const char* key, double standard) {
+    if (!text) return standard;
+    try {
+      return engine::TextToFloat(*text);
+    } catch (const engine::Error& error) {
+      throw engine::InputError(std::string(key) + ": " + error.what());
+    }
+  };
+  using Entry = void (*)(const cwnmr::SeriesCall&, cwnmr::SeriesAnswer&) noexcept;
+  const auto fit = reinterpret_cast<Entry>(cwnmr::PluginEntry("cwnmr-fit.so", "cwnmr_fit_series"));
+  cwnmr::TerminalProgress progress;
+  double sf = engine::SpectrometerFrequency(run.values);
+  cwnmr::SeriesCall call;
+  call.start = &run.values;
+  call.vary = line.fit.vary;
+  call.rateKey = line.fit.eyringKey;
+  call.enthalpyStart = startOf(line.fit.enthalpyText, "DH", call.enthalpyStart);
+  call.entropyStart = startOf(line.fit.entropyText, "DS", call.entropyStart);
+  call.spectra = [&](fitting::FitOptions& options) {
+    std::vector<fitting::SeriesSpectrum> spectra = cwnmr::ReadSeries(line, sf, options);
+    cwnmr::CheckAxis(line, sf, "SF is unknown (0) and the first spectrum of " + line.fit.seriesPath +
+                                   " gives none; give SF=MHz, e.g. SF=300.13");
+    return spectra;
+  };
+  call.options = cwnmr::FitOptionsOf(line, &progress);
+  cwnmr::SeriesAnswer answer;
+  fit(call, answer);
+  progress.Finish();
+  if (answer.error) std::rethrow_exception(answer.error);
+  if (!answer.report.ends_with('\n')) answer.report += '\n';
+  cwnmr::WriteStandardOutput(answer.report);
+  display::PlotInputs inputs = WindowPlotInputs(line, run.values, std::nullopt);
+  inputs.axis = cwnmr::PlotAxis(line, sf);
+  cwnmr::WriteSeriesOutputs(line, *answer.result, answer.eyring, answer.eyringTitle, run.plot, inputs);
+  return cwnmr::FitExitStatus(answer.result->fit);
+}
+
 int Convert(const CommandLine& line) {
   const formats::MeasuredSpectrum spectrum = formats::ReadSpectrumFile(line.inPath, {line.column});
   if (!spectrum.note.empty()) std::cerr << "cwnmr: " << line.inPath << ": " << spectrum.note << '\n';
@@ -306,7 +347,7 @@ int Command(const std::vector<std::string_view>& args) {
   switch (line.command) {
     case cwnmr::Command::Convert: return Convert(line);
     case cwnmr::Command::Scan: return Scan(line);
-    case cwnmr::Command::Fit: return Fit(line);
+    case cwnmr::Command::Fit: return line.fit.Series() ? FitSeries(line) : Fit(line);
     default: return Run(line);
   }
 }

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "display/draw_plot.h"
+#include "display/eyring_plot.h"
 #include "engine/plot_settings.h"
 #include "fitting/fit.h"
+#include "fitting/series_fit.h"
 #include "tools/command_line.h"
 
 namespace cwnmr {
@@ -54,5 +57,24 @@ inline int FitExitStatus(const fitting::FitResult& result) {
 // for an output not asked.
 void WriteFitOutputs(const CommandLine& line, const fitting::FitResult& result, const engine::PlotSettings& plot,
                      const display::PlotInputs& inputs);
+
+// The spectra of --series LIST with their temperatures (each file's note on
+// standard error), each --range in Hz in `options` (read against the first
+// spectrum and applied to all), at the spectrometer frequency `sf` (MHz; an
+// unknown sf, 0, becomes the first file's own). The files the list names are
+// checked against the outputs of the command (CheckFiles) before any is
+// read. Throws formats::FormatError naming the list and the line for a
+// spectrum that cannot be read.
+std::vector<fitting::SeriesSpectrum> ReadSeries(const CommandLine& line, double& sf, fitting::FitOptions& options);
+
+// The outputs of a series fit: --csv the table (one row per spectrum:
+// temperature_K, inverse_temperature, ln_k_over_T and the rate with its
+// error from the global fit, the rate and error of the spectrum fitted
+// alone, its scale and rms), --plot the Eyring plot, --plot-spectra the
+// spectra stacked from the coldest up, each with its fit over it.
+void WriteSeriesOutputs(const CommandLine& line, const fitting::SeriesResult& result,
+                        const display::EyringPlot& eyring, const std::string& eyringTitle,
+                        const engine::PlotSettings& plot,
+                        const display::PlotInputs& inputs);
 
 }  // namespace cwnmr

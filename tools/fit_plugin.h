@@ -10,8 +10,12 @@
 #include <span>
 #include <string>
 
+#include <vector>
+
+#include "display/eyring_plot.h"
 #include "engine/model.h"
 #include "fitting/fit.h"
+#include "fitting/series_fit.h"
 
 namespace cwnmr {
 
@@ -33,6 +37,28 @@ struct FitAnswer {
   std::exception_ptr error;
 };
 
+// `cwnmr fit PROGRAM --series LIST --eyring KEY`: the activation
+// parameters of a temperature series.
+struct SeriesCall {
+  const engine::ParameterSet* start = nullptr;
+  std::span<const std::string> vary;
+  std::string rateKey;
+  double enthalpyStart = 50, entropyStart = 0;
+  // The spectra with their temperatures, read once the keys have been
+  // checked; they settle the windows of the fit in the options given.
+  std::function<std::vector<fitting::SeriesSpectrum>(fitting::FitOptions&)> spectra;
+  fitting::FitOptions options;  // its progress is that of each fit of the series
+};
+
+struct SeriesAnswer {
+  std::optional<fitting::SeriesResult> result;
+  std::string report;           // as fitting::FormatSeriesReport words it
+  display::EyringPlot eyring;   // the rates of the separate fits and the line of the global one
+  std::string eyringTitle;      // "Eyring plot: DH = 59.79 ± 0.14 kJ/mol, DS = -15.77 ± 0.42 J/(mol K)"
+  std::exception_ptr error;     // as FitAnswer's
+};
+
 }  // namespace cwnmr
 
 extern "C" void cwnmr_fit(const cwnmr::FitCall& call, cwnmr::FitAnswer& answer) noexcept;
+extern "C" void cwnmr_fit_series(const cwnmr::SeriesCall& call, cwnmr::SeriesAnswer& answer) noexcept;

@@ -20,7 +20,7 @@ namespace cwnmr {
 // plug-in installed before the change is refused rather than called with
 // data it would read wrongly. A plug-in that states no number is of
 // interface 1, from before the check.
-inline constexpr int kPluginInterface = 4;
+inline constexpr int kPluginInterface = 5;
 
 // The entry `symbol` of the plug-in `fileName` ("cwnmr-draw.so"), found
 // beside the executable or in its installed library folder. Loads the

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "tests/comma_locale.h"
@@ -119,3 +122,100 @@ TEST(CwnmrFit, HelpListsTheExitStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A temperature series of an exchanging AB pair made by cwnmr itself,
+// noise-free, DH = 60 kJ/mol and DS = -15 J/(mol K): three spectra, one
+// with blanks in its name, listed with a comment and relative names.
+struct SeriesFiles {
+  std::filesystem::path folder, list;
+  const std::string pair = "WO=0 DELTA=20 AJB=4 FMIN=-30 FMAX=30 FINC=0.1";
+  SeriesFiles() {
+    folder = testing::TempDir() + "cwnmr-series-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder / "spectra");
+    list = folder / "series.txt";
+    std::string text = "# AB exchange\n\n";
+    // The mean life 1/k of k = (kB T/h) exp(DS/R) exp(-DH/(R T)) at 280, 300 and 330 K.
+    const struct {
+      const char* file;
+      const char* kelvin;
+      const char* rt;
+    } spectra[] = {{"spectra/ab 280 K.csv", "280", "0.16234"},
+                   {"spectra/ab300.csv", "300", "0.027182"},
+                   {"ab330.csv", "330", "0.0027745"}};
+    for (const auto& s : spectra) {
+      EXPECT_EQ(RunCwnmr("duolex " + pair + " RT=" + s.rt + " --csv '" + (folder / s.file).string() + "'").status, 0);
+      text += std::string(s.file) + "  " + s.kelvin + "\n";
+    }
+    std::FILE* out = std::fopen(list.c_str(), "w");
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+  }
+  ~SeriesFiles() { std::filesystem::remove_all(folder); }
+};
+
+}  // namespace
+
+TEST(CwnmrFit, ASeriesGivesTheActivationParametersAndTheirTable) {
+  const SeriesFiles files;
+  const std::filesystem::path table = files.folder / "table.csv";
+  const Result fit = RunCwnmr("fit duolex --series " + files.list.string() + " --eyring RT " + files.pair +
+                                  " DH=50 DS=10 --csv " + table.string(),
+                              kCommaLocale);
+  ASSERT_EQ(fit.status, 0) << fit.errors;
+  ASSERT_GE(fit.lines.size(), 10u);
+  // The values of the spectra, to the rounding of their mean lives' digits.
+  ASSERT_TRUE(fit.lines[0].starts_with("DH = ")) << fit.lines[0];
+  ASSERT_TRUE(fit.lines[1].starts_with("DS = ")) << fit.lines[1];
+  EXPECT_NEAR(std::stod(fit.lines[0].substr(5)), 60, 0.01) << fit.lines[0];
+  EXPECT_NEAR(std::stod(fit.lines[1].substr(5)), -15, 0.03) << fit.lines[1];
+  EXPECT_TRUE(fit.lines[2].starts_with("DG(298.15 K) = 64.47")) << fit.lines[2];
+  EXPECT_TRUE(fit.lines[4].starts_with("correlation of DH and DS = 0.9")) << fit.lines[4];
+  EXPECT_TRUE(fit.lines[6].starts_with("  ab 280 K.csv at 280 K: k = 6.1")) << fit.lines[6];
+  EXPECT_TRUE(fit.lines.back().starts_with("rms = ")) << fit.lines.back();
+
+  std::ifstream csv(table);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(csv, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "temperature_K,inverse_temperature,ln_k_over_T,k,k_error,k_alone,k_alone_error,scale,rms");
+  EXPECT_TRUE(rows[3].starts_with("330,0.0030303030303030303,")) << rows[3];
+}
+
+// What a series cannot be: each mistake named, a usage error (2) or a file
+// error (1), and no output written.
+TEST(CwnmrFit, ASeriesRefusesWhatItCannotFit) {
+  const SeriesFiles files;
+  const std::string list = files.list.string();
+  const std::filesystem::path bad = files.folder / "bad.txt";
+  {
+    std::FILE* out = std::fopen(bad.c_str(), "w");
+    std::fputs("ab330.csv 330\nspectra/ab300.csv 300 K\n", out);
+    std::fclose(out);
+  }
+  const std::filesystem::path csv = files.folder / "out.csv";
+  const struct {
+    std::string arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"--series " + list, 2, "--series needs --eyring KEY"},
+      {list + " --eyring RT --vary RT", 2, "--eyring fits the spectra of a --series LIST"},
+      {"m.csv --series " + list + " --eyring RT", 2, "give no measured spectrum (\"m.csv\") as well"},
+      {"m.csv --vary RT DH=55", 2, "DH is the start of an activation parameter of a --series fit"},
+      {"--series " + list + " --eyring DELTA", 2, "\"DELTA\" is not a rate or a mean life of the model"},
+      {"--series " + list + " --eyring RT --vary DELTA,RT", 2, "RT follows from DH and DS"},
+      {"--series " + list + " --eyring RT DS=x", 1, "DS: \"x\" is an invalid float"},
+      {"--series " + list + " --eyring RT --csv '" + (files.folder / "spectra/../spectra/ab 280 K.csv").string() + "'",
+       2, "the spectrum spectra/ab 280 K.csv of --series " + list + " name the same file"},
+      {"--series " + bad.string() + " --eyring RT --csv " + csv.string(), 1,
+       bad.string() + ", line 2: the temperature \"K\" of \"spectra/ab300.csv 300\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    const Result fit = RunCwnmr("fit duolex " + c.arguments + " " + files.pair);
+    EXPECT_EQ(fit.status, c.status) << c.arguments << ": " << fit.errors;
+    EXPECT_NE(fit.errors.find(c.message), std::string::npos) << c.arguments << ": " << fit.errors;
+    EXPECT_FALSE(std::filesystem::exists(csv)) << c.arguments;
+  }
+}
