@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTableWidget>
+#include <QWidget>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -23,7 +24,6 @@
 class QCheckBox;
 class QHBoxLayout;
 class QLineEdit;
-class QWidget;
 
 namespace app {
 
@@ -143,5 +143,16 @@ class BackgroundJob {
   std::thread thread_;
   bool finished_ = true;
 };
+
+// Shows the window's dialog beside it, made at the first call; it lists
+// the parameters afresh from the edits each time.
+template <class Dialog, class Host>
+void ShowRunDialog(QWidget* window, Dialog*& dialog, Host host) {
+  if (dialog == nullptr) dialog = new Dialog(window, std::move(host));
+  dialog->Refresh();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
 
 }  // namespace app

@@ -300,19 +300,6 @@ void ScanDialog::Finished(std::optional<ScanStack> stack, const std::string& err
   if (!stack->values.empty()) host_.show(std::move(*stack));
 }
 
-namespace {
-
-template <class Dialog, class Host>
-void ShowRunDialog(QWidget* window, Dialog*& dialog, Host host) {
-  if (dialog == nullptr) dialog = new Dialog(window, std::move(host));
-  dialog->Refresh();
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-}
-
-}  // namespace
-
 void ShowFitDialog(QWidget* window, FitDialog*& dialog, FitHost host) {
   ShowRunDialog(window, dialog, std::move(host));
 }

@@ -172,6 +172,8 @@ void RunWindow::DeleteControls() {
   fitDialog_ = nullptr;
   delete scanDialog_;
   scanDialog_ = nullptr;
+  delete seriesDialog_;
+  seriesDialog_ = nullptr;
   edits_.clear();
   checkBoxes_.clear();
   delete centralWidget();
@@ -953,6 +955,37 @@ void RunWindow::ScanClick() {
                   [this](const std::string& key, const std::string& from, const std::string& to, int count,
                          bool logarithmic) { return PrepareScan(key, from, to, count, logarithmic); },
                   [this](ScanStack stack) { ShowStack(std::move(stack)); }});
+}
+
+std::vector<FitKey> RunWindow::RateKeys() const {
+  std::vector<FitKey> keys;
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    if (!parameter.Varies() || !session_.Values.Exists(parameter)) continue;
+    if (parameter.quantity != engine::Quantity::Rate && parameter.quantity != engine::Quantity::Lifetime) continue;
+    keys.push_back({parameter.key, CaptionOf(parameter.key), KeyText(parameter.key)});
+  }
+  return keys;
+}
+
+// A program without exchange (trilex) keeps the family's menu: the item
+// says where a temperature series can be fitted instead of leaving the user
+// to look for it.
+void RunWindow::SeriesClick() {
+  if (RateKeys().empty()) {
+    platform::CurrentDialogs().ShowMessage(
+        std::string(program_.name) +
+        " has no exchange process, so a temperature series has no rate to fit: fit the series in duolex (RT) or "
+        "polylex (XRATE, KAB)");
+    return;
+  }
+  ShowSeriesDialog(this, seriesDialog_,
+                   {ToQString(program_.name), [this] { return FitKeys(); }, [this] { return RateKeys(); },
+                    [this] {
+                      engine::ParameterSet start = ValuesAsRead();
+                      model_.Check(start);
+                      return start;
+                    },
+                    [this] { return engine::SpectrometerFrequency(session_.Values); }});
 }
 
 std::vector<formats::ScanSpectrum> RunWindow::ScanSpectra(const ScanStack& stack) {
