@@ -59,10 +59,14 @@ const engine::PlotNumberField& PlotSettingOf(std::string_view key) {
   throw std::logic_error("no plot setting " + std::string(key));
 }
 
-// The keys that came after the designed forms and have no control of their
-// own: the spectrometer frequency of the ppm axis, the instrument's Gaussian.
+// The keys that came after the designed forms and may have no control of
+// their own: the spectrometer frequency of the ppm axis, the instrument's
+// Gaussian, the chemical exchange of the N-spin system (its permutations,
+// rates, sites and site B's shifts and couplings).
 bool OffTheDesignedForm(const engine::Parameter& parameter) {
-  return parameter.role == engine::Role::Axis || parameter.key == engine::kGaussianBroadeningKey;
+  static constexpr std::string_view kExchange[] = {"XPERM", "XRATE", "SITES", "PB", "KAB", "MAP"};
+  return parameter.role == engine::Role::Axis || parameter.key == engine::kGaussianBroadeningKey ||
+         !parameter.follows.empty() || std::find(std::begin(kExchange), std::end(kExchange), parameter.key) != std::end(kExchange);
 }
 
 const engine::Parameter& ParameterOf(const engine::Model& model, std::string_view key) {

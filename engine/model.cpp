@@ -156,6 +156,7 @@ void Model::Check(const ParameterSet& values) const {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const Parameter& parameter = parameters[i];
     if (parameter.quantity == Quantity::Groups) GroupsOfValue(parameter, values.At(i));
+    if (parameter.quantity == Quantity::Permutation) PermutationOfValue(parameter, values.At(i));
     const double value = values.At(i);
     // A spectrometer frequency is a size, or 0 for none.
     if (parameter.role == Role::Axis && !(value >= parameter.lower && value <= parameter.upper && std::isfinite(value))) {
@@ -207,6 +208,12 @@ void FollowLeaders(ParameterSet& values) {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (const Parameter* leader = model.Leader(values, parameters[i])) values.At(i) = values[leader->key];
   }
+}
+
+double ValueInUse(const ParameterSet& values, const Parameter& parameter) {
+  const double value = values[parameter.key];
+  if (value == kNoOwnValue && !parameter.follows.empty()) return values[parameter.follows];
+  return value;
 }
 
 std::string MissingKeyMessage(const ParameterSet& values, const Parameter& parameter) {
@@ -275,7 +282,82 @@ double ValueOfGroupsText(const Parameter& parameter, std::string_view text) {
   return GroupsValue(groups);
 }
 
+// Spin i's digit of a permutation's value: the spin it becomes, 0 beyond
+// the text.
+double PermutationValue(const SpinPermutation& permutation) {
+  double value = 0;
+  for (std::size_t i = 0; i < permutation.size(); ++i) {
+    value += permutation[i] * std::pow(10.0, kGroupDigits - 1 - static_cast<int>(i));
+  }
+  return value;
+}
+
+// Why the spins, in turn, are no permutation of 1 ... their count; "" for
+// one that is.
+std::string NoPermutation(const SpinPermutation& spins, int most) {
+  const int count = static_cast<int>(spins.size());
+  if (count > most) return "there are at most " + std::to_string(most) + " spins";
+  std::vector<bool> seen(static_cast<std::size_t>(count) + 1, false);
+  for (const int spin : spins) {
+    if (spin < 1 || spin > count) {
+      return "spin " + std::to_string(spin) + " is not one of the " + std::to_string(count) + " spins 1 to " +
+             std::to_string(count);
+    }
+    if (seen[static_cast<std::size_t>(spin)]) return "spin " + std::to_string(spin) + " stands in it twice";
+    seen[static_cast<std::size_t>(spin)] = true;
+  }
+  return {};
+}
+
+double ValueOfPermutationText(const Parameter& parameter, std::string_view text) {
+  const std::string quoted = parameter.key + " = \"" + std::string(text) + "\"";
+  constexpr const char* kHow = "; write the new number of each spin in turn, such as 2143 (spins 1 and 2 exchange, and 3 and 4)";
+  text = Trimmed(text);
+  SpinPermutation spins;
+  for (const char c : text) {
+    if (c < '1' || c > '9') {
+      throw InputError(quoted + " is no permutation of the spins: \"" + std::string(1, c) + "\" is no spin" + kHow);
+    }
+    spins.push_back(c - '0');
+  }
+  const int most = std::min(kGroupDigits, static_cast<int>(parameter.upper));
+  if (const std::string why = NoPermutation(spins, most); !why.empty()) {
+    throw InputError(quoted + " is no permutation of the spins 1 to " + std::to_string(spins.size()) + ": " + why + kHow);
+  }
+  return PermutationValue(spins);
+}
+
 }  // namespace
+
+SpinPermutation PermutationOfValue(const Parameter& parameter, double value) {
+  SpinPermutation spins;
+  bool valid = value >= 0 && value < std::pow(10.0, kGroupDigits) && value == std::trunc(value);
+  if (valid) {
+    int digits[kGroupDigits];
+    double rest = value;
+    for (int i = kGroupDigits - 1; i >= 0; --i) {
+      digits[i] = static_cast<int>(std::fmod(rest, 10.0));
+      rest = std::trunc(rest / 10);
+    }
+    int count = 0;
+    while (count < kGroupDigits && digits[count] != 0) spins.push_back(digits[count++]);
+    for (int i = count; i < kGroupDigits; ++i) valid = valid && digits[i] == 0;
+    valid = valid && NoPermutation(spins, std::min(kGroupDigits, static_cast<int>(parameter.upper))).empty();
+  }
+  if (!valid) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    throw InputError(parameter.key + " = " + std::string(text, end) +
+                     " is no permutation of spins: give it as text, such as 2143");
+  }
+  return spins;
+}
+
+std::string PermutationText(const SpinPermutation& permutation) {
+  std::string text;
+  for (const int spin : permutation) text += std::to_string(spin);
+  return text;
+}
 
 SpinGroups GroupsOfValue(const Parameter& parameter, double value) {
   SpinGroups groups;
@@ -322,6 +404,8 @@ std::string GroupsText(const SpinGroups& groups) {
 
 std::string ValueText(const Parameter& parameter, double value) {
   if (parameter.quantity == Quantity::Groups) return GroupsText(GroupsOfValue(parameter, value));
+  if (parameter.quantity == Quantity::Permutation) return PermutationText(PermutationOfValue(parameter, value));
+  if (value == kNoOwnValue && !parameter.follows.empty()) return {};
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
@@ -329,6 +413,8 @@ std::string ValueText(const Parameter& parameter, double value) {
 
 double ValueOfText(const Parameter& parameter, std::string_view text) {
   if (parameter.quantity == Quantity::Groups) return ValueOfGroupsText(parameter, text);
+  if (parameter.quantity == Quantity::Permutation) return ValueOfPermutationText(parameter, text);
+  if (!parameter.follows.empty() && Trimmed(text).empty()) return kNoOwnValue;
   if (parameter.quantity != Quantity::Count) return TextToFloat(text);
   std::int32_t count = 0;
   try {

@@ -53,6 +53,7 @@ enum class Quantity {
   Amount,     // anything else: fields, ratios, a scale
   Count,      // a whole number (N)
   Groups,     // groups of spins, written "123,45" (spins 1-3 one group, 4 and 5 another; "" none)
+  Permutation,  // a permutation of the spins, written "2143" (spin 1 becomes spin 2, ...); "" none
 };
 
 inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -81,9 +82,19 @@ struct Parameter {
   // which in ppm is delta * SF. Other frequencies (couplings, widths, the
   // step) are differences, which no ppm reading fits.
   bool onAxis = false;
+  // The key whose value this one takes while it has none of its own (site
+  // B's shift V1B takes V1's): its empty text, kNoOwnValue among the values.
+  // "" for a key that always has a value of its own.
+  std::string follows = {};
 
   bool Varies() const { return role == Role::Physics; }
 };
+
+// The value of a key that follows another (Parameter::follows) and has no
+// value of its own, as its empty text reads. It marks the input only: the
+// model takes the followed key's value in its place (ValueInUse) before any
+// arithmetic, and no text of a number reads as it.
+inline constexpr double kNoOwnValue = std::numeric_limits<double>::infinity();
 
 // The parameter as a place on the frequency axis.
 inline Parameter OnAxis(Parameter parameter) {
@@ -246,6 +257,11 @@ class Model {
 // that others follow.
 void FollowLeaders(ParameterSet& values);
 
+// The value a run uses for a key: its own, or for a key that follows another
+// and has none (kNoOwnValue), the followed key's. Scans and fits that move
+// the followed key move such a key with it; one given a value keeps it.
+double ValueInUse(const ParameterSet& values, const Parameter& parameter);
+
 // Why a key does not exist for these values' structure: "J15 needs N = 5;
 // N is 4".
 std::string MissingKeyMessage(const ParameterSet& values, const Parameter& parameter);
@@ -256,7 +272,9 @@ double SpectrometerFrequency(const ParameterSet& values);
 
 // The texts of a key's value: the count of a Quantity::Count parameter must
 // be a whole number within its bounds ("N must be 2, 3, 4 or 5: \"7\"",
-// InputError); every other value goes through TextToFloat (ConversionError).
+// InputError); groups and permutations read as below; the empty text of a key
+// that follows another is kNoOwnValue; every other value goes through
+// TextToFloat (ConversionError).
 double ValueOfText(const Parameter& parameter, std::string_view text);
 // A text typed into an edit once a first run has read them all: as
 // ValueOfText, then the near-zero rule where the key has it.
@@ -274,8 +292,26 @@ double ValueOfTypedText(const Parameter& parameter, std::string_view text);
 using SpinGroups = std::vector<std::vector<int>>;  // each group in increasing order, groups by their first spin
 SpinGroups GroupsOfValue(const Parameter& parameter, double value);  // InputError for a value no text gives
 std::string GroupsText(const SpinGroups& groups);                   // "123,45"
+
+// Permutations of spins (Quantity::Permutation). The text gives the new
+// number of each spin 1, 2, ... in turn: "2143" for N = 4 exchanges spins 1
+// and 2 and spins 3 and 4; "" is none. A value holds one decimal digit per
+// spin 1 ... 9, the most significant for spin 1: the spin it becomes, 0 for
+// a spin beyond the text ("2143" is 214300000), so that a value says the
+// same whatever the number of spins it is checked against (a text of
+// another length is no permutation of them; the model says so). ValueOfText
+// throws InputError naming the key and the text for anything that is no
+// permutation of the spins 1 to its length: a character that is no spin
+// digit, a spin twice or missing, more spins than the parameter's upper
+// bound.
+using SpinPermutation = std::vector<int>;  // [i - 1]: the spin that spin i becomes; empty: none given
+SpinPermutation PermutationOfValue(const Parameter& parameter, double value);  // InputError for a value no text gives
+std::string PermutationText(const SpinPermutation& permutation);             // "2143"
+
 // The text of a value as files and labels write it: the groups' text for
-// Quantity::Groups, the shortest text that reads back to the value otherwise.
+// Quantity::Groups, the permutation's for Quantity::Permutation, "" for a
+// key without a value of its own, the shortest text that reads back to the
+// value otherwise.
 std::string ValueText(const Parameter& parameter, double value);
 
 }  // namespace engine

@@ -227,12 +227,17 @@ ParameterSchema SchemaOf(const engine::Model& model) {
   schema.program = std::string(model.Name());
   int structure = 0;
   for (const engine::Parameter& parameter : model.Parameters()) {
-    if (parameter.quantity == engine::Quantity::Groups) {
+    // Texts that are no plain number (groups, permutations, the empty text
+    // of a key that follows another) go through the model's own reading.
+    if (parameter.quantity == engine::Quantity::Groups || parameter.quantity == engine::Quantity::Permutation ||
+        !parameter.follows.empty()) {
       schema.groupKeys.push_back(parameter);
       continue;
     }
     (parameter.quantity == engine::Quantity::Count ? schema.intKeys : schema.floatKeys).push_back(parameter.key);
-    if (parameter.role == engine::Role::Structure) structure = static_cast<int>(parameter.upper);
+    // The spins are counted by the first structure (N); others (the sites
+    // of an exchange) count other things.
+    if (parameter.role == engine::Role::Structure && structure == 0) structure = static_cast<int>(parameter.upper);
   }
   for (const auto& field : engine::PlotNumberFields()) schema.intKeys.emplace_back(field.key);
   // The elements of the largest structure hold those of every smaller one.

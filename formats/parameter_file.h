@@ -45,8 +45,10 @@ struct ParameterSchema {
   std::string program;  // "duolex", "trilex"
   std::vector<std::string> floatKeys;
   std::vector<std::string> intKeys;
-  // Keys of groups of spins ("123,45", engine::Quantity::Groups), checked
-  // as the model reads them.
+  // Keys whose texts are no plain number, checked as the model reads them:
+  // groups of spins ("123,45", engine::Quantity::Groups), permutations of
+  // spins ("2143", engine::Quantity::Permutation), and keys that follow
+  // another, whose empty text takes the other's value (V1B = V1's).
   std::vector<engine::Parameter> groupKeys;
   std::vector<std::string> observationNames;
 };

@@ -12,6 +12,7 @@
 #include "engine/dump.h"
 #include "engine/number_text.h"
 #include "models/polylex/description.h"
+#include "models/polylex/exchange.h"
 #include "models/polylex/model.h"
 #include "models/polylex/observation.h"
 #include "models/polylex/solver.h"
@@ -32,6 +33,52 @@ constexpr const char* kGroupsKey = "EQ";
 std::string PairName(int index) {
   const SpinPair pair = PairSpins(index);
   return std::to_string(pair.x) + std::to_string(pair.y);
+}
+
+// The keys of chemical exchange, after the others so that the files and
+// listings of systems without exchange read as before: the mutual exchange
+// (XPERM, XRATE) and the second site (SITES, PB, KAB, MAP, then site B's
+// shifts and couplings). A permutation names the new number of each spin
+// and counts as structure, like N: it cannot be fitted or scanned. Site
+// B's shifts and couplings are those of site A until they are given values
+// of their own (their empty texts), so that a file or a command line that
+// sets V1 = 700 and no V1B puts spin 1 at 700 Hz at both sites, and a scan
+// or fit through V1 moves both.
+void AddExchangeParameters(std::vector<Parameter>& parameters) {
+  const auto permutation = [](std::string key, std::string meaning) {
+    return Parameter{std::move(key), "", std::move(meaning), "", Role::Structure, Quantity::Permutation, false, 0,
+                     kMaxExchangedSpins};
+  };
+  parameters.push_back(permutation(
+      "XPERM", "mutual exchange: the new number of each spin in turn, such as 2143 (spins 1 and 2 exchange, and 3 "
+               "and 4); empty or 12...N: none"));
+  parameters.push_back({"XRATE", "s^-1", "rate of the mutual exchange XPERM", "0.0", Role::Physics, Quantity::Rate,
+                        false, 0, kInf});
+  parameters.push_back({"SITES", "", "sites of the exchange: 1, or 2 for a second site B (PB, KAB, MAP, V1B ..., J12B ...)",
+                        "1", Role::Structure, Quantity::Count, false, 1, 2});
+  parameters.push_back({"PB", "", "population of site B (0 < PB < 1; site A has 1 - PB)", "0.5", Role::Physics,
+                        Quantity::Fraction, false, 0, 1});
+  parameters.push_back({"KAB", "s^-1", "rate from site A to site B (back: KAB (1 - PB) / PB)", "0.0", Role::Physics,
+                        Quantity::Rate, false, 0, kInf});
+  parameters.push_back(permutation(
+      "MAP", "the spin of site B that each spin of site A becomes, in turn, such as 2134; empty: the same numbers"));
+  for (int s = 1; s <= kMaxExchangedSpins; ++s) {
+    const std::string own = "V" + std::to_string(s);
+    Parameter parameter{own + "B", "Hz", "chemical shift of spin " + std::to_string(s) + " at site B (empty: " + own + "'s)",
+                        "", Role::Physics, Quantity::Frequency, true, -kInf, kInf, 1, false, std::max(s, kMinSpins)};
+    parameter.onAxis = true;
+    parameter.follows = own;
+    parameters.push_back(std::move(parameter));
+  }
+  for (int k = 0; k < kMaxPairs; ++k) {
+    const SpinPair spins = PairSpins(k);
+    if (spins.y > kMaxExchangedSpins) continue;
+    const std::string own = "J" + PairName(k);
+    Parameter parameter{own + "B", "Hz", "scalar coupling of spins " + PairName(k) + " at site B (empty: " + own + "'s)",
+                        "", Role::Physics, Quantity::Frequency, true, -kInf, kInf, 1, true, spins.y};
+    parameter.follows = own;
+    parameters.push_back(std::move(parameter));
+  }
 }
 
 // The keys in the order N, FNORM, V1..V5, J12..J45, F1..F5, Q1..Q5,
@@ -104,6 +151,7 @@ std::vector<Parameter> MakeParameters() {
   parameters.push_back({"SF", "MHz", "spectrometer frequency, for a ppm axis (0: unknown, Hz only)", "0.0",
                         Role::Axis, Quantity::Amount, false, 0, kInf});
   parameters.push_back(engine::GaussianBroadeningParameter());
+  AddExchangeParameters(parameters);
   return parameters;
 }
 
@@ -124,13 +172,17 @@ ObservationChoice ChoiceOf(const engine::Observation& observation) {
   return choice;
 }
 
-// Whether the elements named are every population of the basis.
-bool AllPopulations(const Basis& basis, const engine::Observation& observation) {
+// Whether the elements named are every population of the basis, at each
+// of the sites.
+bool AllPopulations(const Basis& basis, const engine::Observation& observation, int sites = 1) {
   if (observation.kind != engine::Observation::Kind::Elements) return false;
-  for (int level = 1; level <= basis.Levels(); ++level) {
-    const std::string name = basis.UnknownName(basis.PopulationUnknown(level));
-    if (std::find(observation.elements.begin(), observation.elements.end(), name) == observation.elements.end()) {
-      return false;
+  for (int site = 0; site < sites; ++site) {
+    for (int level = 1; level <= basis.Levels(); ++level) {
+      std::string name = basis.UnknownName(basis.PopulationUnknown(level));
+      if (site == 1) name += kSiteBSuffix;
+      if (std::find(observation.elements.begin(), observation.elements.end(), name) == observation.elements.end()) {
+        return false;
+      }
     }
   }
   return true;
@@ -185,6 +237,25 @@ class FullSolution final : public NSpinSolution {
 
  private:
   Model model_;
+  LiouvilleSystem system_;
+};
+
+// Two sites in exchange: both sites' density matrices.
+class TwoSiteSolution final : public NSpinSolution {
+ public:
+  TwoSiteSolution(const RunParameters& p, const engine::Observation& observation) : model_(p), system_(model_.Build()) {
+    WriteObservation(system_, model_.MakeObservation(ChoiceOf(observation)));
+    allPopulations_ = AllPopulations(model_.GetBasis(), observation, 2);
+  }
+
+  void PrepareSolver(std::span<const double> frequencies, const engine::SolveOptions& options) override {
+    solver_ = std::make_unique<SweepSolver>(system_, model_.Cells(), model_.FixedUnknowns(), frequencies,
+                                            OptionsOf(options));
+  }
+  std::int64_t Unknowns() const override { return model_.Unknowns(); }
+
+ private:
+  TwoSiteModel model_;
   LiouvilleSystem system_;
 };
 
@@ -246,6 +317,10 @@ class NSpinDescription final : public engine::Model {
     const Basis basis(values.Structure());
     std::vector<std::string> names;
     for (int k = 1; k <= basis.Unknowns(); ++k) names.push_back(basis.UnknownName(k));
+    // Site B's elements carry its suffix.
+    if (values["SITES"] == 2) {
+      for (int k = 1; k <= basis.Unknowns(); ++k) names.push_back(basis.UnknownName(k) + kSiteBSuffix);
+    }
     return names;
   }
   bool ObservesOneSpin() const override { return true; }
@@ -272,6 +347,7 @@ class NSpinDescription final : public engine::Model {
       throw InputError("N = " + std::to_string(N) + " needs groups of equivalent spins (EQ, such as 123,45): without them polylex solves " +
                        std::to_string(kMinSpins) + " to " + std::to_string(kMaxUngroupedSpins) + " spins");
     }
+    CheckExchange(values, groups, groupsText);
     for (const engine::Parameter& parameter : parameters_) {
       const engine::Parameter* leader = Leader(values, parameter);
       if (leader == nullptr || !values.Exists(parameter)) continue;
@@ -284,6 +360,43 @@ class NSpinDescription final : public engine::Model {
     }
   }
 
+  // The exchange's values: rates of 0 or more, a population of site B
+  // strictly between 0 and 1, permutations of the N spins, and no groups of
+  // equivalent spins beside an exchange.
+  void CheckExchange(const engine::ParameterSet& values, const engine::SpinGroups& groups,
+                     const std::string& groupsText) const {
+    const int N = values.Structure();
+    for (const char* key : {"XRATE", "KAB"}) {
+      const double rate = values[key];
+      if (!(rate >= 0 && rate < kInf)) {
+        throw InputError(std::string(key) + " must be a rate of 0 or more, in s^-1: \"" +
+                         engine::ValueText(*Find(key), rate) + "\"");
+      }
+    }
+    if (const double PB = values["PB"]; !(PB > 0 && PB < 1)) {
+      throw InputError("PB, the population of site B, must lie between 0 and 1 (both excluded): \"" +
+                       engine::ValueText(*Find("PB"), PB) + "\"");
+    }
+    for (const char* key : {"XPERM", "MAP"}) {
+      const engine::SpinPermutation permutation = engine::PermutationOfValue(*Find(key), values[key]);
+      if (!permutation.empty() && static_cast<int>(permutation.size()) != N) {
+        throw InputError(std::string(key) + " = \"" + engine::PermutationText(permutation) +
+                         "\" is no permutation of the spins 1 to " + std::to_string(N) + ": give the new number of each of the " +
+                         std::to_string(N) + " spins in turn, or leave it empty");
+      }
+    }
+    if (groups.empty()) return;
+    const RunParameters p = RunParametersOf(values);
+    if (MutualExchange(p)) {
+      throw InputError("XPERM = " + engine::PermutationText(p.XPERM) + " and " + groupsText +
+                       ": an exchange is solved without groups of equivalent spins; leave EQ empty");
+    }
+    if (p.SITES == 2) {
+      throw InputError("SITES = 2 and " + groupsText +
+                       ": an exchange is solved without groups of equivalent spins; leave EQ empty");
+    }
+  }
+
   const engine::Parameter* Leader(const engine::ParameterSet& values, const engine::Parameter& parameter) const override {
     const engine::SpinGroups groups = engine::GroupsOfValue(*Find(kGroupsKey), values[kGroupsKey]);
     if (groups.empty()) return nullptr;
@@ -292,11 +405,12 @@ class NSpinDescription final : public engine::Model {
   }
 
   void CheckObservation(const engine::ParameterSet& values) const override {
-    polylex::CheckObservation(ChoiceOf(values.observation), values.Structure());
+    polylex::CheckObservation(ChoiceOf(values.observation), values.Structure(), static_cast<int>(values["SITES"]));
   }
 
   std::unique_ptr<engine::Solution> Build(const engine::ParameterSet& values, engine::TextFile*) const override {
     const RunParameters p = RunParametersOf(values);
+    if (p.SITES == 2) return std::make_unique<TwoSiteSolution>(p, values.observation);
     if (!p.groups.empty()) return std::make_unique<SymmetricSolution>(p, values.observation);
     return std::make_unique<FullSolution>(p, values.observation);
   }
@@ -326,10 +440,17 @@ RunParameters RunParametersOf(const engine::ParameterSet& values) {
   RunParameters p;
   p.N = values.Structure();
   p.groups = engine::GroupsOfValue(*values.GetModel().Find(kGroupsKey), values[kGroupsKey]);
-  // Each key of a group's member takes its group's value.
-  for (const Parameter& parameter : NSpin().Parameters()) {
-    if (double* value = ValueOf(p, parameter.key)) *value = values[LeadingKey(parameter.key, p.groups)];
+  // Each key of a group's member takes its group's value; a key of site B
+  // without a value of its own takes site A's.
+  const engine::Model& model = values.GetModel();
+  for (const Parameter& parameter : model.Parameters()) {
+    if (double* value = ValueOf(p, parameter.key)) {
+      *value = engine::ValueInUse(values, *model.Find(LeadingKey(parameter.key, p.groups)));
+    }
   }
+  p.XPERM = engine::PermutationOfValue(*model.Find("XPERM"), values["XPERM"]);
+  p.MAP = engine::PermutationOfValue(*model.Find("MAP"), values["MAP"]);
+  p.SITES = static_cast<int>(values["SITES"]);
   return p;
 }
 

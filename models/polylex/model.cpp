@@ -2,6 +2,7 @@
 
 #include "engine/arithmetic.h"
 #include "engine/constants.h"
+#include "models/polylex/exchange.h"
 #include "models/polylex/operators.h"
 
 namespace polylex {
@@ -144,6 +145,13 @@ LiouvilleSystem Model::Build() const {
         c(row->im, column->re) = -(direct + reversed);
       }
     }
+  }
+
+  // Mutual exchange, k (P sigma P^-1 - sigma) on every element (exchange.h):
+  // added to the cells above, it joins unknowns of one coherence order only.
+  if (MutualExchange(p_)) {
+    AddExchangeGain(c, B, LevelPermutation(B, p_.XPERM), p_.XRATE, 0, 0);
+    AddExchangeLoss(c, B, p_.XRATE, 0);
   }
 
   // Right-hand side: relaxation towards sigma0 = PopulationScale

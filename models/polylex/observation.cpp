@@ -68,13 +68,39 @@ Observation MakeObservation(const Basis& basis, double FNORM, const ObservationC
   }
 }
 
-void CheckObservation(const ObservationChoice& choice, int N) {
+std::vector<std::string> SiteNames(const std::vector<std::string>& names, int site) {
+  std::vector<std::string> own;
+  for (const std::string& name : names) {
+    const bool siteB = !name.empty() && name.back() == kSiteBSuffix;
+    if (siteB == (site == 1)) own.push_back(siteB ? name.substr(0, name.size() - 1) : name);
+  }
+  return own;
+}
+
+void CheckObservation(const ObservationChoice& choice, int N, int sites) {
   CheckSpinCount(N);
   if (choice.kind == ObservationChoice::Kind::Spin && (choice.spin < 1 || choice.spin > N)) {
     throw InputError("Spin " + std::to_string(choice.spin) + " does not exist: the spins are 1 to " +
                      std::to_string(N));
   }
-  if (choice.kind == ObservationChoice::Kind::Selected) SelectedObservation(Basis(N), choice.names);
+  if (choice.kind != ObservationChoice::Kind::Selected) return;
+  const Basis basis(N);
+  if (sites == 1) {
+    SelectedObservation(basis, choice.names);
+    return;
+  }
+  SelectedObservation(basis, SiteNames(choice.names, 0));
+  try {
+    SelectedObservation(basis, SiteNames(choice.names, 1));
+  } catch (const InputError&) {
+    for (const std::string& name : SiteNames(choice.names, 1)) {
+      if (basis.FindUnknown(name) == 0) {
+        throw InputError("\"" + name + kSiteBSuffix + "\" is no element of site B of the " + std::to_string(N) +
+                         "-spin system: " + name + " is none of site A");
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace polylex

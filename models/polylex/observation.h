@@ -47,8 +47,16 @@ Observation MakeObservation(const Model& model, const ObservationChoice& choice)
 // observations weigh with FNORM).
 Observation MakeObservation(const Basis& basis, double FNORM, const ObservationChoice& choice);
 
+// The elements of site B of a two-site exchange are named with the suffix B:
+// "P12ImB", "P11B".
+inline constexpr char kSiteBSuffix = 'B';
+// The names of `names` of one site: site A's as they stand, site B's without
+// their suffix.
+std::vector<std::string> SiteNames(const std::vector<std::string>& names, int site);
+
 // Throws InputError for N outside 2 ... 8, a spin beyond N or an element
-// that N does not have, as MakeObservation would, without a model.
-void CheckObservation(const ObservationChoice& choice, int N);
+// that N (and `sites` sites) does not have, as MakeObservation would, without
+// a model.
+void CheckObservation(const ObservationChoice& choice, int N, int sites = 1);
 
 }  // namespace polylex

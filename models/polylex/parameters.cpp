@@ -11,7 +11,9 @@ double* ValueOf(RunParameters& p, std::string_view key) {
   };
   for (const Scalar& scalar : {Scalar{"FNORM", &RunParameters::FNORM}, Scalar{"RFF", &RunParameters::RFF},
                                Scalar{"DV", &RunParameters::DV}, Scalar{"FMIN", &RunParameters::FMIN},
-                               Scalar{"FMAX", &RunParameters::FMAX}, Scalar{"FINC", &RunParameters::FINC}}) {
+                               Scalar{"FMAX", &RunParameters::FMAX}, Scalar{"FINC", &RunParameters::FINC},
+                               Scalar{"XRATE", &RunParameters::XRATE}, Scalar{"PB", &RunParameters::PB},
+                               Scalar{"KAB", &RunParameters::KAB}}) {
     if (key == scalar.key) return &(p.*scalar.value);
   }
   // A spin's key is a prefix and one digit 1 ... 5, a pair's a prefix and two
@@ -27,6 +29,18 @@ double* ValueOf(RunParameters& p, std::string_view key) {
     const int x = digit(prefix.size()), y = digit(prefix.size() + 1);
     return x >= 1 && x < y && y <= kMaxSpins ? &values[PairIndex(x, y)] : nullptr;
   };
+  // Site B's shifts and couplings: the key of site A with the suffix B.
+  if (key.ends_with('B') && (key.starts_with('V') || key.starts_with('J'))) {
+    const std::string_view own = key.substr(0, key.size() - 1);
+    const auto site = [&](std::string_view prefix, std::size_t digits, double* values) -> double* {
+      if (own.size() != prefix.size() + digits || !own.starts_with(prefix)) return nullptr;
+      const int x = digit(1), y = digits == 2 ? digit(2) : 0;
+      if (digits == 1) return x >= 1 && x <= kMaxSpins ? &values[x - 1] : nullptr;
+      return x >= 1 && x < y && y <= kMaxSpins ? &values[PairIndex(x, y)] : nullptr;
+    };
+    if (double* value = site("V", 1, p.VB)) return value;
+    return site("J", 2, p.JB);
+  }
   // DN and DP before the one-letter prefixes that they do not share.
   if (double* value = spin("DN", p.DN)) return value;
   if (double* value = pair("DP", p.DP)) return value;

@@ -64,13 +64,33 @@ struct RunParameters {
   double RFF = 0;                       // radio-frequency field, nT
   double DV = 0;                        // spectrometer window, Hz
   double FMIN = 0, FMAX = 0, FINC = 0;  // sweep, Hz
+
+  // Chemical exchange. A mutual exchange relabels the spins of the molecule
+  // at the rate XRATE: spin i becomes spin XPERM[i - 1] (none: empty or the
+  // identity). A second site B (SITES = 2), populated PB, has shifts VB and
+  // couplings JB of its own and the relaxation of site A; site A goes over
+  // to B at the rate KAB, B back at KAB (1 - PB) / PB, and spin i of A
+  // becomes spin MAP[i - 1] of B (empty: the same numbers).
+  engine::SpinPermutation XPERM;
+  double XRATE = 0;  // s^-1
+  int SITES = 1;
+  double PB = 0;
+  double KAB = 0;  // s^-1
+  engine::SpinPermutation MAP;
+  double VB[kMaxSpins] = {};  // site B's shifts, Hz
+  double JB[kMaxPairs] = {};  // site B's couplings, Hz
 };
+
+// The largest number of spins that an exchange relabels (the whole system:
+// an exchange does not combine with groups of equivalent spins).
+inline constexpr int kMaxExchangedSpins = kMaxUngroupedSpins;
 
 // A bad input: N out of range, an unknown element name.
 using InputError = engine::InputError;
 
 // The double behind a key of the model other than N ("V3", "J12", "DP45",
-// "RFF"), or nullptr for a key that names none.
+// "RFF", "V2B", "KAB"), or nullptr for a key that names none (N, EQ, SITES
+// and the permutations, which are no doubles of the run).
 double* ValueOf(RunParameters& p, std::string_view key);
 
 // Throws InputError "N must be 2, 3, 4, 5, 6, 7 or 8: \"9\"".

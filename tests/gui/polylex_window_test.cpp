@@ -321,7 +321,9 @@ TEST(PolylexWindow, FitAndScanDialogs) {
     ++listed;
     if (key == "V1" || key == "V2" || key == "J12") table->item(row, 0)->setCheckState(Qt::Checked);
   }
-  EXPECT_EQ(listed, 2 * 4 + 3 + 3);  // the spins' and the pair's keys of N = 2, RFF, DV and GB
+  // The spins' and the pair's keys of N = 2, RFF, DV and GB; of the
+  // exchange XRATE, PB, KAB and site B's shifts and coupling.
+  EXPECT_EQ(listed, 2 * 4 + 3 + 3 + 3 + 3);
   QTest::mouseClick(Find<QPushButton>(*fit, "FitButton"), Qt::LeftButton);
   auto* apply = Find<QPushButton>(*fit, "ApplyButton");
   QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 60000);

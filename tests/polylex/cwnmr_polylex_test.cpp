@@ -82,7 +82,7 @@ TEST(CwnmrPolylex, BadInputIsNamedAndNothingIsComputed) {
       {"polylex --dump /tmp", 2, "cwnmr: --dump is not available for polylex"},
       {"polylex FINC=0", 1, "cwnmr: Floating point division by zero\nLikely cause: FINC = 0\n"},
       {"fit polylex /dev/null --vary V5", 2, "cwnmr: V5 needs N = 5, 6, 7 or 8; N is 4: it cannot be varied\n"},
-      {"scan polylex PENSIZE=1:3:3", 2, " DP68 DP78 RFF DV FMIN FMAX FINC GB\n"},
+      {"scan polylex PENSIZE=1:3:3", 2, " DP68 DP78 RFF DV FMIN FMAX FINC GB XPERM XRATE SITES PB KAB MAP V1B V2B V3B V4B V5B J12B J13B J14B J15B J23B J24B J25B J34B J35B J45B\n"},
       {"polylex --csv a.csv --csv b.csv", 2, "cwnmr: --csv is given twice; give each option once\n"},
       {"polylex --params ''", 2, "cwnmr: --params needs a file name, not an empty text\n"},
       {"polylex --params /dev/zero", 1,

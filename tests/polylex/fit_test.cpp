@@ -86,15 +86,16 @@ TEST(PolylexFit, KeysThatCannotVary) {
     }
   }
   // Every key of five spins may vary but N, FNORM, the sweep and SF (GB
-  // included); four spins have fewer.
+  // included), and of the exchange the rates, PB and site B's 5 shifts and
+  // 10 couplings, not the permutations or SITES; four spins have fewer.
   engine::ParameterSet five = start;
   five.Set("N", 5);
   const std::vector<std::string> keys = fitting::VariableKeys(five);
-  EXPECT_EQ(keys.size(), 59u - 6u);
+  EXPECT_EQ(keys.size(), 59u - 6u + 3u + 15u);
   for (const std::string& key : keys) {
     EXPECT_TRUE(key != "N" && key != "FNORM" && key != "FMIN" && key != "FMAX" && key != "FINC") << key;
   }
-  EXPECT_EQ(fitting::VariableKeys(start).size(), 44u - 7u);
+  EXPECT_EQ(fitting::VariableKeys(start).size(), 44u - 7u + 3u + 10u);
   // A member of a group of equivalent spins moves with its group's first
   // spin, and only with it.
   engine::ParameterSet grouped = start;

@@ -21,14 +21,16 @@ using testing_support::Values;
 const engine::Model& NSpin() { return polylex::NSpin(); }
 
 TEST(PolylexParameters, EachNHasItsSpinsAndPairs) {
-  // N, EQ, FNORM, RFF, DV, the sweep, SF and GB; V, F, Q, DN per spin; J, C, DP per pair.
+  // N, EQ, FNORM, RFF, DV, the sweep, SF and GB; V, F, Q, DN per spin; J, C, DP per pair;
+  // the exchange's XPERM, XRATE, SITES, PB, KAB and MAP, and site B's V per
+  // spin and J per pair of up to 5 spins.
   const struct {
     int N;
     std::size_t keys;
     const char* last;     // a key of the largest spin or pair
     const char* missing;  // the smallest key it does not have
-  } cases[] = {{2, 21, "DP12", "V3"}, {3, 31, "J23", "DN4"}, {4, 44, "C34", "J15"}, {5, 60, "DP45", "V6"},
-               {8, 126, "DP78", nullptr}};
+  } cases[] = {{2, 21 + 6 + 3, "J12B", "V3"}, {3, 31 + 6 + 6, "J23B", "DN4"}, {4, 44 + 6 + 10, "C34", "J15B"},
+               {5, 60 + 6 + 15, "J45B", "V6"}, {8, 126 + 6 + 15, "DP78", nullptr}};
   for (const auto& c : cases) {
     engine::ParameterSet values(NSpin());
     values.Set("N", c.N);
@@ -44,7 +46,7 @@ TEST(PolylexParameters, EachNHasItsSpinsAndPairs) {
   for (const engine::Parameter& parameter : NSpin().Parameters()) {
     EXPECT_TRUE(unique.insert(parameter.key).second) << parameter.key;
   }
-  EXPECT_EQ(unique.size(), 126u);
+  EXPECT_EQ(unique.size(), 126u + 6u + 15u);
 }
 
 TEST(PolylexParameters, SpinsOneToThreeStartFromTheThreeSpinDefaults) {
@@ -152,3 +154,67 @@ TEST(PolylexParameters, PointsOfTheSweepAreComputedFromTheirIndex) {
 }
 
 }  // namespace
+
+// A permutation reads the same whatever N it is later checked against; a
+// text that is no permutation of the spins 1 to its length is refused by
+// name at once, one of another length than N when a run checks it.
+TEST(PolylexParameters, PermutationsOfTheSpinsAreCheckedAsTextsAndAgainstN) {
+  const engine::Parameter& xperm = *NSpin().Find("XPERM");
+  EXPECT_EQ(engine::ValueOfText(xperm, ""), 0);
+  EXPECT_EQ(engine::ValueOfText(xperm, " 2143 "), 214300000);
+  EXPECT_EQ(engine::ValueText(xperm, engine::ValueOfText(xperm, "21")), "21");
+  EXPECT_EQ(engine::PermutationOfValue(xperm, 214300000), (engine::SpinPermutation{2, 1, 4, 3}));
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"2a", "XPERM = \"2a\" is no permutation of the spins: \"a\" is no spin; write the new number of each spin in turn"},
+      {"1,2", "XPERM = \"1,2\" is no permutation of the spins: \",\" is no spin"},
+      {"20", "\"0\" is no spin"},
+      {"13", "XPERM = \"13\" is no permutation of the spins 1 to 2: spin 3 is not one of the 2 spins 1 to 2"},
+      {"1123", "XPERM = \"1123\" is no permutation of the spins 1 to 4: spin 1 stands in it twice"},
+      {"213456", "XPERM = \"213456\" is no permutation of the spins 1 to 6: there are at most 5 spins"},
+  };
+  for (const auto& c : bad) {
+    EXPECT_NE(ErrorOf([&] { engine::ValueOfText(xperm, c.text); }).find(c.message), std::string::npos) << c.text;
+  }
+  // Values no text gives (a scan through the key) are refused too.
+  EXPECT_EQ(ErrorOf([&] { engine::PermutationOfValue(xperm, 120000001); }),
+            "XPERM = 120000001 is no permutation of spins: give it as text, such as 2143");
+
+  const auto checkError = [](const testing_support::KeyTexts& texts) {
+    return ErrorOf([&] { NSpin().Check(Values(NSpin(), texts)); });
+  };
+  EXPECT_EQ(checkError({{"N", "4"}, {"XPERM", "2143"}, {"MAP", "1234"}}), "no error");
+  EXPECT_EQ(checkError({{"N", "4"}, {"XPERM", "21"}}),
+            "XPERM = \"21\" is no permutation of the spins 1 to 4: give the new number of each of the 4 spins in turn, "
+            "or leave it empty");
+  EXPECT_EQ(checkError({{"N", "2"}, {"MAP", "2143"}}).substr(0, 54),
+            "MAP = \"2143\" is no permutation of the spins 1 to 2: gi");
+  EXPECT_EQ(checkError({{"N", "4"}, {"XPERM", "2143"}, {"XRATE", "5"}, {"EQ", "12,34"}}),
+            "XPERM = 2143 and EQ = 12,34: an exchange is solved without groups of equivalent spins; leave EQ empty");
+  EXPECT_EQ(checkError({{"SITES", "2"}, {"EQ", "12"}}),
+            "SITES = 2 and EQ = 12: an exchange is solved without groups of equivalent spins; leave EQ empty");
+  EXPECT_EQ(checkError({{"SITES", "3"}}), "SITES must be 1 or 2: \"3\"");
+  EXPECT_EQ(checkError({{"XRATE", "-1"}}), "XRATE must be a rate of 0 or more, in s^-1: \"-1\"");
+  EXPECT_EQ(checkError({{"KAB", "-0.5"}}), "KAB must be a rate of 0 or more, in s^-1: \"-0.5\"");
+  for (const char* PB : {"0", "1", "-0.1", "1.5"}) {
+    EXPECT_EQ(checkError({{"PB", PB}}), "PB, the population of site B, must lie between 0 and 1 (both excluded): \"" +
+                                             std::string(PB) + "\"");
+  }
+}
+
+// Site B's shifts and couplings are site A's until they are given values of
+// their own: their empty texts follow the keys of site A.
+TEST(PolylexParameters, SiteBTakesSiteAsValuesUnlessGivenItsOwn) {
+  engine::ParameterSet values = Values(NSpin(), {{"N", "3"}, {"SITES", "2"}, {"V1", "700"}, {"V2B", "630.5"}, {"J12B", ""}});
+  polylex::RunParameters p = polylex::RunParametersOf(values);
+  EXPECT_EQ(p.VB[0], 700);    // V1B follows V1
+  EXPECT_EQ(p.VB[1], 630.5);  // V2B has its own
+  EXPECT_EQ(p.VB[2], 630);    // V3B follows V3's default
+  EXPECT_EQ(p.JB[polylex::PairIndex(1, 2)], 5);
+  values.Set("V1", 710);  // as a scan or a fit moves V1
+  EXPECT_EQ(polylex::RunParametersOf(values).VB[0], 710);
+  EXPECT_EQ(engine::ValueText(*NSpin().Find("V1B"), values["V1B"]), "");
+  EXPECT_EQ(ErrorOf([] { engine::ValueOfText(*NSpin().Find("V1B"), "x"); }), "\"x\" is an invalid float");
+}

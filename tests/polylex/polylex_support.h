@@ -102,6 +102,10 @@ inline engine::ParameterSet ValuesOf(const RunParameters& p, engine::Observation
   for (const engine::Parameter& parameter : polylex::NSpin().Parameters()) {
     if (const double* value = polylex::ValueOf(copy, parameter.key)) values.Set(parameter.key, *value);
   }
+  for (const auto& [key, permutation] : {std::pair{"XPERM", p.XPERM}, std::pair{"MAP", p.MAP}}) {
+    values.Set(key, engine::ValueOfText(*polylex::NSpin().Find(key), engine::PermutationText(permutation)));
+  }
+  values.Set("SITES", p.SITES);
   values.observation = std::move(observation);
   return values;
 }

@@ -188,6 +188,27 @@ class TextPage final : public display::Canvas {
   int points_ = 0;
 };
 
+// Files keep the exchange's texts as typed: a permutation, and site B's
+// keys without texts, which follow site A's keys when read.
+TEST(PolylexFiles, ExchangeKeysFollowSiteAUnlessGiven) {
+  const engine::Model& NSpin = Polylex().model();
+  // A file that gives V1 and no V1B, or V1B without a text, reads the same.
+  const formats::ParameterSchema schema = formats::SchemaOf(NSpin);
+  for (const char* line : {"", "V1B = \n"}) {
+    const formats::ParameterSet file = formats::ParseParameterFile(
+        std::string("# polylex parameters, version 2\nN = 3\nSITES = 2\nXPERM = 321\nV1 = 700\n") + line + "# end\n",
+        "run.par", schema);
+    engine::ParameterSet read(NSpin);
+    for (const auto& [key, text] : file.values) read.Set(key, engine::ValueOfText(*NSpin.Find(key), text));
+    EXPECT_EQ(polylex::RunParametersOf(read).VB[0], 700) << line;
+    EXPECT_EQ(polylex::RunParametersOf(read).XPERM, (engine::SpinPermutation{3, 2, 1})) << line;
+  }
+  EXPECT_NE(ErrorOf([&] {
+              formats::ParseParameterFile("# polylex parameters, version 2\nMAP = 2a\n# end\n", "run.par", schema);
+            }).find("run.par, line 2: MAP = \"2a\" is no permutation of the spins"),
+            std::string::npos);
+}
+
 TEST(PolylexListing, FamilyWordingForTheSpinsAndPairsOfTheRun) {
   engine::ParameterSet values(Polylex().model());
   values.Set("N", 3);
