@@ -27,6 +27,8 @@ namespace app {
 inline constexpr std::string_view kObserveChoice = "ObserveChoice";
 inline constexpr std::string_view kObserveElements = "ObserveElements";
 inline constexpr std::string_view kSpinCount = "Nt";
+// The selector of the number of sites on the "Exchange" tab.
+inline constexpr std::string_view kSiteCount = "SITESt";
 
 class PolylexWindow final : public RunWindow {
  public:
@@ -34,6 +36,7 @@ class PolylexWindow final : public RunWindow {
   ~PolylexWindow() override;
 
   void SpinCountChange();  // NtChange: the rows of N shown, the others hidden
+  void SiteCountChange();  // SITEStChange: site B's controls in use with two sites
 
  protected:
   std::string KeyText(std::string_view key) const override;
@@ -45,8 +48,13 @@ class PolylexWindow final : public RunWindow {
 
  private:
   void AddSpinCount(QWidget* sheet);
+  void AddSiteCount(QWidget* sheet);
+  // A grid of the keys prefix + spin or pair + suffix ("V3", "J24B").
   void AddGrid(QWidget* sheet, std::string_view name, bool pairs, int left, int top,
-               const std::vector<std::string_view>& prefixes);
+               const std::vector<std::string_view>& prefixes, std::string_view suffix = {});
+  // Site B's shifts and couplings show site A's texts while they have none
+  // of their own.
+  void ShowSiteA(const std::string& key);
   void AddObservation(QWidget* sheet);
   void ShowRows();
   engine::ParameterSet GroupedValues() const;
@@ -54,6 +62,10 @@ class PolylexWindow final : public RunWindow {
 
   std::vector<QTableWidget*> grids_;
   QSpinBox* spinCount_ = nullptr;
+  QSpinBox* siteCount_ = nullptr;
+  // Site B's controls: its grids, shown with two sites, and its population,
+  // rate and spin map, which one site leaves greyed.
+  std::vector<QWidget*> siteBGrids_, siteBEdits_;
   QComboBox* observeChoice_ = nullptr;
   platform::Edit* observeElements_ = nullptr;
 };

@@ -239,7 +239,7 @@ class RunWindow : public QMainWindow {
 
   Session session_;
   platform::TabControl* pages_ = nullptr;
-  QWidget* sheets_[5] = {};
+  QWidget* sheets_[6] = {};
   std::map<std::string, QAction*, std::less<>> actions_;  // menu items by name
   TForm2* plotWindow_ = nullptr;
   std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
