@@ -199,6 +199,8 @@ SeriesDialog::SeriesDialog(QWidget* parent, SeriesHost host) : QDialog(parent), 
   result->addWidget(report_);
   result->addWidget(plot_);
   result->setMinimumHeight(260);
+  result->setStretchFactor(0, 3);  // the report's lines are long
+  result->setStretchFactor(1, 2);
   layout->addWidget(result, 2);
 
   auto* buttons = new QHBoxLayout;
