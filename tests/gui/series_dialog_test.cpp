@@ -5,6 +5,7 @@
 // exchange, saying so.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -148,7 +149,8 @@ TEST(SeriesDialog, ItsListReadsAndWritesASeriesFileAndRefusesABadTemperature) {
 }
 
 // Three temperatures from slow exchange through coalescence to fast: the
-// fit runs off the window's thread with a moving bar, recovers DH and DS,
+// fit runs off the window's thread with a moving bar (and Cancel stops it),
+// recovers DH and DS,
 // reports them as cwnmr does and draws the separate fits' rates on the
 // global line.
 TEST(SeriesDialog, FitsATwoSpinSeriesToItsActivationParameters) {
@@ -170,6 +172,14 @@ TEST(SeriesDialog, FitsATwoSpinSeriesToItsActivationParameters) {
   auto* vary = Find<QTableWidget>(*dialog, "SeriesVary");
   for (int row = 0; row < vary->rowCount(); ++row) EXPECT_NE(vary->item(row, 0)->text(), QStringLiteral("RT"));
   Find<QLineEdit>(*dialog, "SeriesDH")->setText(QStringLiteral("45"));
+
+  // Cancel stops a fit under way quietly: no error box, no result.
+  QTest::mouseClick(Find<QPushButton>(*dialog, "SeriesFitButton"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(*dialog, "CancelSeriesButton"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!dialog->Running(), 60000);
+  EXPECT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  EXPECT_FALSE(dialog->Result().has_value());
+  EXPECT_EQ(Find<QLabel>(*dialog, "SeriesStatus")->text(), QStringLiteral("Fit cancelled"));
 
   std::vector<int> shown;
   QObject::connect(Find<QProgressBar>(*dialog, "SeriesProgress"), &QProgressBar::valueChanged,
