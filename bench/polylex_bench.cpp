@@ -195,6 +195,11 @@ int Register() {
   process("A3X2/5000", {"N=5", "EQ=123,45", "V1=620", "V4=640", "J14=7", "FMIN=600", "FMAX=649.98", "FINC=0.01"});
   process("A3M2X2/4801",
           {"N=7", "EQ=123,45,67", "V1=100", "V4=140", "V6=300", "J14=7", "J46=6", "FMIN=80", "FMAX=320", "FINC=0.05"});
+  // Two sites of four spins in exchange (2 x 256 unknowns) over the default
+  // 801 steps, site B with shifts and couplings of its own: target 0.2 s on
+  // one core.
+  process("TwoSites/N4/801", {"N=4", "SITES=2", "PB=0.3", "KAB=20", "V1B=615", "V2B=628", "V4B=645", "J12B=8",
+                              "J34B=4", "MAP=2134"});
   return 0;
 }
 const int registered = Register();

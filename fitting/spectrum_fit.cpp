@@ -72,7 +72,9 @@ std::vector<FitParameter> ResolveVary(const engine::ParameterSet& start, std::sp
     if (std::any_of(parameters.begin(), parameters.end(), [&](const FitParameter& p) { return p.key == key; })) {
       throw VaryError(key + " is listed twice among the parameters to vary");
     }
-    parameters.push_back({key, parameter->meaning, RuleOf(*parameter), start[key]});
+    // A key that follows another and has no value of its own starts from the
+    // value it takes (site B's V1B from V1).
+    parameters.push_back({key, parameter->meaning, RuleOf(*parameter), engine::ValueInUse(start, *parameter)});
   }
   return parameters;
 }

@@ -54,7 +54,10 @@ void AddExchangeParameters(std::vector<Parameter>& parameters) {
                "and 4); empty or 12...N: none"));
   parameters.push_back({"XRATE", "s^-1", "rate of the mutual exchange XPERM", "0.0", Role::Physics, Quantity::Rate,
                         false, 0, kInf});
-  parameters.push_back({"SITES", "", "sites of the exchange: 1, or 2 for a second site B (PB, KAB, MAP, V1B ..., J12B ...)",
+  parameters.push_back({"SITES", "",
+                        "sites of the exchange: 1, or 2 for a second site B (PB, KAB, MAP, V1B ..., J12B ...) whose "
+                        "density-matrix elements are observed with the suffix B (P12ImB, P11B); the default and SPINX "
+                        "observe both sites",
                         "1", Role::Structure, Quantity::Count, false, 1, 2});
   parameters.push_back({"PB", "", "population of site B (0 < PB < 1; site A has 1 - PB)", "0.5", Role::Physics,
                         Quantity::Fraction, false, 0, 1});
@@ -317,9 +320,11 @@ class NSpinDescription final : public engine::Model {
     const Basis basis(values.Structure());
     std::vector<std::string> names;
     for (int k = 1; k <= basis.Unknowns(); ++k) names.push_back(basis.UnknownName(k));
-    // Site B's elements carry its suffix.
+    // Site B's elements carry its suffix; two sites are solved without
+    // groups, for at most kMaxExchangedSpins.
     if (values["SITES"] == 2) {
-      for (int k = 1; k <= basis.Unknowns(); ++k) names.push_back(basis.UnknownName(k) + kSiteBSuffix);
+      const Basis siteB(std::min(values.Structure(), kMaxExchangedSpins));
+      for (int k = 1; k <= siteB.Unknowns(); ++k) names.push_back(siteB.UnknownName(k) + kSiteBSuffix);
     }
     return names;
   }

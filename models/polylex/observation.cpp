@@ -86,6 +86,11 @@ void CheckObservation(const ObservationChoice& choice, int N, int sites) {
   if (choice.kind != ObservationChoice::Kind::Selected) return;
   const Basis basis(N);
   if (sites == 1) {
+    for (const std::string& name : SiteNames(choice.names, 1)) {
+      if (basis.FindUnknown(name) != 0) {
+        throw InputError("\"" + name + kSiteBSuffix + "\" is an element of site B, which needs SITES = 2; SITES is 1");
+      }
+    }
     SelectedObservation(basis, choice.names);
     return;
   }
@@ -95,8 +100,9 @@ void CheckObservation(const ObservationChoice& choice, int N, int sites) {
   } catch (const InputError&) {
     for (const std::string& name : SiteNames(choice.names, 1)) {
       if (basis.FindUnknown(name) == 0) {
+        const std::string L = std::to_string(basis.Levels());
         throw InputError("\"" + name + kSiteBSuffix + "\" is no element of site B of the " + std::to_string(N) +
-                         "-spin system: " + name + " is none of site A");
+                         "-spin system: populations P11B to P" + L + L + "B, parts PabReB and PabImB with a < b");
       }
     }
     throw;

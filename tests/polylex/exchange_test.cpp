@@ -190,6 +190,23 @@ TEST(PolylexExchange, TheEquationsKeepTheSweepOnTheDiagonalAndTheTrace) {
     const engine::RunResult exact = polylex_support::Run(p, {}, true), automatic = polylex_support::Run(p);
     EXPECT_LT(RelativeDeviation(automatic.intensity, exact.intensity), 1e-10) << automatic.report;
   }
+  // Each method on the two sites' system, forced, against the dense solve.
+  const polylex::TwoSiteModel two(twoSites);
+  polylex::LiouvilleSystem system = two.Build();
+  polylex::WriteObservation(system, two.MakeObservation({}));
+  const std::vector<double> frequencies = polylex_support::SweepPoints(twoSites);
+  const auto sweep = [&](polylex::Method method) {
+    const polylex::SweepSolver solver(system, two.Cells(), two.FixedUnknowns(), frequencies,
+                                      polylex_support::Forced(method));
+    std::vector<double> signal(frequencies.size());
+    solver.Evaluate(frequencies, signal);
+    return signal;
+  };
+  const std::vector<double> dense = sweep(polylex::Method::Dense);
+  for (const polylex::Method method : {polylex::Method::Schur, polylex::Method::PoleExpansion}) {
+    EXPECT_LT(RelativeDeviation(sweep(method), dense), 1e-10) << polylex::MethodName(method);
+  }
+
   engine::Observation populations = polylex_support::AllPopulations(3);
   for (std::size_t k = 0, count = populations.elements.size(); k < count; ++k) {
     populations.elements.push_back(populations.elements[k] + "B");
@@ -198,6 +215,34 @@ TEST(PolylexExchange, TheEquationsKeepTheSweepOnTheDiagonalAndTheTrace) {
   // Site A's populations alone hold 1 - PB.
   populations.elements.resize(8);
   for (const double value : polylex_support::Run(twoSites, populations).intensity) EXPECT_NEAR(value, 0.65, 1e-9);
+}
+
+// MAP says which spin of site B each spin of site A becomes: where site B
+// is site A with its spins renumbered so (a three-cycle, with couplings),
+// no line moves when a molecule goes over, and the exchange changes
+// nothing; read the other way round, it would move every line.
+TEST(PolylexExchange, MapRelabelsTheSpinsOfSiteA) {
+  polylex::RunParameters p = GeneralParameters(3);
+  p.SITES = 2;
+  p.PB = 0.3;
+  // Spin i of A becomes spin MAP[i - 1] of B; relaxation is shared, so
+  // the relabelled site must have the same relaxation per spin.
+  for (int s = 1; s <= 3; ++s) {
+    p.F[s - 1] = 0.4;
+    p.Q[s - 1] = 0.1;
+    p.DN[s - 1] = 0.3;
+  }
+  for (double& c : p.C) c = 0.2;
+  for (double& dp : p.DP) dp = 0.1;
+  p.MAP = {2, 3, 1};
+  const polylex::RunParameters relabelled = polylex_support::Relabelled(p, p.MAP);
+  std::copy(std::begin(relabelled.V), std::end(relabelled.V), std::begin(p.VB));
+  std::copy(std::begin(relabelled.J), std::end(relabelled.J), std::begin(p.JB));
+  const std::vector<double> still = polylex_support::Run(p).intensity;
+  p.KAB = 50;
+  EXPECT_LT(RelativeDeviation(polylex_support::Run(p).intensity, still), 1e-10);
+  p.MAP = {3, 1, 2};
+  EXPECT_GT(RelativeDeviation(polylex_support::Run(p).intensity, still), 0.05);
 }
 
 // Without an active exchange the system is the one without its keys, cell

@@ -64,6 +64,41 @@ TEST(PolylexFit, AbcdShiftsAndCouplingsRecovered) {
   EXPECT_EQ(fitting::WithFittedValues(start, result)["J13"], result.parameters[5].value);
 }
 
+// Exchange rates and the population of site B are fitted (the rates on a
+// log scale); site B's shift, without a value of its own in the start,
+// starts from site A's.
+TEST(PolylexFit, ExchangeRatesAndSiteBRecovered) {
+  const testing_support::KeyTexts ab = {{"N", "2"}, {"V1", "610"}, {"V2", "622"}, {"J12", "6"}, {"DV", "0.3"},
+                                        {"FMIN", "595"}, {"FMAX", "637"}, {"FINC", "0.05"}};
+  const auto values = [&](testing_support::KeyTexts more) {
+    more.insert(more.begin(), ab.begin(), ab.end());
+    return testing_support::Values(polylex::NSpin(), more);
+  };
+  struct Case {
+    engine::ParameterSet truth, start;
+    std::vector<std::string> vary;
+  };
+  const Case cases[] = {
+      // An AB whose spins exchange, near coalescence.
+      {values({{"XPERM", "21"}, {"XRATE", "40"}}), values({{"XPERM", "21"}, {"XRATE", "20"}}), {"XRATE"}},
+      // Two sites, site B's spin 1 a hertz away.
+      {values({{"SITES", "2"}, {"PB", "0.3"}, {"KAB", "6"}, {"V1B", "611"}}),
+       values({{"SITES", "2"}, {"PB", "0.4"}, {"KAB", "3"}}),
+       {"KAB", "PB", "V1B"}},
+  };
+  for (const Case& c : cases) {
+    fitting::FitOptions options;
+    options.threads = 0;
+    const fitting::FitResult result = fitting::FitSpectrum(c.start, Measured(c.truth, 77), c.vary, options);
+    ASSERT_EQ(result.parameters.size(), c.vary.size());
+    for (const fitting::FittedValue& fitted : result.parameters) {
+      ASSERT_TRUE(fitted.error) << fitted.key;
+      EXPECT_NEAR(fitted.value, engine::ValueInUse(c.truth, *polylex::NSpin().Find(fitted.key)), 4 * *fitted.error)
+          << fitted.key;
+    }
+  }
+}
+
 TEST(PolylexFit, KeysThatCannotVary) {
   const engine::ParameterSet start = Truth();
   const fitting::MeasuredData data{{600, 601, 602, 603}, {0, 1, 0, 0}};

@@ -217,4 +217,14 @@ TEST(PolylexParameters, SiteBTakesSiteAsValuesUnlessGivenItsOwn) {
   EXPECT_EQ(polylex::RunParametersOf(values).VB[0], 710);
   EXPECT_EQ(engine::ValueText(*NSpin().Find("V1B"), values["V1B"]), "");
   EXPECT_EQ(ErrorOf([] { engine::ValueOfText(*NSpin().Find("V1B"), "x"); }), "\"x\" is an invalid float");
+
+  // Site B's elements carry the suffix B, and exist with two sites only.
+  const auto checkError = [](const testing_support::KeyTexts& texts, std::string_view observe) {
+    return ErrorOf([&] { NSpin().Check(Values(NSpin(), texts, observe)); });
+  };
+  EXPECT_EQ(checkError({{"N", "2"}, {"SITES", "2"}}, "P13ImB,P11B,P24Re"), "no error");
+  EXPECT_EQ(checkError({{"N", "2"}}, "P13ImB"), "\"P13ImB\" is an element of site B, which needs SITES = 2; SITES is 1");
+  EXPECT_EQ(checkError({{"N", "2"}, {"SITES", "2"}}, "P57ImB"),
+            "\"P57ImB\" is no element of site B of the 2-spin system: populations P11B to P44B, parts PabReB and "
+            "PabImB with a < b");
 }

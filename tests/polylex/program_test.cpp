@@ -121,6 +121,33 @@ TEST(PolylexScan, TheMembersOfAGroupGoWithTheScannedKey) {
             "V2 = 612 disagrees with V1 = 615: the spins of EQ = 12 are equivalent and share it");
 }
 
+// Scans run through the exchange's rates and population, each run the run
+// of its value; site B's keys without values of their own go with a scan
+// through site A's, those given values keep them.
+TEST(PolylexScan, ThroughTheExchangeAndSiteAsKeys) {
+  const KeyTexts twoSites = {{"SITES", "2"}, {"KAB", "5"}, {"PB", "0.4"}, {"V1B", "612"}, {"XPERM", "21"}};
+  const engine::ParameterSet values = Small(2, twoSites);
+  for (const auto& [key, value] : {std::pair{"XRATE", 30.0}, {"KAB", 80.0}, {"PB", 0.25}}) {
+    const auto runs = engine::RunScan(values, key, std::vector<double>{value});
+    ASSERT_TRUE(runs[0].Completed()) << key << ": " << runs[0].failure;
+    KeyTexts typed = twoSites;
+    typed.emplace_back(key, engine::ShortestValueText(value));
+    EXPECT_EQ(runs[0].result->intensity, engine::Run(Small(2, typed), {1}).intensity) << key;
+  }
+  // V2B follows V2 through the scan; V1B keeps 612 while V1 moves.
+  const auto runs = engine::RunScan(values, "V2", std::vector<double>{625});
+  ASSERT_TRUE(runs[0].Completed()) << runs[0].failure;
+  KeyTexts moved = twoSites;
+  moved.insert(moved.end(), {{"V2", "625"}, {"V2B", "625"}});
+  EXPECT_EQ(runs[0].result->intensity, engine::Run(Small(2, moved), {1}).intensity);
+  EXPECT_EQ(engine::RunScan(values, "V1", std::vector<double>{615})[0].result->intensity,
+            engine::Run(Small(2, {{"SITES", "2"}, {"KAB", "5"}, {"PB", "0.4"}, {"V1B", "612"}, {"V1", "615"}}), {1})
+                .intensity);
+  // A scan value that is no permutation is refused by name in its run.
+  EXPECT_EQ(engine::RunScan(values, "MAP", std::vector<double>{3})[0].failure,
+            "MAP = 3 is no permutation of spins: give it as text, such as 2143");
+}
+
 // A file keeps every spin's keys, whatever N, and reads back to itself; N is
 // a whole number.
 TEST(PolylexFiles, ParameterFilesKeepEverySpinAndRoundTrip) {
