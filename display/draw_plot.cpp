@@ -75,7 +75,7 @@ Plan MakePlan(const Canvas& canvas, std::span<const Trace> traces, const engine:
   // A scale beyond the range of a double is reported as the overflow it is,
   // before anything is worked out from it.
   engine::CheckArithmetic(&p);
-  p.axisRow = AxisRow(frame, range.baseline, inputs.view.has_value());
+  p.axisRow = inputs.axisAtBottom ? frame.bottom : AxisRow(frame, range.baseline, inputs.view.has_value());
 
   // The texts in the order of their claims on the space: captions and
   // legend first, then tick labels, then the marks.

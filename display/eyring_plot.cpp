@@ -58,6 +58,7 @@ PlotFrame DrawEyringPlot(Canvas& canvas, const EyringPlot& plot, const engine::P
   eyring.AllPopulationsObserved = false;
   eyring.spins = Spins::Three;
   eyring.stacked = false;
+  eyring.axisAtBottom = true;
   eyring.traces.clear();
   eyring.marks.clear();
   eyring.axis = {};
@@ -68,7 +69,7 @@ PlotFrame DrawEyringPlot(Canvas& canvas, const EyringPlot& plot, const engine::P
 
   // Each point: a diamond, and its error bar with caps.
   const double pixel = canvas.PixelsPerInch() / kScreenPixelsPerInch;
-  const double size = 4 * pixel, cap = 3 * pixel;
+  const double size = 5 * pixel, cap = 3 * pixel;
   canvas.SetPen(kPointColour, 1.5 * pixel);
   for (const EyringPlot::Point& point : plot.points) {
     const double px = frame.X(point.inverseKelvin), py = frame.Y(point.value);

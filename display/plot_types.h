@@ -84,6 +84,9 @@ struct PlotInputs {
   // A stack: every trace scaled to the same height and set above the one
   // before, labelled with its legend text (a scan through a parameter).
   bool stacked = false;
+  // The horizontal axis along the bottom of the plot area even where the
+  // values cross zero (a plot of other quantities than a spectrum's).
+  bool axisAtBottom = false;
 };
 
 // The distance between the base lines of a stack, in units of its traces' height.

@@ -66,7 +66,7 @@ TEST(EyringPlot, PointsBarsAndLineStandWhereTheirValuesPutThem) {
       EXPECT_LT(px, frame.right);
       int corners = 0, bars = 0;
       for (const auto& l : green) {
-        corners += std::abs(l.x2 - px) < 1e-9 && std::abs(std::abs(l.y2 - py) - 4 * pixel) < 1e-9;
+        corners += std::abs(l.x2 - px) < 1e-9 && std::abs(std::abs(l.y2 - py) - 5 * pixel) < 1e-9;
         bars += std::abs(l.x1 - px) < 1e-9 && std::abs(l.x2 - px) < 1e-9 &&
                 std::abs(l.y1 - frame.Y(point.value + point.error)) < 1e-9 &&
                 std::abs(l.y2 - frame.Y(point.value - point.error)) < 1e-9;
@@ -78,6 +78,12 @@ TEST(EyringPlot, PointsBarsAndLineStandWhereTheirValuesPutThem) {
       EXPECT_LT(frame.Y(point.value - point.error), frame.bottom);
       EXPECT_GT(frame.Y(point.value + point.error), frame.top);
     }
+    // The 1/T axis along the bottom, though ln(k/T) crosses zero.
+    bool axis = false;
+    for (const auto& l : canvas.LinesIn(display::kRed)) {
+      axis = axis || (l.y1 == frame.bottom && l.y2 == frame.bottom && l.x1 == frame.left && l.x2 == frame.right);
+    }
+    EXPECT_TRUE(axis);
     ASSERT_NE(canvas.FindText("global fit"), nullptr);
     ASSERT_NE(canvas.FindText("separate fits"), nullptr);
     ASSERT_NE(canvas.FindText("1/T (1/K)"), nullptr);
