@@ -1,8 +1,8 @@
 // The series dialog offscreen: its list of spectra and temperatures read
 // from and written to a series file, a bad temperature refused with the
 // spectrum named, a two-spin series fitted off the window's thread to its
-// activation parameters with the Eyring plot, and trilex, which has no
-// exchange, saying so.
+// activation parameters with the Eyring plot, and the rates each program
+// offers (trilex, which has no exchange, saying so).
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/polylex_window.h"
 #include "app/series_dialog.h"
 #include "engine/run.h"
 #include "fitting/series_fit.h"
@@ -213,16 +214,33 @@ TEST(SeriesDialog, FitsATwoSpinSeriesToItsActivationParameters) {
   }
 }
 
-// trilex has no exchange: the item says where a series can be fitted and
-// opens no dialog.
-TEST(SeriesDialog, TrilexSaysItHasNoExchange) {
-  Window<gui_testing::Trilex> window;
-  window.Trigger("Series1");
-  ASSERT_EQ(window.dialogs.messages.size(), 1u);
-  EXPECT_EQ(window.dialogs.messages[0],
+// Each program offers the rates of its exchange: duolex the mean life RT,
+// polylex the mutual exchange's rate and site A's rate to site B; trilex,
+// which has no exchange, says where a series can be fitted and opens no
+// dialog.
+TEST(SeriesDialog, EachProgramOffersTheRatesOfItsExchange) {
+  const auto rates = [](QWidget& form) {
+    QStringList keys;
+    auto* dialog = form.findChild<app::SeriesDialog*>(QStringLiteral("SeriesDialog"));
+    if (dialog == nullptr) return keys;
+    auto* choice = Find<QComboBox>(*dialog, "SeriesRateKey");
+    for (int i = 0; i < choice->count(); ++i) keys << choice->itemData(i).toString();
+    return keys;
+  };
+  Window<Duolex> duolex;
+  duolex.Trigger("Series1");
+  EXPECT_EQ(rates(duolex.form), QStringList{QStringLiteral("RT")});
+  gui_testing::ShownWindow<app::PolylexWindow> polylex;
+  polylex.Trigger("Series1");
+  EXPECT_EQ(rates(polylex.form), (QStringList{QStringLiteral("XRATE"), QStringLiteral("KAB")}));
+
+  Window<gui_testing::Trilex> trilex;
+  trilex.Trigger("Series1");
+  ASSERT_EQ(trilex.dialogs.messages.size(), 1u);
+  EXPECT_EQ(trilex.dialogs.messages[0],
             "trilex has no exchange process, so a temperature series has no rate to fit: fit the series in duolex "
             "(RT) or polylex (XRATE, KAB)");
-  EXPECT_EQ(window.form.findChild<QDialog*>(QStringLiteral("SeriesDialog")), nullptr);
+  EXPECT_EQ(trilex.form.findChild<QDialog*>(QStringLiteral("SeriesDialog")), nullptr);
 }
 
 }  // namespace
