@@ -87,7 +87,8 @@ PolylexWindow::PolylexWindow() : RunWindow(programs::Polylex(), polylex::WindowL
     siteBEdits_.push_back(Sheet(Tab::Exchange)->findChild<QWidget*>(ToQString(std::string(key) + "Label")));
   }
   // A group's first spin carries its values to the other members, whose
-  // rows the grids leave out.
+  // rows the grids leave out; site B's cells show site A's texts while they
+  // have none of their own.
   for (const engine::Parameter& parameter : model_.Parameters()) {
     const auto it = edits_.find(EditOfKey(parameter.key));
     if (it == edits_.end()) continue;

@@ -7,7 +7,11 @@
 // cell named and the value in use, and marked; Enter runs Calculate.
 // Changing N shows or hides the rows of the spins and pairs beyond it; their
 // values stay. A group of equivalent spins (EQ) is one row of each grid, its
-// first spin's, whose values the other members take.
+// first spin's, whose values the other members take. The "Exchange" tab
+// holds the chemical exchange: the permutation of the spins and its rate,
+// the number of sites and, with two, site B's population, rate, spin map and
+// grids of shifts and couplings, each cell empty while it takes site A's
+// value.
 #pragma once
 
 #include <string>
