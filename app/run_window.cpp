@@ -915,12 +915,14 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
   }
 }
 
-// Every key of the structure in use but the sweep and the keys that follow
-// another (members of a group of equivalent spins).
+// Every key of the structure in use but the sweep, the keys whose texts are
+// no numbers to run through (groups of spins, permutations) and the keys
+// that follow another (members of a group of equivalent spins).
 std::vector<FitKey> RunWindow::ScanKeys() const {
   std::vector<FitKey> keys;
   for (const engine::Parameter& parameter : model_.Parameters()) {
     if (parameter.role == engine::Role::Sweep || parameter.role == engine::Role::Axis ||
+        parameter.quantity == engine::Quantity::Groups || parameter.quantity == engine::Quantity::Permutation ||
         !session_.Values.Exists(parameter)) {
       continue;
     }

@@ -338,6 +338,11 @@ TEST(PolylexWindow, FitAndScanDialogs) {
   auto* scan = Find<QDialog>(window.form, "ScanDialog");
   ASSERT_NE(scan, nullptr);
   auto* key = Find<QComboBox>(*scan, "ScanKey");
+  // Groups of spins and permutations are no numbers to run through.
+  for (const char* text : {"EQ ", "XPERM ", "MAP "}) {
+    EXPECT_EQ(key->findText(QString::fromLatin1(text), Qt::MatchStartsWith), -1) << text;
+  }
+  EXPECT_NE(key->findText(QStringLiteral("XRATE "), Qt::MatchStartsWith), -1);
   key->setCurrentIndex(key->findText(QStringLiteral("N"), Qt::MatchStartsWith));
   Find<QLineEdit>(*scan, "ScanFrom")->setText(QStringLiteral("2"));
   Find<QLineEdit>(*scan, "ScanTo")->setText(QStringLiteral("4"));
