@@ -453,6 +453,12 @@ TEST(PolylexExchange, TypedValuesReachTheRunAndTheParameterFile) {
   // bad permutation is refused with its field named and the one in use kept.
   window.TypeAndLeave("V1Bt", "");
   EXPECT_EQ(window.Values()["V1B"], engine::kNoOwnValue);
+  window.TypeAndLeave("V1Bt", "abc");
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_EQ(window.dialogs.errors[0], "\"abc\" is an invalid float\r\nSite B Shift V1B Hz keeps V1's");
+  EXPECT_EQ(window.Values()["V1B"], engine::kNoOwnValue);
+  window.TypeAndLeave("V1Bt", "");
+  window.dialogs.errors.clear();
   window.TypeAndLeave("XPERMt", "13");
   ASSERT_EQ(window.dialogs.errors.size(), 1u);
   const std::string& refusal = window.dialogs.errors[0];
