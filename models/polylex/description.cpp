@@ -39,11 +39,12 @@ std::string PairName(int index) {
 // listings of systems without exchange read as before: the mutual exchange
 // (XPERM, XRATE) and the second site (SITES, PB, KAB, MAP, then site B's
 // shifts and couplings). A permutation names the new number of each spin
-// and counts as structure, like N: it cannot be fitted or scanned. Site
-// B's shifts and couplings are those of site A until they are given values
-// of their own (their empty texts), so that a file or a command line that
-// sets V1 = 700 and no V1B puts spin 1 at 700 Hz at both sites, and a scan
-// or fit through V1 moves both.
+// and counts as structure, like N: it cannot be fitted, and the numbers of
+// a scan are no permutations (each run says so). Site B's shifts and
+// couplings are those of site A until they are given values of their own
+// (their empty texts), so that a file or a command line that sets V1 = 700
+// and no V1B puts spin 1 at 700 Hz at both sites, and a scan or fit
+// through V1 moves both.
 void AddExchangeParameters(std::vector<Parameter>& parameters) {
   const auto permutation = [](std::string key, std::string meaning) {
     return Parameter{std::move(key), "", std::move(meaning), "", Role::Structure, Quantity::Permutation, false, 0,
