@@ -33,7 +33,6 @@ namespace fitting {
 // file), and the intensity at each.
 struct MeasuredData {
   std::vector<double> x, y;
-  std::string name;  // for messages about one of several spectra fitted together (its file); may be empty
 };
 
 // Where a fit is, reported after every iteration of the minimiser.
@@ -203,10 +202,12 @@ using SpectraFunction = std::function<std::vector<double>(
 // The same fit of several measured spectra at once: the varied parameters
 // shared, each spectrum with its own scale (and baseline when asked for),
 // the windows of options.ranges applied to each; every spectrum's points
-// weigh alike, as points of the same noise do. One spectrum gives exactly
-// the fit above.
+// weigh alike, as points of the same noise do. `names` (one per spectrum,
+// or none) name a spectrum in the messages about it. One spectrum gives
+// exactly the fit above.
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectraFunction& spectra,
-                        std::span<const MeasuredData> data, const FitOptions& options);
+                        std::span<const MeasuredData> data, const FitOptions& options,
+                        std::span<const std::string> names = {});
 
 // The report of a fit, one line per varied key in order ("KEY = " and
 // ValueWithError), then scale, baseline when fitted, the correlation matrix,
@@ -216,6 +217,12 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const SpectraF
 // lines of FitStop and FitVerdict where they have something to say. Every
 // number is written with the decimal point whatever the locale.
 std::string FormatFitReport(const FitResult& result);
+
+// A number to `digits` significant digits ("0.02504"), and a correlation to
+// three decimals ("-0.972"; "n/d" for NaN, a value not determined), as the
+// report writes them whatever the locale.
+std::string SignificantText(double value, int digits);
+std::string CorrelationText(double r);
 
 // "rms = R (start S), noise = σ, points = N, evaluations = E", the report's
 // line on the residual.

@@ -68,13 +68,14 @@ FitResult FitParameters(std::span<const FitParameter> parameters, const Spectrum
 }
 
 FitResult FitParameters(std::span<const FitParameter> parameters, const SpectraFunction& spectra,
-                        std::span<const MeasuredData> data, const FitOptions& options) {
+                        std::span<const MeasuredData> data, const FitOptions& options,
+                        std::span<const std::string> names) {
   using namespace detail;
   const std::size_t m = parameters.size();
   const std::size_t count = data.size();
   const int blockCount = static_cast<int>(m + (options.baseline ? 2 : 1) * std::max<std::size_t>(count, 1));
   for (const FitParameter& p : parameters) CheckStart(p);
-  const Points points = PreparePoints(data, options, blockCount);
+  const Points points = PreparePoints(data, options, blockCount, names);
   const SpectrumFunction spectrum = OnOneAxis(spectra, points);
 
   Simulator simulator(parameters, spectrum, options);

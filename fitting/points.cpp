@@ -74,16 +74,18 @@ Points PreparePoints(const MeasuredData& data, const FitOptions& options, int pa
   return PreparePoints(std::span<const MeasuredData>(&data, 1), options, parameterCount);
 }
 
-Points PreparePoints(std::span<const MeasuredData> spectra, const FitOptions& options, int parameterCount) {
+Points PreparePoints(std::span<const MeasuredData> spectra, const FitOptions& options, int parameterCount,
+                     std::span<const std::string> names) {
   if (spectra.empty()) throw FitError("The fit has no measured spectrum");
   std::vector<Points> parts;
   double widest = 0;
-  for (const MeasuredData& data : spectra) {
+  for (std::size_t j = 0; j < spectra.size(); ++j) {
+    const MeasuredData& data = spectra[j];
     try {
       parts.push_back(Restrict(data, options));
     } catch (const FitError& error) {
-      if (spectra.size() == 1 || data.name.empty()) throw;
-      throw FitError(data.name + ": " + error.what());
+      if (spectra.size() == 1 || j >= names.size()) throw;
+      throw FitError(names[j] + ": " + error.what());
     }
     widest = std::max(widest, parts.back().x.back() - parts.back().x.front());
   }

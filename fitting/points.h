@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fitting/fit.h"
@@ -38,8 +39,9 @@ struct Points {
 // `parameterCount` values, or points that are all zero.
 Points PreparePoints(const MeasuredData& data, const FitOptions& options, int parameterCount);
 // The same for several spectra, the windows applied to each; errors about
-// one of several spectra name it (MeasuredData::name).
-Points PreparePoints(std::span<const MeasuredData> spectra, const FitOptions& options, int parameterCount);
+// one of several spectra name it by `names` (one per spectrum, or none).
+Points PreparePoints(std::span<const MeasuredData> spectra, const FitOptions& options, int parameterCount,
+                     std::span<const std::string> names = {});
 
 // A residual this small (of the largest measured magnitude) is as exact as
 // the simulation and the convergence of the fit make it: no noise estimate

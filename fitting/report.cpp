@@ -20,11 +20,7 @@ std::string RoundTripText(double value) {
 namespace {
 
 // Three significant digits (two for a ratio below 10), for the numbers of the verdict.
-std::string Short(double value, int digits = 3) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
-  return std::string(buffer, end);
-}
+std::string Short(double value, int digits = 3) { return SignificantText(value, digits); }
 
 // How many times the noise: two significant digits, in positional notation.
 std::string Times(double ratio) {
@@ -40,15 +36,7 @@ std::string ValueLine(const FittedValue& value, const FitResult& result) {
   return value.key + " = " + ValueWithError(value, result) + "\n";
 }
 
-// A correlation to three decimals; "n/d" where the value is not determined.
-std::string Correlation(double r) {
-  if (std::isnan(r)) return "n/d";
-  double rounded = std::round(r * 1000) / 1000;
-  if (rounded == 0) rounded = 0;  // no "-0.000"
-  char buffer[16];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 3).ptr;
-  return std::string(buffer, end);
-}
+std::string Correlation(double r) { return CorrelationText(r); }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
@@ -59,6 +47,21 @@ std::string PadRight(const std::string& text, std::size_t width) {
 }
 
 }  // namespace
+
+std::string SignificantText(double value, int digits) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
+  return std::string(buffer, end);
+}
+
+std::string CorrelationText(double r) {
+  if (std::isnan(r)) return "n/d";
+  double rounded = std::round(r * 1000) / 1000;
+  if (rounded == 0) rounded = 0;  // no "-0.000"
+  char buffer[16];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 3).ptr;
+  return std::string(buffer, end);
+}
 
 std::string ValueWithError(const FittedValue& value, const FitResult& result) {
   if (!value.error) return RoundTripText(value.value) + " \u00b1 not determined";

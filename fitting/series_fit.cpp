@@ -3,7 +3,6 @@
 #include "fitting/series_fit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -36,18 +35,6 @@ FitParameter Entropy(double start) {
           ParameterRule{kEntropyKey, Quantity::Amount, -std::numeric_limits<double>::infinity(),
                         std::numeric_limits<double>::infinity(), 10},
           start};
-}
-
-std::string Number(double value, int digits) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
-  return std::string(buffer, end);
-}
-
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(buffer, end);
 }
 
 // The rate key of the model: a rate or a mean life it can vary.
@@ -179,10 +166,11 @@ SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
   // follows from DH and DS at its temperature.
   std::vector<double> kelvin;
   std::vector<MeasuredData> data;
+  std::vector<std::string> names;
   for (const SeriesSpectrum& spectrum : input.spectra) {
     kelvin.push_back(spectrum.kelvin);
     data.push_back(spectrum.data);
-    if (data.back().name.empty()) data.back().name = spectrum.name;
+    names.push_back(spectrum.name);
   }
   const TrialSpectra trial(start, IndicesOf(start, shared), fitOptions.threads);
   const auto rateIndex = static_cast<std::size_t>(start.GetModel().IndexOf(rate.key));
@@ -196,7 +184,7 @@ SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
   };
   FitOptions global = fitOptions;
   global.progress = progressOf(1, true);
-  result.fit = FitParameters(parameters, spectra, data, global);
+  result.fit = FitParameters(parameters, spectra, data, global, names);
 
   const FitResult& fit = result.fit;
   const double dh = fit.parameters[0].value, ds = fit.parameters[1].value;
@@ -222,12 +210,13 @@ SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
     part.fitted = spectrum.fitted;
   }
 
-  // The points of the Eyring plot: each spectrum alone, its rate varied with
-  // the shared keys, from the global fit's values (a rate far off, in fast
-  // exchange, hardly changes the spectrum: a start there would stay).
+  // The points of the Eyring plot: each spectrum alone, its rate varied and
+  // every other value the global fit's. A rate far off, in fast exchange,
+  // hardly changes the spectrum, so the rate starts from the global one; and
+  // a shift difference varied beside it would trade against the rate where
+  // the lines have merged, so the shared keys stay.
   if (input.separateFits) {
-    std::vector<std::string> vary = input.vary;
-    vary.push_back(rate.key);
+    const std::vector<std::string> vary{rate.key};
     for (std::size_t j = 0; j < count; ++j) {
       SeriesSpectrumResult& part = result.spectra[j];
       FitOptions alone = fitOptions;
@@ -257,24 +246,23 @@ std::string FormatSeriesReport(const SeriesResult& result) {
   const FitResult& fit = result.fit;
   std::string report;
   for (const FittedValue& value : fit.parameters) report += value.key + " = " + ValueWithError(value, fit) + "\n";
-  report += "DG(" + Fixed(kStandardTemperature, 2) + " K) = " + ValueWithError(result.freeEnergy, fit) + "\n";
+  report += "DG(" + RoundTripText(kStandardTemperature) + " K) = " + ValueWithError(result.freeEnergy, fit) + "\n";
   report += "(DH and DG in kJ/mol, DS in J/(mol K))\n";
-  report += "correlation of DH and DS = " + (std::isnan(result.correlation) ? std::string("n/d")
-                                                                           : Fixed(result.correlation, 3)) + "\n";
-  const char* unit = result.rateQuantity == engine::Quantity::Lifetime ? " (rate 1/" : " (";
-  report += std::string("rates in 1/s") + unit + result.rateKey + "), global fit and each spectrum alone:\n";
+  report += "correlation of DH and DS = " + CorrelationText(result.correlation) + "\n";
+  report += "k in 1/s (k = " + std::string(result.rateQuantity == engine::Quantity::Lifetime ? "1/" : "") +
+            result.rateKey + ") at each temperature from the global fit, and from the spectrum fitted alone:\n";
   for (const SeriesSpectrumResult& part : result.spectra) {
     const FittedValue global{"k", part.rate, part.rateError};
     std::string line = "  " + part.name + " at " + RoundTripText(part.kelvin) + " K: k = " + ValueWithError(global, fit);
     if (part.separateRate) {
       const FittedValue alone{"k", *part.separateRate, part.separateRateError};
-      line += ", alone " + (part.separateRateError ? ValueWithError(alone, fit) : Number(*part.separateRate, 4));
+      line += ", alone " + (part.separateRateError ? ValueWithError(alone, fit) : SignificantText(*part.separateRate, 4));
     } else if (!part.separateFailure.empty()) {
       line += ", alone: no rate";
     }
-    line += "; scale = " + Number(part.scale.value, 5);
-    if (part.baseline) line += ", baseline = " + Number(part.baseline->value, 3);
-    line += ", rms = " + Number(part.rms, 4) + "\n";
+    line += "; scale = " + SignificantText(part.scale.value, 5);
+    if (part.baseline) line += ", baseline = " + SignificantText(part.baseline->value, 3);
+    line += ", rms = " + SignificantText(part.rms, 4) + "\n";
     report += line;
   }
   for (const SeriesSpectrumResult& part : result.spectra) {

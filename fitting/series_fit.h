@@ -68,8 +68,8 @@ struct SeriesInput {
   std::vector<std::string> vary;
   double enthalpyStart = 50;  // kJ/mol
   double entropyStart = 0;    // J/(mol K)
-  // Also fit each spectrum on its own with its rate varied (and the keys of
-  // `vary`), from the global fit's values, for the points of the Eyring plot.
+  // Also fit each spectrum on its own with its rate varied, every other
+  // value the global fit's, for the points of the Eyring plot.
   bool separateFits = true;
 };
 

@@ -38,7 +38,7 @@ fitting::MeasuredData ReadMeasured(const CommandLine& line, double& sf, fitting:
     if (!range.note.empty()) std::cerr << "cwnmr: " << range.note << '\n';
     options.ranges.push_back({range.low, range.high});
   }
-  return {std::move(measured.x), std::move(measured.y), {}};
+  return {std::move(measured.x), std::move(measured.y)};
 }
 
 fitting::FitOptions FitOptionsOf(const CommandLine& line, TerminalProgress* progress) {
@@ -137,7 +137,7 @@ std::vector<fitting::SeriesSpectrum> ReadSeries(const CommandLine& line, double&
     fitting::SeriesSpectrum spectrum;
     spectrum.name = name;
     spectrum.kelvin = entry.kelvin;
-    spectrum.data = {std::move(measured.x), std::move(measured.y), name};
+    spectrum.data = {std::move(measured.x), std::move(measured.y)};
     spectra.push_back(std::move(spectrum));
   }
   return spectra;

@@ -39,9 +39,10 @@ display::EyringPlot EyringPlotOf(const fitting::SeriesResult& result) {
     const double inverse = 1 / part.kelvin;
     plot.lineFrom = std::min(plot.lineFrom, inverse);
     plot.lineTo = std::max(plot.lineTo, inverse);
-    if (!part.separateRate) continue;
-    const double error = part.separateRateError ? *part.separateRateError / *part.separateRate : 0;
-    plot.points.push_back({inverse, std::log(*part.separateRate / part.kelvin), error});
+    // A point where the spectrum alone determines its rate.
+    if (!part.separateRate || !part.separateRateError) continue;
+    plot.points.push_back({inverse, std::log(*part.separateRate / part.kelvin),
+                           *part.separateRateError / *part.separateRate});
   }
   return plot;
 }
