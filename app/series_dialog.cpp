@@ -71,11 +71,10 @@ display::EyringPlot EyringPlotOf(const fitting::SeriesResult& result) {
     const double x = 1 / spectrum.kelvin;
     low = low == 0 ? x : std::min(low, x);
     high = std::max(high, x);
-    if (!spectrum.separateRate || !(*spectrum.separateRate > 0)) continue;
+    // A point where the spectrum alone determines its rate.
+    if (!spectrum.separateRate || !spectrum.separateRateError || !(*spectrum.separateRate > 0)) continue;
     const double k = *spectrum.separateRate;
-    display::EyringPlot::Point point{x, std::log(k / spectrum.kelvin), 0};
-    if (spectrum.separateRateError) point.error = *spectrum.separateRateError / k;
-    plot.points.push_back(point);
+    plot.points.push_back({x, std::log(k / spectrum.kelvin), *spectrum.separateRateError / k});
   }
   const auto& parameters = result.fit.parameters;
   const auto value = [&](const char* key) {
@@ -378,7 +377,7 @@ void SeriesDialog::StartFit() {
     const std::string name = FileNameOf(file);
     formats::MeasuredSpectrum spectrum =
         formats::ReadSpectrum(platform::ReadFileWhole(file, formats::kSpectrumFileLimit), name);
-    input.spectra.push_back({name, {std::move(spectrum.x), std::move(spectrum.y), name}, kelvin});
+    input.spectra.push_back({name, {std::move(spectrum.x), std::move(spectrum.y)}, kelvin});
   }
   fitting::SeriesOptions options;
   options_->Read(options.fit, host_.spectrometerFrequency());
