@@ -22,8 +22,9 @@ using platform::Colour;
 using platform::OptionalColour;
 
 // The tabs of the main window, in their order; a window without boxes has
-// no "Density Matrix" tab.
-enum class Tab { H0, H1, HR, DM, General };
+// no "Density Matrix" tab, and one that places nothing on "Exchange" none
+// of it.
+enum class Tab { H0, H1, HR, DM, General, Exchange };
 
 inline constexpr int kParameterEditWidth = 121;
 inline constexpr int kParameterEditHeight = 21;

@@ -59,6 +59,7 @@ inline constexpr MenuItemPlace<Window> kMenuItems[] = {
     {"Run1", "", "", "", nullptr, "", false},
     {"Run1", "Fit1", "Fit…", "FitClick", &Window::FitClick, "Ctrl+F", true},
     {"Run1", "Scan1", "Scan…", "ScanClick", &Window::ScanClick, "Ctrl+K", true},
+    {"Run1", "Series1", "Series…", "SeriesClick", &Window::SeriesClick, "", true},
     {"Help1", "About1", "About", "About1Click", &Window::About1Click, "", false},
     {"Help1", "Help2", "Help", "Help2Click", &Window::Help2Click, "", false},
     {"Help1", "UserGuide1", "User Guide", "UserGuideClick", &Window::UserGuideClick, "F1", false},

@@ -2,7 +2,8 @@
 // buttons and plot options. The grids of the spins and pairs, the spin-count
 // selector and the observation choice are the window's own
 // (app/polylex_window.cpp). Label colours by kind of parameter: lime for
-// normalisation, sweep and window, red for the radio-frequency field.
+// normalisation, sweep and window, red for the radio-frequency field,
+// fuchsia for the chemical exchange.
 #include "app/layouts.h"
 #include "display/plot_options.h"
 
@@ -27,6 +28,18 @@ constexpr ParameterPlace kParameters[] = {
     // "H1": the field and the window above the observation
     {"RFF", Tab::H1, "Radio Frequency Field nT", Colour::Red, 16, 48, 16, 64, "Typical range 0.1 to 100.0"},
     {"DV", Tab::H1, "Spectrometer Window Hz", Colour::Lime, 16, 141, 16, 157},
+    // "Exchange": the mutual exchange on top, the second site below it
+    // (the number of sites and site B's grids are the window's own)
+    {"XPERM", Tab::Exchange, "Exchange Permutation", Colour::Fuchsia, 16, 8, 16, 24,
+     "The new number of each spin in turn, such as 2143 (spins 1 and 2 exchange, and 3 and 4); empty: none"},
+    {"XRATE", Tab::Exchange, "Exchange Rate s-1", Colour::Fuchsia, 184, 8, 184, 24,
+     "First-order rate of the exchange the permutation describes"},
+    {"PB", Tab::Exchange, "Population of Site B", Colour::Fuchsia, 184, 64, 184, 80,
+     "Between 0 and 1; site A has 1 - PB"},
+    {"KAB", Tab::Exchange, "Rate Site A to B s-1", Colour::Fuchsia, 352, 64, 352, 80,
+     "Rate from site A to site B; back: KAB (1 - PB) / PB"},
+    {"MAP", Tab::Exchange, "Spin Map A to B", Colour::Fuchsia, 16, 120, 16, 136,
+     "The spin of site B that each spin of site A becomes, such as 2134; empty: the same numbers"},
 };
 
 constexpr ControlPlace kControls[] = {

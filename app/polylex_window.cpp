@@ -25,11 +25,15 @@ constexpr int kRowHeaderWidth = 40;
 constexpr std::string_view kSpinCountKey = "N";
 constexpr std::string_view kSpinCountCaption = "Number of Spins";
 constexpr std::string_view kGroupsKey = "EQ";
+constexpr std::string_view kSitesKey = "SITES";
+constexpr std::string_view kSitesCaption = "Number of Sites";
+constexpr std::string_view kSiteB = "B";
 
 // A column of the spin and pair grids: the parameter it holds per row, the
 // caption of its label, and how a message names one of its cells.
 struct Column {
-  std::string_view prefix;  // the key without the spin or pair: "V", "DP"
+  std::string_view prefix;  // the key before the spin or pair: "V", "DP"
+  std::string_view suffix;  // the key after it: "B" for site B's
   std::string_view header;  // the label above the column
   std::string_view name;    // a cell in a message: name + key + unit, "Shift V3 Hz"
   std::string_view unit;
@@ -38,21 +42,24 @@ struct Column {
 };
 
 constexpr Column kColumns[] = {
-    {"V", "Chemical Shift Hz", "Shift", "Hz", Colour::Yellow},
-    {"J", "Scalar Coupling Hz", "Coupling", "Hz", Colour::Yellow},
-    {"F", "Random Field", "Random Field", "", Colour::Lime},
-    {"Q", "Scalar 2 Field", "Scalar 2 Field", "", Colour::Aqua,
+    {"V", "", "Chemical Shift Hz", "Shift", "Hz", Colour::Yellow},
+    {"J", "", "Scalar Coupling Hz", "Coupling", "Hz", Colour::Yellow},
+    {"F", "", "Random Field", "Random Field", "", Colour::Lime},
+    {"Q", "", "Scalar 2 Field", "Scalar 2 Field", "", Colour::Aqua,
      "Scalar coupling to rapidly relaxing quadrupolar nucleus"},
-    {"DN", "Dipolar Correlation", "Dipolar Correlation", "", Colour::Red},
-    {"C", "Correlation ( 0 to 1 )", "Correlation", "", Colour::Lime},
-    {"DP", "Dipolar Field Modulation", "Dipolar Field", "", Colour::Red},
+    {"DN", "", "Dipolar Correlation", "Dipolar Correlation", "", Colour::Red},
+    {"C", "", "Correlation ( 0 to 1 )", "Correlation", "", Colour::Lime},
+    {"DP", "", "Dipolar Field Modulation", "Dipolar Field", "", Colour::Red},
+    // Site B's: empty while it takes site A's value, which the cell shows in grey.
+    {"V", "B", "Site B Shift Hz", "Site B Shift", "Hz", Colour::Fuchsia, "empty: site A's shift"},
+    {"J", "B", "Site B Coupling Hz", "Site B Coupling", "Hz", Colour::Fuchsia, "empty: site A's coupling"},
 };
 
-const Column& ColumnOf(std::string_view prefix) {
+const Column& ColumnOf(std::string_view prefix, std::string_view suffix) {
   for (const Column& column : kColumns) {
-    if (column.prefix == prefix) return column;
+    if (column.prefix == prefix && column.suffix == suffix) return column;
   }
-  throw std::logic_error("no grid column " + std::string(prefix));
+  throw std::logic_error("no grid column " + std::string(prefix) + "..." + std::string(suffix));
 }
 
 std::string PairName(int index) {
@@ -72,13 +79,25 @@ PolylexWindow::PolylexWindow() : RunWindow(programs::Polylex(), polylex::WindowL
   AddObservation(Sheet(Tab::H1));
   AddGrid(Sheet(Tab::HR), "SpinRelaxationGrid", false, 16, 40, {"F", "Q", "DN"});
   AddGrid(Sheet(Tab::HR), "PairRelaxationGrid", true, 16, 200, {"C", "DP"});
+  AddSiteCount(Sheet(Tab::Exchange));
+  AddGrid(Sheet(Tab::Exchange), "ShiftGridB", false, 16, 192, {"V"}, kSiteB);
+  AddGrid(Sheet(Tab::Exchange), "CouplingGridB", true, 232, 192, {"J"}, kSiteB);
+  for (const char* key : {"PB", "KAB", "MAP"}) {
+    siteBEdits_.push_back(edits_.at(EditOfKey(key)));
+    siteBEdits_.push_back(Sheet(Tab::Exchange)->findChild<QWidget*>(ToQString(std::string(key) + "Label")));
+  }
   // A group's first spin carries its values to the other members, whose
-  // rows the grids leave out.
+  // rows the grids leave out; site B's cells show site A's texts while they
+  // have none of their own.
   for (const engine::Parameter& parameter : model_.Parameters()) {
     const auto it = edits_.find(EditOfKey(parameter.key));
     if (it == edits_.end()) continue;
     const std::string key = parameter.key;
-    QObject::connect(it->second, &QLineEdit::textChanged, this, [this, key] { FollowGroup(key); });
+    QObject::connect(it->second, &QLineEdit::textChanged, this, [this, key] {
+      FollowGroup(key);
+      ShowSiteA(key);
+    });
+    ShowSiteA(key);
   }
   ShowRows();
   ControlsComplete();
@@ -104,10 +123,25 @@ void PolylexWindow::AddSpinCount(QWidget* sheet) {
                    [this] { platform::RunHandler([this] { SpinCountChange(); }); });
 }
 
+// The number of sites, 1 or 2, starting at its designed one.
+void PolylexWindow::AddSiteCount(QWidget* sheet) {
+  const engine::Parameter& sites = *model_.Find(kSitesKey);
+  new platform::Label(sheet, "SITESLabel", kSitesCaption, {16, 64}, Colour::Fuchsia);
+  siteCount_ = new QSpinBox(sheet);
+  siteCount_->setObjectName(ToQString(kSiteCount));
+  siteCount_->setGeometry(16, 80, 60, kParameterEditHeight);
+  siteCount_->setRange(static_cast<int>(sites.lower), static_cast<int>(sites.upper));
+  siteCount_->setValue(static_cast<int>(engine::ValueOfText(sites, sites.defaultText)));
+  siteCount_->setToolTip(QStringLiteral("1, or 2 for a second site B in exchange with the first"));
+  siteCount_->setProperty(platform::kOnChange, QStringLiteral("SITEStChange"));
+  QObject::connect(siteCount_, &QSpinBox::valueChanged, this,
+                   [this] { platform::RunHandler([this] { SiteCountChange(); }); });
+}
+
 // A grid of the spins (rows 1 ... 5) or of the pairs (rows 1-2, 1-3, ...,
 // 4-5), one column per prefix, each under a label in the colour of its kind.
 void PolylexWindow::AddGrid(QWidget* sheet, std::string_view name, bool pairs, int left, int top,
-                            const std::vector<std::string_view>& prefixes) {
+                            const std::vector<std::string_view>& prefixes, std::string_view suffix) {
   const int rows = pairs ? polylex::kMaxPairs : polylex::kMaxSpins;
   const int columns = static_cast<int>(prefixes.size());
   auto* grid = new QTableWidget(rows, columns, sheet);
@@ -133,20 +167,27 @@ void PolylexWindow::AddGrid(QWidget* sheet, std::string_view name, bool pairs, i
   }
   grid->setVerticalHeaderLabels(rowNames);
   const int frame = grid->frameWidth();
+  std::vector<QWidget*> labels;
   for (int c = 0; c < columns; ++c) {
     grid->setColumnWidth(c, kParameterEditWidth);
-    const Column& column = ColumnOf(prefixes[static_cast<std::size_t>(c)]);
-    new platform::Label(sheet, std::string(column.prefix) + "Label", column.header,
-                        {left + frame + kRowHeaderWidth + c * kParameterEditWidth, top - 16}, column.colour);
+    const Column& column = ColumnOf(prefixes[static_cast<std::size_t>(c)], suffix);
+    labels.push_back(new platform::Label(sheet, std::string(column.prefix) + std::string(suffix) + "Label",
+                                         column.header,
+                                         {left + frame + kRowHeaderWidth + c * kParameterEditWidth, top - 16},
+                                         column.colour));
   }
   grid->move(left, top);
   grid->setFixedWidth(2 * frame + kRowHeaderWidth + columns * kParameterEditWidth);
   // Each cell a parameter edit, named by its key: "V3t", "DP24t".
   for (int row = 0; row < rows; ++row) {
     for (int c = 0; c < columns; ++c) {
-      const Column& column = ColumnOf(prefixes[static_cast<std::size_t>(c)]);
-      const std::string key = std::string(column.prefix) + (pairs ? PairName(row) : std::to_string(row + 1));
+      const Column& column = ColumnOf(prefixes[static_cast<std::size_t>(c)], suffix);
+      const std::string key =
+          std::string(column.prefix) + (pairs ? PairName(row) : std::to_string(row + 1)) + std::string(suffix);
       const engine::Parameter* parameter = model_.Find(key);
+      // Site B has no keys of the spins that only groups reach: their rows
+      // stay empty and hidden.
+      if (parameter == nullptr && !suffix.empty()) continue;
       if (parameter == nullptr) throw std::logic_error("no parameter " + key);
       std::string hint = key;
       if (!column.hint.empty()) hint.append(": ").append(column.hint);
@@ -161,7 +202,12 @@ void PolylexWindow::AddGrid(QWidget* sheet, std::string_view name, bool pairs, i
   }
   grid->setProperty("pairs", pairs);
   grid->setProperty("prefix", ToQString(std::string(prefixes.front())));
+  grid->setProperty("suffix", ToQString(std::string(suffix)));
   grids_.push_back(grid);
+  if (suffix == kSiteB) {
+    siteBGrids_.push_back(grid);
+    siteBGrids_.insert(siteBGrids_.end(), labels.begin(), labels.end());
+  }
 }
 
 void PolylexWindow::AddObservation(QWidget* sheet) {
@@ -195,6 +241,20 @@ void PolylexWindow::SpinCountChange() {
   State().Values.Set(kSpinCountKey, N);
   ShowRows();
   ChangeCompleted();
+}
+
+void PolylexWindow::SiteCountChange() {
+  State().Values.Set(kSitesKey, siteCount_->value());
+  ShowRows();
+  ChangeCompleted();
+}
+
+// The grey text of a site B cell without a value of its own is site A's.
+void PolylexWindow::ShowSiteA(const std::string& key) {
+  const auto b = edits_.find(EditOfKey(key + std::string(kSiteB)));
+  const engine::Parameter* parameter = model_.Find(key + std::string(kSiteB));
+  if (b == edits_.end() || parameter == nullptr || parameter->follows != key) return;
+  b->second->setPlaceholderText(ToQString(RunWindow::KeyText(key)));
 }
 
 // The values as the edits hold them now for the groups: N, and the groups
@@ -241,12 +301,15 @@ void PolylexWindow::ShowRows() {
   for (QTableWidget* grid : grids_) {
     const bool pairs = grid->property("pairs").toBool();
     const std::string prefix = grid->property("prefix").toString().toStdString();
+    const std::string suffix = grid->property("suffix").toString().toStdString();
     int shown = 0;
     QStringList names;
     for (int row = 0; row < grid->rowCount(); ++row) {
       const polylex::SpinPair pair = polylex::PairSpins(row);
-      const std::string key = prefix + (pairs ? PairName(row) : std::to_string(row + 1));
-      const bool exists = (pairs ? pair.y <= N : row < N) && model_.Leader(values, *model_.Find(key)) == nullptr;
+      const std::string key = prefix + (pairs ? PairName(row) : std::to_string(row + 1)) + suffix;
+      const engine::Parameter* parameter = model_.Find(key);
+      const bool exists = (pairs ? pair.y <= N : row < N) && parameter != nullptr &&
+                          model_.Leader(values, *parameter) == nullptr;
       grid->setRowHidden(row, !exists);
       shown += exists ? 1 : 0;
       if (!pairs) {
@@ -264,6 +327,11 @@ void PolylexWindow::ShowRows() {
     grid->setFixedWidth(2 * grid->frameWidth() + header + grid->columnCount() * kParameterEditWidth);
     grid->setFixedHeight(2 * grid->frameWidth() + shown * kRowHeight);
   }
+  // Site B's population, rate, spin map and grids are in use with two sites;
+  // with one they keep their texts for the next time.
+  const bool twoSites = siteCount_->value() == 2;
+  for (QWidget* control : siteBGrids_) control->setVisible(twoSites);
+  for (QWidget* control : siteBEdits_) control->setEnabled(twoSites);
   if (auto* model = qobject_cast<QStandardItemModel*>(observeChoice_->model())) {
     for (int spin = 1; spin <= polylex::kMaxSpins; ++spin) model->item(spin)->setEnabled(spin <= N);
   }
@@ -272,19 +340,23 @@ void PolylexWindow::ShowRows() {
 
 std::string PolylexWindow::KeyText(std::string_view key) const {
   if (key == kSpinCountKey) return std::to_string(spinCount_->value());
+  if (key == kSitesKey) return std::to_string(siteCount_->value());
   return RunWindow::KeyText(key);
 }
 
 void PolylexWindow::SetKeyText(std::string_view key, const std::string& text) {
-  if (key != kSpinCountKey) {
+  QSpinBox* count = key == kSpinCountKey ? spinCount_ : key == kSitesKey ? siteCount_ : nullptr;
+  if (count == nullptr) {
     RunWindow::SetKeyText(key, text);
     return;
   }
-  spinCount_->setValue(static_cast<int>(engine::ValueOfText(*model_.Find(kSpinCountKey), text)));
+  count->setValue(static_cast<int>(engine::ValueOfText(*model_.Find(key), text)));
 }
 
 std::string PolylexWindow::CaptionOf(std::string_view key) const {
-  return key == kSpinCountKey ? std::string(kSpinCountCaption) : RunWindow::CaptionOf(key);
+  if (key == kSpinCountKey) return std::string(kSpinCountCaption);
+  if (key == kSitesKey) return std::string(kSitesCaption);
+  return RunWindow::CaptionOf(key);
 }
 
 // Every spin's single-quantum absorption, one spin's transverse

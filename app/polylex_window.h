@@ -7,7 +7,11 @@
 // cell named and the value in use, and marked; Enter runs Calculate.
 // Changing N shows or hides the rows of the spins and pairs beyond it; their
 // values stay. A group of equivalent spins (EQ) is one row of each grid, its
-// first spin's, whose values the other members take.
+// first spin's, whose values the other members take. The "Exchange" tab
+// holds the chemical exchange: the permutation of the spins and its rate,
+// the number of sites and, with two, site B's population, rate, spin map and
+// grids of shifts and couplings, each cell empty while it takes site A's
+// value.
 #pragma once
 
 #include <string>
@@ -27,6 +31,8 @@ namespace app {
 inline constexpr std::string_view kObserveChoice = "ObserveChoice";
 inline constexpr std::string_view kObserveElements = "ObserveElements";
 inline constexpr std::string_view kSpinCount = "Nt";
+// The selector of the number of sites on the "Exchange" tab.
+inline constexpr std::string_view kSiteCount = "SITESt";
 
 class PolylexWindow final : public RunWindow {
  public:
@@ -34,6 +40,7 @@ class PolylexWindow final : public RunWindow {
   ~PolylexWindow() override;
 
   void SpinCountChange();  // NtChange: the rows of N shown, the others hidden
+  void SiteCountChange();  // SITEStChange: site B's controls in use with two sites
 
  protected:
   std::string KeyText(std::string_view key) const override;
@@ -45,8 +52,13 @@ class PolylexWindow final : public RunWindow {
 
  private:
   void AddSpinCount(QWidget* sheet);
+  void AddSiteCount(QWidget* sheet);
+  // A grid of the keys prefix + spin or pair + suffix ("V3", "J24B").
   void AddGrid(QWidget* sheet, std::string_view name, bool pairs, int left, int top,
-               const std::vector<std::string_view>& prefixes);
+               const std::vector<std::string_view>& prefixes, std::string_view suffix = {});
+  // Site B's shifts and couplings show site A's texts while they have none
+  // of their own.
+  void ShowSiteA(const std::string& key);
   void AddObservation(QWidget* sheet);
   void ShowRows();
   engine::ParameterSet GroupedValues() const;
@@ -54,6 +66,10 @@ class PolylexWindow final : public RunWindow {
 
   std::vector<QTableWidget*> grids_;
   QSpinBox* spinCount_ = nullptr;
+  QSpinBox* siteCount_ = nullptr;
+  // Site B's controls: its grids, shown with two sites, and its population,
+  // rate and spin map, which one site leaves greyed.
+  std::vector<QWidget*> siteBGrids_, siteBEdits_;
   QComboBox* observeChoice_ = nullptr;
   platform::Edit* observeElements_ = nullptr;
 };

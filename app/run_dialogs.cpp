@@ -36,34 +36,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   return button;
 }
 
-// The number in a field of a dialog; a text that is not one is refused
-// with the field named.
-double FieldNumber(const QLineEdit* edit, std::string_view field) {
-  try {
-    return engine::TextToFloat(edit->text().trimmed().toStdString());
-  } catch (const engine::ConversionError& error) {
-    throw engine::ConversionError(std::string(error.what()) + "\r\n" + std::string(field) + " needs a number");
-  }
-}
-
-// An end of the fit range: Hz, bare or with its unit, or ppm of the
-// spectrometer frequency ("6.7ppm").
-double RangeEnd(const QLineEdit* edit, std::string_view field, double sf) {
-  const std::string text = edit->text().trimmed().toStdString();
-  engine::FrequencyText frequency;
-  try {
-    frequency = engine::ParseFrequencyText(text);
-  } catch (const engine::ConversionError&) {
-    return FieldNumber(edit, field);  // names the text as any number field does
-  }
-  try {
-    return engine::FrequencyInHertz(frequency, text, sf);
-  } catch (const engine::ConversionError& error) {
-    throw engine::ConversionError(std::string(error.what()) + "\r\n" + std::string(field) +
-                                  " in ppm needs the spectrometer frequency SF");
-  }
-}
-
 }  // namespace
 
 FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std::move(host)) {
@@ -73,35 +45,10 @@ FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std
   layout->addWidget(new QLabel(QStringLiteral("Tick the parameters to vary. The scale of the spectrum is always "
                                               "fitted; the others start from the edits."),
                                this));
-  table_ = new QTableWidget(0, 4, this);
-  table_->setObjectName(QStringLiteral("FitParameters"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("Vary"), QStringLiteral("Parameter"), QStringLiteral("Start"),
-                                     QStringLiteral("Fitted")});
-  table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_ = new VaryTable(this, "FitParameters");
   layout->addWidget(table_, 1);
-
-  auto* options = new QHBoxLayout;
-  baseline_ = new QCheckBox(QStringLiteral("Fit a constant baseline"), this);
-  baseline_->setObjectName(QStringLiteral("BaselineCheckBox"));
-  options->addWidget(baseline_);
-  options->addStretch();
-  options->addWidget(new QLabel(QStringLiteral("Range"), this));
-  rangeLow_ = new QLineEdit(this);
-  rangeLow_->setObjectName(QStringLiteral("RangeLow"));
-  rangeHigh_ = new QLineEdit(this);
-  rangeHigh_->setObjectName(QStringLiteral("RangeHigh"));
-  for (QLineEdit* edit : {rangeLow_, rangeHigh_}) {
-    edit->setPlaceholderText(QStringLiteral("whole spectrum"));
-    edit->setMaximumWidth(110);
-  }
-  options->addWidget(rangeLow_);
-  options->addWidget(new QLabel(QStringLiteral("to"), this));
-  options->addWidget(rangeHigh_);
-  options->addWidget(new QLabel(QStringLiteral("Hz, or ppm with its unit (6.7ppm)"), this));
-  layout->addLayout(options);
+  options_ = std::make_unique<FitOptionControls>(this);
+  layout->addLayout(options_->Row());
 
   auto* running = new QHBoxLayout;
   progress_ = new QProgressBar(this);
@@ -145,19 +92,14 @@ FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std
   Refresh();
 }
 
-FitDialog::~FitDialog() { Stop(); }
-
-void FitDialog::Stop() {
-  cancelled_ = true;
-  if (worker_.joinable()) worker_.join();
-}
+FitDialog::~FitDialog() { job_.Stop(); }
 
 bool FitDialog::ResultBelongsToStart() {
   if (!result_) return false;
   if (host_.start() == resultStart_) return true;
   result_.reset();
   report_->clear();
-  for (int row = 0; row < table_->rowCount(); ++row) table_->item(row, 3)->setText({});
+  table_->ClearFitted();
   apply_->setEnabled(false);
   progress_->setValue(0);
   status_->setText(QStringLiteral("The last fit was of another measured spectrum or other start values: fit again"));
@@ -167,108 +109,51 @@ bool FitDialog::ResultBelongsToStart() {
 void FitDialog::Refresh() {
   if (Running()) return;
   ResultBelongsToStart();
-  std::vector<std::string> ticked;
-  for (int row = 0; row < table_->rowCount(); ++row) {
-    if (table_->item(row, 0)->checkState() == Qt::Checked) ticked.push_back(keys_[static_cast<std::size_t>(row)].key);
-  }
-  keys_ = host_.keys();
-  table_->setRowCount(static_cast<int>(keys_.size()));
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    const int row = static_cast<int>(i);
-    auto* vary = new QTableWidgetItem(ToQString(keys_[i].key));
-    vary->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    vary->setCheckState(std::find(ticked.begin(), ticked.end(), keys_[i].key) != ticked.end() ? Qt::Checked
-                                                                                              : Qt::Unchecked);
-    table_->setItem(row, 0, vary);
-    table_->setItem(row, 1, new QTableWidgetItem(ToQString(keys_[i].caption)));
-    table_->setItem(row, 2, new QTableWidgetItem(ToQString(keys_[i].startText)));
-    table_->setItem(row, 3, new QTableWidgetItem());
-  }
+  table_->List(host_.keys());
   if (result_) ShowFitted();
 }
 
 void FitDialog::StartFit() {
   if (Running()) return;
   Refresh();  // the start column shows what the fit starts from
-  std::vector<std::string> vary;
-  for (int row = 0; row < table_->rowCount(); ++row) {
-    if (table_->item(row, 0)->checkState() == Qt::Checked) vary.push_back(keys_[static_cast<std::size_t>(row)].key);
-  }
+  const std::vector<std::string> vary = table_->Ticked();
   if (vary.empty()) throw engine::Error("Tick at least one parameter to vary");
   fitting::FitOptions options;
-  options.baseline = baseline_->isChecked();
-  const QString low = rangeLow_->text().trimmed(), high = rangeHigh_->text().trimmed();
-  if (!low.isEmpty() || !high.isEmpty()) {
-    if (low.isEmpty() || high.isEmpty()) throw engine::Error("A range needs both ends, or neither for the whole spectrum");
-    const double sf = host_.spectrometerFrequency();
-    options.ranges = {std::pair{RangeEnd(rangeLow_, "The fit range's low end", sf),
-                                RangeEnd(rangeHigh_, "The fit range's high end", sf)}};
-  }
+  options_->Read(options, host_.spectrometerFrequency());
   options.threads = 0;
   FitJob job = host_.prepare(vary);  // takes the edits now, on this thread
   const std::string start = host_.start();
 
-  Stop();
-  cancelled_ = false;
-  finished_ = false;
   result_.reset();
   resultStart_ = start;
   report_->clear();
-  for (int row = 0; row < table_->rowCount(); ++row) table_->item(row, 3)->setText({});
+  table_->ClearFitted();
   fit_->setEnabled(false);
   apply_->setEnabled(false);
   cancel_->setEnabled(true);
   progress_->setRange(0, 0);  // busy until the first stage reports
   status_->setText(QStringLiteral("Fitting…"));
-  options.cancel = &cancelled_;
+  options.cancel = &job_.Cancelled();
   options.progress = [this](const fitting::FitProgress& p) {
-    const QString text = QStringLiteral("Stage %1 of %2 (broadening %3 Hz), iteration %4, rms %5")
-                             .arg(p.stage)
-                             .arg(p.stages)
-                             .arg(p.broadening, 0, 'g', 3)
-                             .arg(p.iteration)
-                             .arg(p.rms, 0, 'g', 4);
-    // Each stage is a hundredth part of the bar per step; the iterations
-    // of a stage fill its part ever more slowly, as no count of them is
-    // known beforehand, so that the bar moves with every report.
-    const int stages = std::max(p.stages, 1);
-    const int within = 100 * p.iteration / (p.iteration + 5);
-    const int value = 100 * (std::clamp(p.stage, 1, stages) - 1) + std::min(within, 99);
-    QMetaObject::invokeMethod(
-        this,
-        [this, text, value, stages] {
-          progress_->setRange(0, 100 * stages);
-          progress_->setValue(std::max(value, progress_->value()));
-          status_->setText(text);
-        },
-        Qt::QueuedConnection);
+    job_.Post([this, shown = FitProgressShown(p)] {
+      progress_->setRange(0, shown.maximum);
+      progress_->setValue(std::max(shown.value, progress_->value()));
+      status_->setText(shown.text);
+    });
   };
-  worker_ = std::thread([this, job = std::move(job), options] {
-    std::optional<fitting::FitResult> result;
-    std::string error;
-    bool cancelled = false;
-    try {
-      result = job(options);
-    } catch (const fitting::FitCancelled& e) {
-      error = e.what();
-      cancelled = true;
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    QMetaObject::invokeMethod(
-        this, [this, result = std::move(result), error, cancelled] { Finished(result, error, cancelled); },
-        Qt::QueuedConnection);
-  });
+  job_.Start<fitting::FitResult>(
+      [job = std::move(job), options] { return job(options); },
+      [this](std::optional<fitting::FitResult> result, const std::string& error, bool cancelled) {
+        Finished(std::move(result), error, cancelled);
+      });
 }
 
 void FitDialog::CancelFit() {
-  cancelled_ = true;
+  job_.Cancel();
   status_->setText(QStringLiteral("Cancelling…"));
 }
 
-void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string error, bool cancelled) {
-  if (worker_.joinable()) worker_.join();
-  finished_ = true;
+void FitDialog::Finished(std::optional<fitting::FitResult> result, const std::string& error, bool cancelled) {
   fit_->setEnabled(true);
   cancel_->setEnabled(false);
   progress_->setRange(0, 1);
@@ -286,13 +171,7 @@ void FitDialog::Finished(std::optional<fitting::FitResult> result, std::string e
 
 void FitDialog::ShowFitted() {
   report_->setPlainText(ToQString(fitting::FormatFitReport(*result_)));
-  for (const auto& value : result_->parameters) {
-    for (int row = 0; row < table_->rowCount(); ++row) {
-      if (keys_[static_cast<std::size_t>(row)].key == value.key) {
-        table_->item(row, 3)->setText(ToQString(fitting::ValueWithError(value, *result_)));
-      }
-    }
-  }
+  for (const auto& value : result_->parameters) table_->ShowFitted(value.key, fitting::ValueWithError(value, *result_));
   apply_->setEnabled(true);
 }
 
@@ -357,7 +236,7 @@ ScanDialog::ScanDialog(QWidget* parent, ScanHost host) : QDialog(parent), host_(
   run_->setDefault(true);
   connect(run_, &QPushButton::clicked, this, [this] { platform::RunHandler([this] { StartScan(); }); });
   connect(cancel_, &QPushButton::clicked, this, [this] {
-    cancelled_ = true;
+    job_.Cancel();
     status_->setText(QStringLiteral("Cancelling: the runs under way finish first…"));
   });
   connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -369,12 +248,7 @@ ScanDialog::ScanDialog(QWidget* parent, ScanHost host) : QDialog(parent), host_(
   Refresh();
 }
 
-ScanDialog::~ScanDialog() { Stop(); }
-
-void ScanDialog::Stop() {
-  cancelled_ = true;
-  if (worker_.joinable()) worker_.join();
-}
+ScanDialog::~ScanDialog() { job_.Stop(); }
 
 void ScanDialog::Refresh() {
   if (Running()) return;
@@ -396,35 +270,22 @@ void ScanDialog::StartScan() {
   FieldNumber(to_, "The scan's last value");
   ScanJob job = host_.prepare(key.key, from_->text().trimmed().toStdString(), to_->text().trimmed().toStdString(),
                               count_->value(), logarithmic_->isChecked());
-  Stop();
-  cancelled_ = false;
-  finished_ = false;
   const int count = count_->value();
   progress_->setRange(0, count);
   progress_->setValue(0);
   status_->setText(QStringLiteral("Running %1 values of %2…").arg(count).arg(ToQString(key.key)));
   run_->setEnabled(false);
   cancel_->setEnabled(true);
-  worker_ = std::thread([this, job = std::move(job)] {
-    std::optional<ScanStack> stack;
-    std::string error;
-    try {
-      stack = job(cancelled_, [this](std::size_t done) {
-        QMetaObject::invokeMethod(
-            this, [this, done] { progress_->setValue(static_cast<int>(done)); }, Qt::QueuedConnection);
-      });
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    auto shared = std::make_shared<std::optional<ScanStack>>(std::move(stack));
-    QMetaObject::invokeMethod(
-        this, [this, shared, error] { Finished(std::move(*shared), error); }, Qt::QueuedConnection);
-  });
+  job_.Start<ScanStack>(
+      [this, job = std::move(job)] {
+        return job(job_.Cancelled(), [this](std::size_t done) {
+          job_.Post([this, done] { progress_->setValue(static_cast<int>(done)); });
+        });
+      },
+      [this](std::optional<ScanStack> stack, const std::string& error, bool) { Finished(std::move(stack), error); });
 }
 
-void ScanDialog::Finished(std::optional<ScanStack> stack, std::string error) {
-  if (worker_.joinable()) worker_.join();
-  finished_ = true;
+void ScanDialog::Finished(std::optional<ScanStack> stack, const std::string& error) {
   run_->setEnabled(true);
   cancel_->setEnabled(false);
   if (!stack) {
@@ -438,19 +299,6 @@ void ScanDialog::Finished(std::optional<ScanStack> stack, std::string error) {
   progress_->setValue(progress_->maximum());
   if (!stack->values.empty()) host_.show(std::move(*stack));
 }
-
-namespace {
-
-template <class Dialog, class Host>
-void ShowRunDialog(QWidget* window, Dialog*& dialog, Host host) {
-  if (dialog == nullptr) dialog = new Dialog(window, std::move(host));
-  dialog->Refresh();
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-}
-
-}  // namespace
 
 void ShowFitDialog(QWidget* window, FitDialog*& dialog, FitHost host) {
   ShowRunDialog(window, dialog, std::move(host));

@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/dialog_parts.h"
 #include "engine/spectrum_table.h"
 #include "fitting/fit.h"
 
@@ -25,16 +25,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
 
 namespace app {
-
-// A parameter the fit may vary, as the dialog lists it.
-struct FitKey {
-  std::string key;
-  std::string caption;    // of its edit's label
-  std::string startText;  // its edit's text when the dialog opened
-};
 
 // A fit taken on the user-interface thread (start values from the edits,
 // the observation, the measured spectrum), to run on any thread.
@@ -63,36 +55,30 @@ class FitDialog : public QDialog {
   // fitted from another start (another measured spectrum, other
   // parameters) is cleared.
   void Refresh();
-  bool Running() const { return worker_.joinable() && !finished_; }
+  bool Running() const { return job_.Running(); }
   const std::optional<fitting::FitResult>& Result() const { return result_; }
 
  private:
   void StartFit();
   void CancelFit();
-  void Finished(std::optional<fitting::FitResult> result, std::string error, bool cancelled);
+  void Finished(std::optional<fitting::FitResult> result, const std::string& error, bool cancelled);
   void ShowFitted();
   void ApplyResult();
   // Whether the result still belongs to the start; clears it when not.
   bool ResultBelongsToStart();
-  void Stop();
 
   FitHost host_;
-  std::vector<FitKey> keys_;
-  QTableWidget* table_;
-  QCheckBox* baseline_;
-  QLineEdit* rangeLow_;
-  QLineEdit* rangeHigh_;
+  VaryTable* table_;
+  std::unique_ptr<FitOptionControls> options_;  // made after the table: Tab reaches it next
   QProgressBar* progress_;
   QLabel* status_;
   QPlainTextEdit* report_;
   QPushButton* fit_;
   QPushButton* cancel_;
   QPushButton* apply_;
-  std::atomic<bool> cancelled_{false};
-  std::thread worker_;
-  bool finished_ = true;
   std::optional<fitting::FitResult> result_;
   std::string resultStart_;  // what the result was fitted from
+  BackgroundJob job_{this};  // last: stopped before the controls it reports to go
 };
 
 // The spectra of a scan's completed runs, copied out of their programs.
@@ -125,12 +111,11 @@ class ScanDialog : public QDialog {
   ScanDialog(QWidget* parent, ScanHost host);
   ~ScanDialog() override;
   void Refresh();
-  bool Running() const { return worker_.joinable() && !finished_; }
+  bool Running() const { return job_.Running(); }
 
  private:
   void StartScan();
-  void Finished(std::optional<ScanStack> stack, std::string error);
-  void Stop();
+  void Finished(std::optional<ScanStack> stack, const std::string& error);
 
   ScanHost host_;
   std::vector<FitKey> keys_;
@@ -143,9 +128,7 @@ class ScanDialog : public QDialog {
   QLabel* status_;
   QPushButton* run_;
   QPushButton* cancel_;
-  std::atomic<bool> cancelled_{false};
-  std::thread worker_;
-  bool finished_ = true;
+  BackgroundJob job_{this};
 };
 
 // What the fit asks for before anything else.

@@ -49,7 +49,17 @@ constexpr SheetName kSheets[] = {
     {Tab::HR, "TabSheetHR", "HR"},
     {Tab::DM, "TabSheetDM", "Density Matrix"},
     {Tab::General, "General", "Print/Plot Options"},
+    {Tab::Exchange, "TabSheetExchange", "Exchange"},
 };
+
+// Whether the layout places anything on the tab: the "Exchange" tab is the
+// N-spin window's alone.
+bool PlacesOn(const FormLayout& layout, Tab tab) {
+  return std::any_of(layout.parameters.begin(), layout.parameters.end(),
+                     [tab](const ParameterPlace& place) { return place.tab == tab; }) ||
+         std::any_of(layout.controls.begin(), layout.controls.end(),
+                     [tab](const ControlPlace& control) { return control.tab == tab; });
+}
 
 // The plot setting of a plot-option key: its designed text and its field.
 const engine::PlotNumberField& PlotSettingOf(std::string_view key) {
@@ -59,14 +69,10 @@ const engine::PlotNumberField& PlotSettingOf(std::string_view key) {
   throw std::logic_error("no plot setting " + std::string(key));
 }
 
-// The keys that came after the designed forms and may have no control of
-// their own: the spectrometer frequency of the ppm axis, the instrument's
-// Gaussian, the chemical exchange of the N-spin system (its permutations,
-// rates, sites and site B's shifts and couplings).
+// The keys that came after the designed forms and have no control of their
+// own: the spectrometer frequency of the ppm axis, the instrument's Gaussian.
 bool OffTheDesignedForm(const engine::Parameter& parameter) {
-  static constexpr std::string_view kExchange[] = {"XPERM", "XRATE", "SITES", "PB", "KAB", "MAP"};
-  return parameter.role == engine::Role::Axis || parameter.key == engine::kGaussianBroadeningKey ||
-         !parameter.follows.empty() || std::find(std::begin(kExchange), std::end(kExchange), parameter.key) != std::end(kExchange);
+  return parameter.role == engine::Role::Axis || parameter.key == engine::kGaussianBroadeningKey;
 }
 
 const engine::Parameter& ParameterOf(const engine::Model& model, std::string_view key) {
@@ -107,6 +113,7 @@ RunWindow::RunWindow(const programs::Program& program, const FormLayout& layout)
   pages_ = new platform::TabControl(client, "PageControl1", layout.pageControl);
   for (const SheetName& sheet : kSheets) {
     if (sheet.tab == Tab::DM && layout.boxes.empty()) continue;
+    if (sheet.tab == Tab::Exchange && !PlacesOn(layout, Tab::Exchange)) continue;
     sheets_[static_cast<int>(sheet.tab)] = pages_->AddSheet(sheet.name, sheet.caption);
   }
   pages_->setCurrentIndex(0);
@@ -176,6 +183,8 @@ void RunWindow::DeleteControls() {
   fitDialog_ = nullptr;
   delete scanDialog_;
   scanDialog_ = nullptr;
+  delete seriesDialog_;
+  seriesDialog_ = nullptr;
   edits_.clear();
   checkBoxes_.clear();
   delete centralWidget();
@@ -212,8 +221,9 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
   NumberEntries::Entry& entry = entries_.Add(
       edit, caption, false, [this, index] { return session_.Values.At(index); },
       [this, index](double value) { session_.Values.At(index) = value; });
-  if (parameter.quantity == engine::Quantity::Groups) {
-    // Groups of spins: a text of its own, the empty one (no groups) included.
+  if (parameter.quantity == engine::Quantity::Groups || parameter.quantity == engine::Quantity::Permutation) {
+    // Groups of spins, a permutation of them: a text of its own, the empty
+    // one (no groups, no exchange) included.
     entry.convert = [&parameter](std::string_view text) {
       try {
         engine::ValueOfText(parameter, text);
@@ -222,7 +232,7 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
       }
     };
     entry.show = [&parameter](double value) { return engine::ValueText(parameter, value); };
-    entry.noun = "list of groups of spins";
+    entry.noun = parameter.quantity == engine::Quantity::Groups ? "list of groups of spins" : "permutation of the spins";
     entries_.BindParameter(
         entry, name + "Change", false,
         [this, index, &entry, &parameter](std::string_view text) {
@@ -233,10 +243,19 @@ void RunWindow::AddParameterEdit(platform::Edit* edit, std::string_view key, std
         [this] { CalculateClick(); });
     return;
   }
+  if (!parameter.follows.empty()) {
+    // A key that follows another (site B's shift V1B, V1's) unless it has
+    // a value of its own: its empty text is that of no value of its own.
+    entry.convert = [&parameter](std::string_view text) { engine::ValueOfText(parameter, text); };
+    entry.show = [&parameter](double value) {
+      const std::string text = engine::ValueText(parameter, value);
+      return text.empty() ? parameter.follows + "'s" : text;
+    };
+  }
   entries_.BindParameter(
       entry, name + "Change", onChange,
       [this, index, &parameter](std::string_view text) {
-        if (text.empty()) return;
+        if (text.empty() && parameter.follows.empty()) return;
         session_.Values.At(index) = engine::ValueOfTypedText(parameter, text);
         // The keys that follow this one (members of a group of equivalent
         // spins) take its value with it.
@@ -899,12 +918,14 @@ void RunWindow::ApplyFit(const fitting::FitResult& result) {
   }
 }
 
-// Every key of the structure in use but the sweep and the keys that follow
-// another (members of a group of equivalent spins).
+// Every key of the structure in use but the sweep, the keys whose texts are
+// no numbers to run through (groups of spins, permutations) and the keys
+// that follow another (members of a group of equivalent spins).
 std::vector<FitKey> RunWindow::ScanKeys() const {
   std::vector<FitKey> keys;
   for (const engine::Parameter& parameter : model_.Parameters()) {
     if (parameter.role == engine::Role::Sweep || parameter.role == engine::Role::Axis ||
+        parameter.quantity == engine::Quantity::Groups || parameter.quantity == engine::Quantity::Permutation ||
         !session_.Values.Exists(parameter)) {
       continue;
     }
@@ -960,6 +981,37 @@ void RunWindow::ScanClick() {
                   [this](const std::string& key, const std::string& from, const std::string& to, int count,
                          bool logarithmic) { return PrepareScan(key, from, to, count, logarithmic); },
                   [this](ScanStack stack) { ShowStack(std::move(stack)); }});
+}
+
+std::vector<FitKey> RunWindow::RateKeys() const {
+  std::vector<FitKey> keys;
+  for (const engine::Parameter& parameter : model_.Parameters()) {
+    if (!parameter.Varies() || !session_.Values.Exists(parameter)) continue;
+    if (parameter.quantity != engine::Quantity::Rate && parameter.quantity != engine::Quantity::Lifetime) continue;
+    keys.push_back({parameter.key, CaptionOf(parameter.key), KeyText(parameter.key)});
+  }
+  return keys;
+}
+
+// A program without exchange (trilex) keeps the family's menu: the item
+// says where a temperature series can be fitted instead of leaving the user
+// to look for it.
+void RunWindow::SeriesClick() {
+  if (RateKeys().empty()) {
+    platform::CurrentDialogs().ShowMessage(
+        std::string(program_.name) +
+        " has no exchange process, so a temperature series has no rate to fit: fit the series in duolex (RT) or "
+        "polylex (XRATE, KAB)");
+    return;
+  }
+  ShowSeriesDialog(this, seriesDialog_,
+                   {ToQString(program_.name), [this] { return FitKeys(); }, [this] { return RateKeys(); },
+                    [this] {
+                      engine::ParameterSet start = ValuesAsRead();
+                      model_.Check(start);
+                      return start;
+                    },
+                    [this] { return engine::SpectrometerFrequency(session_.Values); }});
 }
 
 std::vector<formats::ScanSpectrum> RunWindow::ScanSpectra(const ScanStack& stack) {

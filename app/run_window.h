@@ -27,6 +27,7 @@
 #include "app/number_entries.h"
 #include "app/plot_window.h"
 #include "app/run_dialogs.h"
+#include "app/series_dialog.h"
 #include "display/canvas.h"
 #include "display/fit_traces.h"
 #include "engine/dump.h"
@@ -112,6 +113,7 @@ class RunWindow : public QMainWindow {
   void PrintButtonClick();
   void FitClick();
   void ScanClick();
+  void SeriesClick();
   void About1Click();
   void Help2Click();
   void UserGuideClick();
@@ -231,6 +233,9 @@ class RunWindow : public QMainWindow {
   ScanJob PrepareScan(const std::string& key, const std::string& from, const std::string& to, int count,
                       bool logarithmic) const;
   void ApplyFit(const fitting::FitResult& result);
+  // The keys of the model's exchange rates (a rate or a mean life) for the
+  // structure in use: what a temperature series fits through DH and DS.
+  std::vector<FitKey> RateKeys() const;
   void ShowStack(ScanStack stack);
   static std::vector<formats::ScanSpectrum> ScanSpectra(const ScanStack& stack);
   // What a fit starts from: the measured spectrum and the parameters.
@@ -238,7 +243,7 @@ class RunWindow : public QMainWindow {
 
   Session session_;
   platform::TabControl* pages_ = nullptr;
-  QWidget* sheets_[5] = {};
+  QWidget* sheets_[6] = {};
   std::map<std::string, QAction*, std::less<>> actions_;  // menu items by name
   TForm2* plotWindow_ = nullptr;
   std::unique_ptr<platform::PrintDialog> PrintDialog1_;  // made at the first Print
@@ -250,6 +255,7 @@ class RunWindow : public QMainWindow {
   std::optional<ScanStack> stack_;  // shown after a scan until the next Calculate
   FitDialog* fitDialog_ = nullptr;
   ScanDialog* scanDialog_ = nullptr;
+  SeriesDialog* seriesDialog_ = nullptr;
   int measuredNumber_ = 0;  // counts the measured spectra opened and cleared
   // Milliseconds per weighted point of the last completed run (its sweep,
   // without the boxes); none before the first.

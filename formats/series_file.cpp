@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "formats/format_error.h"
+#include "formats/limits.h"
 #include "formats/read_file.h"
+#include "formats/shortest_text.h"
 #include "formats/text.h"
 
 namespace formats {
@@ -69,6 +71,38 @@ std::vector<SeriesEntry> ParseSeriesFile(const std::string& content, const std::
 
 std::vector<SeriesEntry> ReadSeriesFile(const std::string& path) {
   return ParseSeriesFile(ReadFileWhole(path, {kMaxSeriesFileBytes, "a series file"}), path);
+}
+
+std::string FormatSeriesFile(std::span<const SeriesEntry> entries) {
+  using namespace detail;
+  if (entries.size() < 2) {
+    throw FormatError("cannot write the series: it lists " + std::to_string(entries.size()) +
+                      " spectra, and a series needs at least two");
+  }
+  std::string text = "# temperature series: FILE TEMPERATURE_K\n";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SeriesEntry& entry = entries[i];
+    const std::string& file = entry.file;
+    const auto refuse = [&](const std::string& why) { throw FormatError("cannot write the series: " + why); };
+    if (file.empty()) refuse("a spectrum without a file name");
+    if (const std::string bad = UnwritableText(file); !bad.empty()) refuse("the file name " + bad);
+    if (file.front() == '#') refuse("the file name " + Quoted(file) + " begins with '#', which marks a comment");
+    if (IsBlank(file.front()) || IsBlank(file.back())) {
+      refuse("the file name " + Quoted(file) + " begins or ends with a blank, which a line cannot keep");
+    }
+    if (!(entry.kelvin > 0) || !std::isfinite(entry.kelvin)) {
+      refuse("the temperature of " + Quoted(file) + " must be a positive number of kelvin; it is " +
+             ShortestText(entry.kelvin));
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (entries[j].file == file) refuse(Quoted(file) + " is listed twice");
+    }
+    text += file;
+    text += ' ';
+    AppendShortest(text, entry.kelvin);
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace formats

@@ -15,6 +15,7 @@
 // spectra.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,14 @@ std::vector<SeriesEntry> ReadSeriesFile(const std::string& path);
 // The same from the text of a series file named `path` (for messages and
 // the folder of relative names).
 std::vector<SeriesEntry> ParseSeriesFile(const std::string& content, const std::string& path);
+
+// The text of a series file listing `entries` (their `file` and `kelvin`),
+// a comment line first, each temperature in the shortest text that reads
+// back to the same number. Throws FormatError, before anything is written,
+// for what the reader would refuse or read otherwise: fewer than two
+// entries, a file named twice, a name that is empty, begins with '#' or a
+// blank, ends with a blank or holds a control byte, a temperature that is
+// not a positive finite number.
+std::string FormatSeriesFile(std::span<const SeriesEntry> entries);
 
 }  // namespace formats

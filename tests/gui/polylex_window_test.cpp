@@ -338,6 +338,11 @@ TEST(PolylexWindow, FitAndScanDialogs) {
   auto* scan = Find<QDialog>(window.form, "ScanDialog");
   ASSERT_NE(scan, nullptr);
   auto* key = Find<QComboBox>(*scan, "ScanKey");
+  // Groups of spins and permutations are no numbers to run through.
+  for (const char* text : {"EQ ", "XPERM ", "MAP "}) {
+    EXPECT_EQ(key->findText(QString::fromLatin1(text), Qt::MatchStartsWith), -1) << text;
+  }
+  EXPECT_NE(key->findText(QStringLiteral("XRATE "), Qt::MatchStartsWith), -1);
   key->setCurrentIndex(key->findText(QStringLiteral("N"), Qt::MatchStartsWith));
   Find<QLineEdit>(*scan, "ScanFrom")->setText(QStringLiteral("2"));
   Find<QLineEdit>(*scan, "ScanTo")->setText(QStringLiteral("4"));
@@ -350,6 +355,142 @@ TEST(PolylexWindow, FitAndScanDialogs) {
   EXPECT_EQ(content.inputs.legend, "N=2");
   ASSERT_EQ(content.inputs.traces.size(), 2u);
   EXPECT_EQ(content.inputs.traces[1].legend, "N=4");
+}
+
+}  // namespace
+
+namespace {
+
+// The texts that Tab visits or a test types into are those of the
+// "Exchange" tab: which of its controls are in use with the sites and spins.
+struct ExchangeTab {
+  Polylex& window;
+  QTableWidget* Grid(const char* name) { return Find<QTableWidget>(window.form, name); }
+  QSpinBox* Sites() { return Find<QSpinBox>(window.form, "SITESt"); }
+  std::vector<std::string> ShownRows(const char* grid) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < Grid(grid)->rowCount(); ++row) {
+      if (!Grid(grid)->isRowHidden(row)) rows.push_back(Grid(grid)->verticalHeaderItem(row)->text().toStdString());
+    }
+    return rows;
+  }
+};
+
+// The last tab holds the exchange: the permutation and its rate always;
+// site B's population, rate and spin map in use, and its grids shown, with
+// two sites; the grids' rows those of N, as in the other grids, each cell
+// empty and showing site A's text in grey until it is given its own.
+TEST(PolylexExchange, TheTabFollowsTheSitesAndN) {
+  Polylex window;
+  ExchangeTab tab{window};
+  auto* pages = Find<QTabWidget>(window.form, "PageControl1");
+  ASSERT_EQ(pages->count(), 5);
+  EXPECT_EQ(pages->tabText(4), QStringLiteral("Exchange"));
+  EXPECT_EQ(pages->widget(4)->objectName(), QStringLiteral("TabSheetExchange"));
+  pages->setCurrentIndex(4);
+  EXPECT_EQ(tab.Sites()->value(), 1);
+  for (const char* grid : {"ShiftGridB", "CouplingGridB"}) EXPECT_FALSE(tab.Grid(grid)->isVisible()) << grid;
+  for (const char* edit : {"PBt", "KABt", "MAPt"}) EXPECT_FALSE(window.Edit(edit)->isEnabled()) << edit;
+  for (const char* edit : {"XPERMt", "XRATEt"}) EXPECT_TRUE(window.Edit(edit)->isEnabled()) << edit;
+
+  tab.Sites()->setValue(2);
+  EXPECT_EQ(window.Values()["SITES"], 2);
+  for (const char* grid : {"ShiftGridB", "CouplingGridB"}) EXPECT_TRUE(tab.Grid(grid)->isVisible()) << grid;
+  for (const char* edit : {"PBt", "KABt", "MAPt"}) EXPECT_TRUE(window.Edit(edit)->isEnabled()) << edit;
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(tab.ShownRows("ShiftGridB"), (Rows{"1", "2", "3", "4"}));
+  window.SpinCount()->setValue(3);
+  EXPECT_EQ(tab.ShownRows("ShiftGridB"), (Rows{"1", "2", "3"}));
+  EXPECT_EQ(tab.ShownRows("CouplingGridB"), (Rows{"1-2", "1-3", "2-3"}));
+  window.SpinCount()->setValue(5);
+  EXPECT_EQ(tab.ShownRows("ShiftGridB").size(), 5u);
+  EXPECT_EQ(tab.ShownRows("CouplingGridB").size(), 10u);
+
+  EXPECT_EQ(window.Edit("V2Bt")->text(), QString());
+  EXPECT_EQ(window.Edit("V2Bt")->placeholderText(), QStringLiteral("620.0"));
+  window.TypeAndLeave("V2t", "622.5");
+  EXPECT_EQ(window.Edit("V2Bt")->placeholderText(), QStringLiteral("622.5"));
+  EXPECT_EQ(window.Edit("J13Bt")->placeholderText(), window.Edit("J13t")->text());
+
+  // Tab walks the tab row by row, through site B's grids where they stand.
+  window.SpinCount()->setValue(2);
+  EXPECT_EQ(gui_testing::TabWalk(window.form, 4),
+            (Rows{"XPERMt", "XRATEt", "SITESt", "PBt", "KABt", "MAPt", "V1Bt", "V2Bt", "J12Bt"}));
+
+  // duolex and trilex have no exchange tab.
+  gui_testing::Window<gui_testing::Duolex> duolex;
+  EXPECT_EQ(duolex.form.findChild<QWidget*>(QStringLiteral("TabSheetExchange")), nullptr);
+}
+
+// Values typed into the tab reach the run and the parameter file, and come
+// back from it; a site B cell emptied takes site A's value again; a text
+// that is no permutation of the spins is refused, named, the one in use kept.
+TEST(PolylexExchange, TypedValuesReachTheRunAndTheParameterFile) {
+  Polylex window;
+  ExchangeTab tab{window};
+  window.SpinCount()->setValue(2);
+  tab.Sites()->setValue(2);
+  for (const auto& [edit, text] : {std::pair{"XPERMt", "21"}, {"XRATEt", "30"}, {"PBt", "0.3"}, {"KABt", "12"},
+                                   {"MAPt", "21"}, {"V1Bt", "640"}, {"J12Bt", "-3.5"}, {"FMINt", "590"},
+                                   {"FMAXt", "650"}, {"FINCt", "0.5"}}) {
+    window.TypeAndLeave(edit, text);
+  }
+  window.Click("Calculate");
+  ASSERT_TRUE(window.dialogs.errors.empty()) << window.dialogs.errors.front();
+  const engine::Model& model = programs::Polylex().model();
+  EXPECT_EQ(window.Run()["SITES"], 2);
+  EXPECT_EQ(window.Run()["XPERM"], engine::ValueOfText(*model.Find("XPERM"), "21"));
+  EXPECT_EQ(window.Run()["MAP"], engine::ValueOfText(*model.Find("MAP"), "21"));
+  EXPECT_EQ(window.Run()["XRATE"], 30);
+  EXPECT_EQ(window.Run()["PB"], 0.3);
+  EXPECT_EQ(window.Run()["KAB"], 12);
+  EXPECT_EQ(window.Run()["V1B"], 640);
+  EXPECT_EQ(window.Run()["J12B"], -3.5);
+  EXPECT_EQ(window.Run()["V2B"], engine::kNoOwnValue);  // site A's V2 in use
+  EXPECT_EQ(engine::ValueInUse(window.Run(), *model.Find("V2B")), window.Run()["V2"]);
+
+  // After the first run: an emptied site B cell follows site A at once; a
+  // bad permutation is refused with its field named and the one in use kept.
+  window.TypeAndLeave("V1Bt", "");
+  EXPECT_EQ(window.Values()["V1B"], engine::kNoOwnValue);
+  window.TypeAndLeave("V1Bt", "abc");
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  EXPECT_EQ(window.dialogs.errors[0], "\"abc\" is an invalid float\r\nSite B Shift V1B Hz keeps V1's");
+  EXPECT_EQ(window.Values()["V1B"], engine::kNoOwnValue);
+  window.TypeAndLeave("V1Bt", "");
+  window.dialogs.errors.clear();
+  window.TypeAndLeave("XPERMt", "13");
+  ASSERT_EQ(window.dialogs.errors.size(), 1u);
+  const std::string& refusal = window.dialogs.errors[0];
+  EXPECT_NE(refusal.find("\"13\""), std::string::npos) << refusal;
+  EXPECT_TRUE(refusal.ends_with("\r\nExchange Permutation keeps 21")) << refusal;
+  EXPECT_EQ(window.Values()["XPERM"], engine::ValueOfText(*model.Find("XPERM"), "21"));
+  window.TypeAndLeave("XPERMt", "21");
+
+  gui_testing::Files files;
+  files.Answer(files.Path("exchange.txt"));
+  window.Trigger("SaveParameters1");
+  QFile file(files.Path("exchange.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string content = file.readAll().toStdString();
+  for (const char* line : {"\nXPERM = 21\n", "\nXRATE = 30\n", "\nSITES = 2\n", "\nPB = 0.3\n", "\nKAB = 12\n",
+                           "\nMAP = 21\n", "\nV1B = \n", "\nJ12B = -3.5\n", "\nV2B = \n"}) {
+    EXPECT_NE(content.find(line), std::string::npos) << line << content;
+  }
+
+  Polylex other;
+  files.Answer(files.Path("exchange.txt"));
+  other.Trigger("OpenParameters1");
+  ASSERT_TRUE(other.dialogs.errors.empty()) << other.dialogs.errors.front();
+  EXPECT_EQ(ExchangeTab{other}.Sites()->value(), 2);
+  EXPECT_EQ(other.Edit("XPERMt")->text(), QStringLiteral("21"));
+  EXPECT_EQ(other.Edit("J12Bt")->text(), QStringLiteral("-3.5"));
+  EXPECT_FALSE(ExchangeTab{other}.Grid("ShiftGridB")->isHidden());
+  other.Click("Calculate");
+  ASSERT_TRUE(other.dialogs.errors.empty()) << other.dialogs.errors.front();
+  EXPECT_EQ(other.Run()["KAB"], 12);
+  EXPECT_EQ(other.Run()["V1B"], engine::kNoOwnValue);
+  EXPECT_EQ(other.form.State().Table->PointCount, window.form.State().Table->PointCount);
 }
 
 }  // namespace
