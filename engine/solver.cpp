@@ -5,16 +5,17 @@ namespace {
 
 using Kernel = double (*)(const double*, double*);
 
-// The same source compiled three times; the instruction set changes only
-// how wide the block operations are, never an operation or its order (no
-// fused multiply-add: -ffp-contract=off).
+// The same source compiled three times, each with blocks of its registers'
+// width; the instruction set changes only how many columns one operation
+// updates, never an operation or its order (no fused multiply-add:
+// -ffp-contract=off).
 #define NMR_KERNELS(N)                                                                                    \
-  double Eliminate##N##Baseline(const double* s, double* w) { return CopyAndEliminate<N>(s, w); }       \
+  double Eliminate##N##Baseline(const double* s, double* w) { return CopyAndEliminate<N, 2>(s, w); }    \
   __attribute__((target("avx2"))) double Eliminate##N##Avx2(const double* s, double* w) {                 \
-    return CopyAndEliminate<N>(s, w);                                                                     \
+    return CopyAndEliminate<N, 4>(s, w);                                                                  \
   }                                                                                                       \
   __attribute__((target("avx512f"))) double Eliminate##N##Avx512(const double* s, double* w) {            \
-    return CopyAndEliminate<N>(s, w);                                                                     \
+    return CopyAndEliminate<N, 8>(s, w);                                                                  \
   }                                                                                                       \
   constexpr Kernel kEliminate##N[3] = {Eliminate##N##Baseline, Eliminate##N##Avx2, Eliminate##N##Avx512};
 

@@ -20,10 +20,16 @@ namespace kernel {
 template <int N>
 inline constexpr int StrideOf = (N + 7) / 8 * 8;
 
-// Eight doubles: one AVX-512 register, two AVX2 or four SSE2 registers,
-// whichever the clone is compiled for. No contraction to fused multiply-add
-// (-ffp-contract=off), so a - m * t is a product and a difference, each rounded.
-typedef double Block __attribute__((vector_size(64), aligned(64)));
+// W doubles: one register of the instruction set the clone is compiled for
+// (8 for AVX-512, 4 for AVX2, 2 for SSE2). A block wider than the registers
+// is not split into registers but taken apart through memory, many times
+// slower. No contraction to fused multiply-add (-ffp-contract=off), so
+// a - m * t is a product and a difference, each rounded: the width changes
+// how many columns one instruction updates, never an operation or its order.
+template <int W>
+struct BlockOf {
+  typedef double type __attribute__((vector_size(8 * W)));
+};
 
 inline constexpr std::uint64_t kNegativeZero = 0x8000000000000000u;
 
@@ -55,13 +61,14 @@ template <int N>
 }
 
 // Step i of the elimination, for the steps whose active columns i+1..N-1
-// start in block FB. Returns the pivot row of step i+1, found while the rows
+// start in block FB (blocks of W columns). Returns the pivot row of step i+1, found while the rows
 // are updated (the rows' entries in column i+1 are final once their own
 // update is done), or i+1 where step i+1 makes no choice.
-template <int N, int FB>
+template <int N, int W, int FB>
 [[gnu::always_inline]] inline int Step(double* __restrict w, int i, int best, bool skipZeroRows) {
+  using Block = typename BlockOf<W>::type;
   constexpr int S = StrideOf<N>;
-  constexpr int Blocks = S / 8;
+  constexpr int Blocks = S / W;
   double* const pivotRow = w + i * S;
   if (best != i) {
     double* const other = w + best * S;
@@ -77,8 +84,8 @@ template <int N, int FB>
   // does not form.
   Block t[Blocks - FB];
   {
-    Block lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    lane += FB * 8;
+    Block lane;
+    for (int k = 0; k < W; ++k) lane[k] = FB * W + k;
     const Block zero = {};
     const Block firstBlock = reinterpret_cast<const Block*>(pivotRow)[FB];
     t[0] = (lane > i ? firstBlock : zero) * p;
@@ -93,9 +100,9 @@ template <int N, int FB>
   };
   int r = i + 1;
   int next = r;
-  // Steps of block FB are i = 8 FB - 1 .. 8 FB + 6; the next one chooses a
-  // pivot only while i + 1 < N - 2.
-  if constexpr (8 * FB < N - 2) {
+  // Steps of block FB are i = W FB - 1 .. W FB + W - 2; the next one
+  // chooses a pivot only while i + 1 < N - 2.
+  if constexpr (W * FB < N - 2) {
     if (i + 1 < N - 2) {
       // Rows i+1..N-3 are the candidates of step i+1.
       update(w + r * S);
@@ -115,32 +122,32 @@ template <int N, int FB>
 }
 
 // Steps i of block FB and on: block FB holds columns i+1 for i in
-// 8 FB - 1 .. 8 FB + 6.
-template <int N, int FB>
+// W FB - 1 .. W FB + W - 2.
+template <int N, int W, int FB>
 [[gnu::always_inline]] inline void StepsFrom(double* __restrict w, int& i, int& best, bool skipZeroRows) {
-  constexpr int Blocks = StrideOf<N> / 8;
+  constexpr int Blocks = StrideOf<N> / W;
   if constexpr (FB < Blocks) {
-    for (; i < N - 1 && (i + 1) / 8 == FB; ++i) best = Step<N, FB>(w, i, best, skipZeroRows);
-    StepsFrom<N, FB + 1>(w, i, best, skipZeroRows);
+    for (; i < N - 1 && (i + 1) / W == FB; ++i) best = Step<N, W, FB>(w, i, best, skipZeroRows);
+    StepsFrom<N, W, FB + 1>(w, i, best, skipZeroRows);
   }
 }
 
 // Forward elimination of the bordered N x N system in `w` (rows of StrideOf<N>
 // doubles, 64-byte aligned, zero padding). `skipZeroRows` may be true only
 // when `w` holds no negative zero.
-template <int N>
+template <int N, int W>
 [[gnu::always_inline]] inline double Eliminate(double* __restrict w, bool skipZeroRows) {
   constexpr int S = StrideOf<N>;
   int i = 0;
   int best = N > 2 ? SearchPivot<N>(w, 0) : 0;
-  StepsFrom<N, 0>(w, i, best, skipZeroRows);
+  StepsFrom<N, W, 0>(w, i, best, skipZeroRows);
   return w[(N - 1) * S + (N - 1)];
 }
 
-template <int N>
+template <int N, int W>
 [[gnu::always_inline]] inline double CopyAndEliminate(const double* source, double* work) {
   const bool negativeZero = CopyFindingNegativeZero(source, work, N * StrideOf<N>);
-  return Eliminate<N>(work, !negativeZero);
+  return Eliminate<N, W>(work, !negativeZero);
 }
 
 // The orders of the programs, compiled in solver.cpp once per instruction
@@ -163,7 +170,7 @@ double EliminateBordered(const double* source, double* work) {
   if constexpr (N == 17) return kernel::Eliminate17(source, work);
   else if constexpr (N == 45) return kernel::Eliminate45(source, work);
   else if constexpr (N == 65) return kernel::Eliminate65(source, work);
-  else return kernel::CopyAndEliminate<N>(source, work);
+  else return kernel::CopyAndEliminate<N, 2>(source, work);  // other orders: the baseline clone's width
 }
 
 }  // namespace engine
