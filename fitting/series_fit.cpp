@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "fitting/points.h"
 #include "fitting/spectrum_fit.h"
 
 namespace fitting {
@@ -93,6 +94,87 @@ std::optional<double> LinearError(const FitResult& fit, double b, double c) {
   if (!h.error || !s.error || std::isnan(r)) return std::nullopt;
   const double variance = b * b * *h.error * *h.error + c * c * *s.error * *s.error + 2 * b * c * r * *h.error * *s.error;
   return std::sqrt(std::max(variance, 0.0));
+}
+
+// The sum of squares that spectrum `simulated` leaves on the measured `y`
+// once its scale (and baseline) are fitted linearly; infinity where it has
+// no signal to scale.
+double ScaledSquares(std::span<const double> simulated, std::span<const double> y, bool baseline) {
+  double sii = 0, siy = 0, si = 0, sy = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    sii += simulated[i] * simulated[i];
+    siy += simulated[i] * y[i];
+    si += simulated[i];
+    sy += y[i];
+  }
+  const double n = static_cast<double>(y.size());
+  double scale = 0, offset = 0;
+  if (baseline) {
+    const double det = sii * n - si * si;
+    if (!(det > 0)) return std::numeric_limits<double>::infinity();
+    scale = (siy * n - si * sy) / det;
+    offset = (sii * sy - si * siy) / det;
+  } else {
+    if (!(sii > 0)) return std::numeric_limits<double>::infinity();
+    scale = siy / sii;
+  }
+  double squares = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double r = y[i] - scale * simulated[i] - offset;
+    squares += r * r;
+  }
+  return squares;
+}
+
+// Where the start puts every spectrum in fast exchange while they show slow
+// exchange (or the other way round), the spectra hardly change with DH and
+// DS there, and least squares has nothing to follow. So the rate's level is
+// searched first: DS kept at its start, DH is stepped so that the rate at
+// the series' middle temperature runs from 1e-2 to 1e7 1/s by factors of
+// three (a line's exchange broadening goes from far below to far beyond any
+// shift difference of a spectrum), every spectrum simulated at its fitted
+// points with the other keys at their start and its scale (and baseline)
+// fitted linearly. The DH whose spectra leave the smallest sum of squares
+// starts the fit where it beats the given start's; values the run refuses
+// are passed over.
+double SearchedEnthalpy(const std::vector<FitParameter>& parameters, const SpectraFunction& spectra,
+                        std::span<const MeasuredData> data, std::span<const std::string> names,
+                        std::span<const double> kelvin, const FitOptions& options) {
+  const detail::Points points =
+      detail::PreparePoints(data, options, static_cast<int>(parameters.size() + data.size()), names);
+  std::vector<double> values;
+  for (const FitParameter& p : parameters) values.push_back(p.start);
+  const auto squaresAt = [&](double enthalpy) {
+    values[0] = enthalpy;
+    double squares = 0;
+    for (std::size_t j = 0; j < data.size(); ++j) {
+      if (options.cancel != nullptr && options.cancel->load()) throw FitCancelled();
+      const std::size_t begin = points.Begin(j), end = points.ends[j];
+      const std::span<const double> x(points.frequency.data() + begin, end - begin);
+      try {
+        const std::vector<double> simulated = spectra(values, j, x, 0);
+        squares += ScaledSquares(simulated, std::span<const double>(points.y.data() + begin, end - begin),
+                                 options.baseline);
+      } catch (const engine::Error&) {
+        return std::numeric_limits<double>::infinity();
+      }
+    }
+    return squares;
+  };
+  const double given = parameters[0].start;
+  double best = given, bestSquares = squaresAt(given);
+  const double middle = (*std::min_element(kelvin.begin(), kelvin.end()) +
+                         *std::max_element(kelvin.begin(), kelvin.end())) / 2;
+  const double entropy = parameters[1].start;
+  for (double rate = 1e-2; rate <= 1e7 * 1.0001; rate *= 3) {
+    // k = (k_B T/h) exp(DS/R) exp(-DH/(R T)) solved for DH at T = middle.
+    const double enthalpy =
+        kGasConstant * middle * (LogBoltzmannOverPlanck() + std::log(middle) + entropy / kGasConstant - std::log(rate)) /
+        kJoulesPerKilojoule;
+    const double squares = squaresAt(enthalpy);
+    if (squares < bestSquares) best = enthalpy, bestSquares = squares;
+  }
+  return best;
 }
 
 }  // namespace
@@ -184,6 +266,7 @@ SeriesResult FitSeries(const SeriesInput& input, const SeriesOptions& options) {
   };
   FitOptions global = fitOptions;
   global.progress = progressOf(1, true);
+  if (!global.local) parameters[0].start = SearchedEnthalpy(parameters, spectra, data, names, kelvin, global);
   result.fit = FitParameters(parameters, spectra, data, global, names);
 
   const FitResult& fit = result.fit;

@@ -139,6 +139,33 @@ TEST(SeriesFit, RecoversTheActivationParametersFromAFarStart) {
   EXPECT_NE(report.find("T303 at 303 K: k = "), std::string::npos) << report;
 }
 
+// From the default start every spectrum is in fast exchange (k(303 K) =
+// 2e4 1/s, one sharp line) while most show slow exchange: with the shift
+// difference and the coupling varied as well, least squares alone ends far
+// off. The search of the rate's level first finds the series.
+TEST(SeriesFit, FindsTheRateLevelFromAStartInFastExchange) {
+  SeriesInput input = Input(1, false);
+  input.enthalpyStart = 50;
+  input.vary = {"DELTA", "AJB"};
+  const SeriesResult result = fitting::FitSeries(input, {});
+  const fitting::FitResult& fit = result.fit;
+  ASSERT_TRUE(fit.ExplainsData()) << fitting::FitVerdict(fit);
+  const auto& dh = fit.parameters[0];
+  const auto& ds = fit.parameters[1];
+  ASSERT_TRUE(dh.error && ds.error);
+  EXPECT_LT(std::abs(dh.value - kEnthalpy), 3 * *dh.error) << dh.value << " ± " << *dh.error;
+  EXPECT_LT(std::abs(ds.value - kEntropy), 3 * *ds.error) << ds.value << " ± " << *ds.error;
+  EXPECT_NEAR(fit.parameters[2].value, 20, 0.2);  // DELTA
+  EXPECT_NEAR(fit.parameters[3].value, 4, 0.2);   // AJB
+
+  // --local refines from the given start only: no search.
+  fitting::SeriesOptions local;
+  local.fit.local = true;
+  local.fit.maxEvaluations = 5;
+  const SeriesResult refined = fitting::FitSeries(input, local);
+  EXPECT_GT(std::abs(refined.fit.parameters[0].value - kEnthalpy), 1);
+}
+
 // A rate key that is a rate, not a mean life: polylex's mutual exchange of
 // two uncoupled spins, noise-free, gives DH and DS back exactly.
 TEST(SeriesFit, ARateKeyTakesTheRateItself) {
