@@ -31,6 +31,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/painter_canvas.h"
 #include "platform/save_file.h"
+#include "programs/eyring_plot_of.h"
 
 namespace app {
 namespace {
@@ -63,33 +64,6 @@ double Kelvin(const std::string& text) {
 double StartValue(const QLineEdit* edit, std::string_view field) { return FieldNumber(edit, field); }
 
 }  // namespace
-
-display::EyringPlot EyringPlotOf(const fitting::SeriesResult& result) {
-  display::EyringPlot plot;
-  double low = 0, high = 0;
-  for (const fitting::SeriesSpectrumResult& spectrum : result.spectra) {
-    const double x = 1 / spectrum.kelvin;
-    low = low == 0 ? x : std::min(low, x);
-    high = std::max(high, x);
-    // A point where the spectrum alone determines its rate.
-    if (!spectrum.separateRate || !spectrum.separateRateError || !(*spectrum.separateRate > 0)) continue;
-    const double k = *spectrum.separateRate;
-    plot.points.push_back({x, std::log(k / spectrum.kelvin), *spectrum.separateRateError / k});
-  }
-  const auto& parameters = result.fit.parameters;
-  const auto value = [&](const char* key) {
-    for (const fitting::FittedValue& fitted : parameters) {
-      if (fitted.key == key) return fitted.value;
-    }
-    throw engine::Error(std::string("the series fit has no ") + key);
-  };
-  const fitting::EyringLine line = fitting::EyringLineOf(value(fitting::kEnthalpyKey), value(fitting::kEntropyKey));
-  plot.intercept = line.intercept;
-  plot.slope = line.slope;
-  plot.lineFrom = low;
-  plot.lineTo = high;
-  return plot;
-}
 
 EyringView::EyringView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("EyringPlot"));
@@ -435,7 +409,7 @@ void SeriesDialog::Finished(std::optional<fitting::SeriesResult> result, const s
   if (!fit.ExplainsData()) status_->setText(ToQString(fitting::FitVerdict(fit)));
   report_->setPlainText(ToQString(fitting::FormatSeriesReport(*result_)));
   for (const fitting::FittedValue& value : fit.parameters) vary_->ShowFitted(value.key, fitting::ValueWithError(value, fit));
-  plot_->Show(EyringPlotOf(*result_));
+  plot_->Show(programs::EyringPlotOf(*result_));
 }
 
 void ShowSeriesDialog(QWidget* window, SeriesDialog*& dialog, SeriesHost host) {

@@ -7,6 +7,7 @@
 
 #include "fitting/series_fit.h"
 #include "fitting/spectrum_fit.h"
+#include "programs/eyring_plot_of.h"
 
 // No exception leaves the entry: what stops the fit comes back in the answer.
 extern "C" void cwnmr_fit(const cwnmr::FitCall& call, cwnmr::FitAnswer& answer) noexcept {
@@ -23,31 +24,6 @@ extern "C" void cwnmr_fit(const cwnmr::FitCall& call, cwnmr::FitAnswer& answer) 
     answer.error = std::current_exception();
   }
 }
-
-namespace {
-
-// ln(k/T) against 1/T: each separate fit's rate with its error (that of
-// ln k), and the line of the global DH and DS across the temperatures.
-display::EyringPlot EyringPlotOf(const fitting::SeriesResult& result) {
-  display::EyringPlot plot;
-  const fitting::EyringLine line =
-      fitting::EyringLineOf(result.fit.parameters[0].value, result.fit.parameters[1].value);
-  plot.intercept = line.intercept;
-  plot.slope = line.slope;
-  plot.lineFrom = plot.lineTo = 1 / result.spectra.front().kelvin;
-  for (const fitting::SeriesSpectrumResult& part : result.spectra) {
-    const double inverse = 1 / part.kelvin;
-    plot.lineFrom = std::min(plot.lineFrom, inverse);
-    plot.lineTo = std::max(plot.lineTo, inverse);
-    // A point where the spectrum alone determines its rate.
-    if (!part.separateRate || !part.separateRateError) continue;
-    plot.points.push_back({inverse, std::log(*part.separateRate / part.kelvin),
-                           *part.separateRateError / *part.separateRate});
-  }
-  return plot;
-}
-
-}  // namespace
 
 extern "C" void cwnmr_fit_series(const cwnmr::SeriesCall& call, cwnmr::SeriesAnswer& answer) noexcept {
   try {
@@ -69,7 +45,7 @@ extern "C" void cwnmr_fit_series(const cwnmr::SeriesCall& call, cwnmr::SeriesAns
     series.fit = options;
     answer.result = fitting::FitSeries(input, series);
     answer.report = fitting::FormatSeriesReport(*answer.result);
-    answer.eyring = EyringPlotOf(*answer.result);
+    answer.eyring = programs::EyringPlotOf(*answer.result);
     const fitting::FitResult& fit = answer.result->fit;
     answer.eyringTitle = "Eyring plot: DH = " + fitting::ValueWithError(fit.parameters[0], fit) + " kJ/mol, DS = " +
                          fitting::ValueWithError(fit.parameters[1], fit) + " J/(mol K)";
