@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <algorithm>
 
 #include "engine/conversions.h"
@@ -129,6 +130,20 @@ ProgressShown FitProgressShown(const fitting::FitProgress& p) {
               .arg(p.iteration)
               .arg(p.rms, 0, 'g', 4),
           100 * (std::clamp(p.stage, 1, stages) - 1) + std::min(within, 99), 100 * stages};
+}
+
+QHBoxLayout* FitProgressRow(QWidget* parent, std::string_view name, QProgressBar*& bar, QLabel*& status) {
+  auto* row = new QHBoxLayout;
+  bar = new QProgressBar(parent);
+  bar->setObjectName(QString::fromUtf8(name.data(), static_cast<int>(name.size())) + QStringLiteral("Progress"));
+  bar->setRange(0, 1);
+  bar->setValue(0);
+  status = new QLabel(parent);
+  status->setObjectName(QString::fromUtf8(name.data(), static_cast<int>(name.size())) + QStringLiteral("Status"));
+  status->setWordWrap(true);  // a fit that does not explain the data says so here at length
+  row->addWidget(bar);
+  row->addWidget(status, 1);
+  return row;
 }
 
 }  // namespace app

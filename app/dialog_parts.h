@@ -23,7 +23,9 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 
 namespace app {
 
@@ -83,6 +85,10 @@ struct ProgressShown {
   int maximum = 100;
 };
 ProgressShown FitProgressShown(const fitting::FitProgress& progress);
+
+// A fit's progress bar, empty, with its status line to the right, named
+// NAMEProgress and NAMEStatus; the row goes under the dialog's options.
+QHBoxLayout* FitProgressRow(QWidget* parent, std::string_view name, QProgressBar*& bar, QLabel*& status);
 
 // One job at a time on a thread of its own. Its result, or the text of the
 // error that ended it, is handed to `finished` on the owner's thread; a job

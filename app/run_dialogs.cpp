@@ -50,16 +50,7 @@ FitDialog::FitDialog(QWidget* parent, FitHost host) : QDialog(parent), host_(std
   options_ = std::make_unique<FitOptionControls>(this);
   layout->addLayout(options_->Row());
 
-  auto* running = new QHBoxLayout;
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("FitProgress"));
-  progress_->setRange(0, 1);
-  progress_->setValue(0);
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("FitStatus"));
-  status_->setWordWrap(true);  // a fit that does not explain the data says so here at length
-  running->addWidget(progress_);
-  running->addWidget(status_, 1);
+  auto* running = FitProgressRow(this, "Fit", progress_, status_);
   layout->addLayout(running);
 
   report_ = new QPlainTextEdit(this);

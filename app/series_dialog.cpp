@@ -150,16 +150,7 @@ SeriesDialog::SeriesDialog(QWidget* parent, SeriesHost host) : QDialog(parent), 
   options_ = std::make_unique<FitOptionControls>(this);
   layout->addLayout(options_->Row());
 
-  auto* running = new QHBoxLayout;
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("SeriesProgress"));
-  progress_->setRange(0, 1);
-  progress_->setValue(0);
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("SeriesStatus"));
-  status_->setWordWrap(true);
-  running->addWidget(progress_);
-  running->addWidget(status_, 1);
+  auto* running = FitProgressRow(this, "Series", progress_, status_);
   layout->addLayout(running);
 
   auto* result = new QSplitter(Qt::Horizontal, this);
