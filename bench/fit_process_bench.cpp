@@ -22,7 +22,6 @@
 //                   the groups' shifts, their coupling and the window (V1,
 //                   V4, J14, DV), the members following their groups.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -138,23 +137,6 @@ std::vector<std::string> Command(const FitCase& fit, const std::filesystem::path
   return command;
 }
 
-// Runs the command once per iteration; the time is the wall time, the
-// counter cpu_s the processor time of the process (every thread of it).
-void RunFit(benchmark::State& state, const std::vector<std::string>& command) {
-  double cpu = 0;
-  for (auto _ : state) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    if (!bench::Started(command).Succeeded()) {
-      state.SkipWithError("the fit failed or does not explain the data");
-      break;
-    }
-    getrusage(RUSAGE_CHILDREN, &after);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
-  }
-  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-}
 
 void RegisterAll(const std::filesystem::path& directory) {
   const std::string cores = std::to_string(std::thread::hardware_concurrency());
@@ -166,7 +148,8 @@ void RegisterAll(const std::filesystem::path& directory) {
     oneCore.insert(oneCore.end(), {"--threads", "1"});
     for (const auto& [name, command] : {std::pair{std::string("FitProcess/") + fit.name, oneCore},
                                         std::pair{std::string("FitProcess/") + fit.name + "/threads:" + cores, allCores}}) {
-      benchmark::RegisterBenchmark(name.c_str(), [command](benchmark::State& state) { RunFit(state, command); })
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [command](benchmark::State& state) { bench::RunFitProcess(state, command); })
           ->Unit(benchmark::kSecond)
           ->Iterations(1)
           ->UseRealTime();

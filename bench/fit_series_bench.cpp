@@ -18,7 +18,6 @@
 //             20 Hz apart, 801 points; registered only where the model has
 //             the exchange keys.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <charconv>
 #include <cmath>
@@ -90,22 +89,6 @@ std::filesystem::path WriteSeries(const SeriesCase& series, const std::filesyste
   return list;
 }
 
-void RunFit(benchmark::State& state, const std::vector<std::string>& command) {
-  double cpu = 0;
-  for (auto _ : state) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    if (!bench::Started(command).Succeeded()) {
-      state.SkipWithError("the fit failed or does not explain the data");
-      break;
-    }
-    getrusage(RUSAGE_CHILDREN, &after);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
-    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
-  }
-  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-}
-
 void RegisterAll(const std::filesystem::path& folder) {
   const std::vector<SeriesCase> cases = {
       {"TwoSpin",
@@ -150,7 +133,7 @@ void RegisterAll(const std::filesystem::path& folder) {
                                      "--eyring", series.rateKey, "DH=45",  "DS=0",   "--threads", "1"};
     for (const auto& [key, text] : series.system) command.push_back(key + "=" + text);
     benchmark::RegisterBenchmark((std::string("SeriesFitProcess/") + series.name).c_str(),
-                                 [command](benchmark::State& state) { RunFit(state, command); })
+                                 [command](benchmark::State& state) { bench::RunFitProcess(state, command); })
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -55,6 +56,26 @@ inline void RunProcess(benchmark::State& state, const std::vector<std::string>& 
       break;
     }
   }
+}
+
+// Runs a fit (or any command that exits 0 only when it succeeded) once per
+// iteration, with the processor time of the child, user and system, as the
+// counter cpu_s: a fit's derivative spectra may run on several threads even
+// where its sweeps run on one.
+inline void RunFitProcess(benchmark::State& state, const std::vector<std::string>& command) {
+  double cpu = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    if (!Started(command).Succeeded()) {
+      state.SkipWithError("the fit failed or does not explain the data");
+      break;
+    }
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec; };
+    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace bench
